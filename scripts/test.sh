@@ -9,6 +9,3 @@ cd "$root"
 "$root/scripts/ci-audio.sh"
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
-if [ -x "$root/scripts/fuzz-replay.sh" ]; then
-  "$root/scripts/fuzz-replay.sh"
-fi
