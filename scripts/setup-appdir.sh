@@ -9,7 +9,8 @@ for sf in /usr/share/sounds/sf2/TimGM6mb.sf2 /usr/share/sounds/sf2/default-GM.sf
           /usr/share/sounds/sf2/FluidR3_GM.sf2; do
   if [ -e "$sf" ]; then ln -sfn "$sf" "$dir/chorium.SF2"; break; fi
 done
-mkdir -p "$dir/PLAY" "$dir/TKKK" "$dir/TMPK" "$dir/SONGCUSTOM" "$dir/Songs"
+mkdir -p "$dir/PLAY" "$dir/TKKK" "$dir/TMPK" "$dir/SONGCUSTOM"
 if compgen -G "$root/data/demo/*" >/dev/null; then
-  cp -f "$root"/data/demo/*.kar "$root"/data/demo/*.mid "$dir/Songs/" 2>/dev/null || true
+  # The load dialog opens in the application folder first.
+  cp -f "$root"/data/demo/*.kar "$dir/" 2>/dev/null || true
 fi
