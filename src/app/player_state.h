@@ -1,0 +1,113 @@
+#pragma once
+// The one state record of the main window. Every subsystem reaches the same
+// instance through the shared application context; it lives as long as frmMain.
+//
+// Fields written by audio-library threads (stream notifications, the voice
+// capture) are std::atomic: they are single words polled by the UI timers.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include "lyrics/lyric_timeline.h"
+#include "platform/audio/quorvel_audio.h"
+
+namespace quorvel {
+
+enum class SongKind { Midi, Audio, Package };
+
+// Kind of the song at `path`, by its extension, without regard to case:
+// ".mid", ".midi", ".kar" -> Midi; last three characters "KPX" -> Package;
+// anything else -> Audio. Meaningless for an empty path.
+SongKind songKind(const QString& path);
+
+// The audio tracks of the current package (at most three).
+struct TrackTable {
+  int16_t TrackCount = 0;
+  std::array<QString, 21> MemberNames{};
+  std::array<HSTREAM, 3> TrackStreams{};
+};
+
+struct PlayerState {
+  PlayerState() = default;
+  PlayerState(const PlayerState&) = delete;
+  PlayerState& operator=(const PlayerState&) = delete;
+  ~PlayerState() { releaseRecBuffer(); }
+
+  // ---- current song
+  QString SongPath;
+  QString PreparedPath;
+  QString SongTitle;
+  QString SongFileName;
+  QByteArray FileImage;
+
+  // ---- playback channel and transport
+  std::atomic<HSTREAM> PlayChannel{0};  // freed by the end-of-stream notification of MIDI songs
+  HSOUNDFONT SoundFont = 0;
+  DWORD FloatFlag = 0;
+  bool StreamReady = false;
+  bool AudioLoaded = false;
+  bool MidiMode = false;
+  std::atomic<bool> StreamEnded{false};
+  bool PausedOnce = false;
+  bool Paused = false;
+  bool RecordArmed = false;
+  bool PlaylistShown = false;
+
+  // ---- MIDI timing and channels
+  int16_t MidiFormat = 0;
+  double MidiTempo = 0;
+  double DivisionQuarter = 0;
+  double MsPerTick = 0;
+  std::atomic<uint32_t> SyncTick{0};
+  std::atomic<uint32_t> FileTempo{0};
+  float MidiTempoFactor = 1.0f;
+  int16_t MelodyChannel = 0;
+  int16_t MelodyVolume = 0;
+  bool TempoFromSettings = false;
+  std::array<int16_t, 16> SlotVolume{};
+
+  // ---- lyrics, tags, packages
+  LyricTimeline Lyrics;
+  int32_t NextUnit = 0;
+  bool HasSylt = false;
+  std::atomic<double> AudioClock{0.0};  // seconds
+  TrackTable Tracks;
+
+  // ---- effects and vocal remover
+  HFX ReverbFx = 0;
+  int16_t ReverbLevel = 0;
+  BASS_DX8_REVERB ReverbParams{};
+  HFX CompressorFx = 0;
+  HFX EqFx = 0;
+  bool EqOn = false;
+  HDSP VocalDsp = 0;
+  HFX VocalVolumeFx = 0;
+
+  // ---- per-song settings, digital recorder
+  QString SoundFontPath;
+  int16_t DigitalSeconds = 0;
+
+  // ---- voice capture. RecBuffer is a growable block (malloc/realloc) holding the
+  // voice WAV image; the capture thread may move it, hence atomic.
+  std::atomic<uint8_t*> RecBuffer{nullptr};
+  std::atomic<int32_t> RecLength{0};
+  int32_t RecStep = 0;
+  std::atomic<HRECORD> RecChannel{0};
+  int32_t RecInputIndex = 0;
+
+  void releaseRecBuffer() {
+    std::free(RecBuffer.exchange(nullptr));
+    RecLength = 0;
+  }
+
+  // ---- configuration record ("config.krn")
+  QString ConfigMarker;
+  uint8_t ConfigByte = 0;
+  bool ConfigFlag = false;
+  int16_t ConfigNumber = 0;
+};
+
+}  // namespace quorvel
