@@ -1,0 +1,400 @@
+#include "app/lifecycle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_context.h"
+#include "app/config_file.h"
+#include "app/controls.h"
+#include "app/file_names.h"
+#include "common/text_codec.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/label.h"
+#include "platform/ui/pause.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+
+namespace quorvel {
+
+using ui::MsgAnswer;
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+namespace {
+
+constexpr DWORD kVersion24 = 516;  // 0x0204 in the high word
+constexpr int kMaxInputs = 256;    // a layer listing more is broken; stop there
+
+const char* const kWorkFolders[] = {"PLAY", "TKKK", "TMPK", "SONGCUSTOM"};
+const char* const kTempFiles[] = {"LiveTrack.wav", "BackingTrack.wav", "syncro.LRC"};
+
+void logFault(const QString& what) {
+  std::fprintf(stderr, "quorvel: %s\n", qPrintable(what));
+}
+
+// Every entry of `folder` named `name` without regard to case.
+QStringList entriesNoCase(const QString& folder, const QString& name) {
+  QStringList out;
+  const QStringList all =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& e : all)
+    if (e.compare(name, Qt::CaseInsensitive) == 0) out << RPP(folder) + e;
+  return out;
+}
+
+void removeFile(const QString& path) {
+  QFile f(path);
+  if (!f.remove()) logFault(QStringLiteral("cannot delete %1: %2").arg(path, f.errorString()));
+}
+
+void defaultEndProgram(int code) {
+  // Inside the event loop, leave it so the windows go down in order; before it
+  // (a fatal start-up message) there is nothing to unwind.
+  if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+    QCoreApplication::exit(code);
+  else
+    std::exit(code);
+}
+
+}  // namespace
+
+LibraryChecks LibraryChecks::real() {
+  LibraryChecks c;
+  c.coreUsable = [] { return BASS_GetVersion() != 0; };
+  c.fxUsable = [] { return BASS_FX_GetVersion() != 0; };
+  c.coreVersion = [] { return BASS_GetVersion(); };
+  c.fxVersion = [] { return BASS_FX_GetVersion(); };
+  return c;
+}
+
+int selectedRecordInput(const std::vector<RecordInput>& inputs) {
+  int selected = -1;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (!(inputs[i].flags & BASS_INPUT_OFF)) selected = static_cast<int>(i);
+  return selected;
+}
+
+QString libraryText(const char* s) {
+  if (!s) return {};
+  return decodeFileText(std::string_view(s, std::strlen(s)));
+}
+
+AppLifecycle::AppLifecycle(AppContext& ctx, LibraryChecks checks)
+    : ctx_(ctx), checks_(std::move(checks)) {}
+
+void AppLifecycle::endProgram(int code) {
+  if (ctx_.endProgram)
+    ctx_.endProgram(code);
+  else
+    defaultEndProgram(code);
+}
+
+void AppLifecycle::probeFloat() {
+  const HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, nullptr, nullptr);
+  if (h) {
+    BASS_StreamFree(h);
+    ctx_.state.FloatFlag = BASS_SAMPLE_FLOAT;
+  } else {
+    ctx_.state.FloatFlag = 0;
+  }
+}
+
+bool AppLifecycle::Form_Initialize() {
+  QDir::setCurrent(ctx_.folder.path);
+  if (!checks_.coreUsable || !checks_.coreUsable()) {
+    ctx_.dialogs.msgBox(QStringLiteral("BASS.DLL does not exists"), MsgButtons::Ok,
+                        MsgIcon::Critical, QStringLiteral("BASS.DLL"));
+    endProgram(1);
+    return false;
+  }
+  if (!checks_.fxUsable || !checks_.fxUsable()) {
+    ctx_.dialogs.msgBox(QStringLiteral("BASS_FX.DLL does not exists!"), MsgButtons::Ok,
+                        MsgIcon::Critical, QStringLiteral("BASS_FX.DLL"));
+    endProgram(1);
+    return false;
+  }
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  probeFloat();
+  ctx_.state.VocalDsp = 0;
+  return true;
+}
+
+bool AppLifecycle::Form_Load() {
+  PlayerState& s = ctx_.state;
+  Controls* c = ctx_.controls;
+  if (c) {
+    if (c->tmrPlaybackPosition) c->tmrPlaybackPosition->stop();
+    if (c->tmrMidiTest) c->tmrMidiTest->stop();
+  }
+  if (ctx_.entry.createMp3Encoder) ctx_.entry.createMp3Encoder();
+  centreWindow();
+  Clear();
+  MakeDir();
+  confload();
+  if (c && c->Picture3) {
+    c->Picture3->setBackgroundColor(QColor(64, 64, 64));
+    c->Picture3->refresh();
+  }
+  LyricsLook& look = ctx_.lyricsLook;
+  look.DrawStyle = 1;
+  if ((look.SungColor.rgb() & 0xFFFFFF) == 0) look.SungColor = QColor(255, 0, 0);
+  if ((look.NextColor.rgb() & 0xFFFFFF) == 0) look.NextColor = QColor(255, 255, 255);
+
+  if (!checks_.coreVersion || (checks_.coreVersion() >> 16) != kVersion24) {
+    ctx_.dialogs.msgBox(QStringLiteral("An incorrect version of BASS.DLL was loaded"),
+                        MsgButtons::Ok, MsgIcon::Critical);
+    endProgram(1);
+    return false;
+  }
+  if (!checks_.fxVersion || (checks_.fxVersion() >> 16) != kVersion24) {
+    ctx_.dialogs.msgBox(
+        QStringLiteral("An incorrect version of BASS_FX.DLL was loaded (2.4 is required)"),
+        MsgButtons::Ok, MsgIcon::Critical);
+    endProgram(1);
+    return false;
+  }
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  s.MidiTempoFactor = 1.0f;
+  BASSDLL();
+  probeFloat();
+  s.EqOn = false;
+  ctx_.spectrum = makeSpectrumBitmap();
+
+  QString font = ctx_.folder.file(QStringLiteral("chorium.SF2"));
+  if (!QFileInfo::exists(font) && !ctx_.folder.installDir.isEmpty())
+    font = findNoCase(ctx_.folder.installDir, QStringLiteral("chorium.SF2"));
+  const QByteArray fontPath = font.toUtf8();
+  s.SoundFont = BASS_MIDI_FontInit(fontPath.constData(), 0);
+  if (s.SoundFont) {
+    // The default font of every MIDI stream (handle 0), all presets of bank 0.
+    const BASS_MIDI_FONT entry{s.SoundFont, -1, 0};
+    BASS_MIDI_StreamSetFonts(0, &entry, 1);
+    BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
+    s.SoundFontPath = font;
+  }
+
+  ZeroVariables();
+  if (c) {
+    if (c->Check1[3]) {
+      c->Check1[3]->setChecked(false);
+      c->Check1[3]->setEnabled(false);
+    }
+    if (c->Slider2[3]) c->Slider2[3]->setEnabled(false);
+    if (c->SldMidi) c->SldMidi->setEnabled(false);
+    if (c->Timer2) c->Timer2->stop();
+    if (c->Timer3) c->Timer3->stop();
+    if (c->Picture2) c->Picture2->setEnabled(false);
+    if (c->cmdplaystop) c->cmdplaystop->setEnabled(false);
+  }
+  s.StreamEnded = false;
+  return true;
+}
+
+void AppLifecycle::centreWindow() {
+  QWidget* w = ctx_.window;
+  if (!w) return;
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect g = screen->geometry();
+  const QSize size = w->frameGeometry().size();
+  w->move(g.x() + g.width() / 2 - size.width() / 2, g.y() + g.height() / 2 - size.height() / 2);
+}
+
+void AppLifecycle::BASSDLL() {
+  PlayerState& s = ctx_.state;
+  QDir::setCurrent(ctx_.folder.path);
+  BASS_Free();
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  void* owner = ctx_.window;
+  const bool recordOk = BASS_RecordInit(ctx_.recordDevice) != 0;
+  bool outputOk = BASS_Init(ctx_.outputDevice, 44100, 0, owner, nullptr) != 0;
+  if (!outputOk) {
+    // No usable output device: take the layer's null device, which plays in real
+    // time into nothing. Positions, syncs and every clock of the program need a
+    // device that runs, so a machine without sound still plays songs silently.
+    outputOk = BASS_Init(0, 44100, 0, owner, nullptr) != 0;
+  }
+  if (recordOk && outputOk) {
+    probeFloat();
+    std::vector<RecordInput> inputs;
+    for (int i = 0; i < kMaxInputs; ++i) {
+      const char* name = BASS_RecordGetInputName(i);
+      if (!name) break;
+      inputs.push_back({libraryText(name), BASS_RecordGetInput(i, nullptr)});
+    }
+    s.RecInputIndex = selectedRecordInput(inputs);
+    if (Controls* c = ctx_.controls; c && c->cmbInput) {
+      c->cmbInput->clear();
+      for (const RecordInput& in : inputs) c->cmbInput->addItem(in.name);
+      c->cmbInput->setCurrentIndex(s.RecInputIndex);
+    }
+  }
+  s.RecStep = 200000;
+  s.releaseRecBuffer();
+}
+
+void AppLifecycle::MakeDir() {
+  for (const char* name : kWorkFolders) {
+    const QString path = ctx_.folder.folder(QString::fromLatin1(name));
+    if (QFileInfo(path).isDir()) continue;
+    if (!QDir().mkdir(path)) logFault(QStringLiteral("cannot create folder %1").arg(path));
+  }
+}
+
+void AppLifecycle::KillTemp() {
+  const QString& app = ctx_.folder.path;
+  for (const char* name : kTempFiles)
+    for (const QString& p : entriesNoCase(app, QString::fromLatin1(name)))
+      if (!QFileInfo(p).isDir()) removeFile(p);
+  for (const char* sub : {"TKKK", "TMPK"}) {
+    for (const QString& dir : entriesNoCase(app, QString::fromLatin1(sub))) {
+      if (!QFileInfo(dir).isDir()) continue;
+      // Files and links (removed as links, never followed); sub-folders stay.
+      const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
+      for (const QFileInfo& f : entries)
+        if (f.isSymLink() || !f.isDir()) removeFile(f.filePath());
+    }
+  }
+}
+
+void AppLifecycle::ZeroVariables() {
+  PlayerState& s = ctx_.state;
+  s.NextUnit = 0;
+  s.Lyrics.clear();
+  s.SlotVolume.fill(0);
+  if (Controls* c = ctx_.controls) {
+    if (c->Slider2[3]) {
+      c->Slider2[3]->setValue(0);
+      c->Slider2[3]->setEnabled(false);
+    }
+    if (c->SldMidi) {
+      c->SldMidi->setValue(0);
+      c->SldMidi->setEnabled(false);
+    }
+    if (c->Check1[3]) c->Check1[3]->setChecked(false);
+  }
+}
+
+void AppLifecycle::Clear() {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  for (ui::PictureBox* p : {c->Picture1, c->Picture5, c->Picture3})
+    if (p) p->clear();
+  if (c->Timer3) c->Timer3->stop();
+  if (c->Picture6) c->Picture6->setVisible(false);
+  if (c->LblRem) c->LblRem->setVisible(false);
+}
+
+void AppLifecycle::Error_(const QString& message) {
+  const QString text = message + QStringLiteral("\r\n\r\nBASS Error Code: ") +
+                       QString::number(BASS_ErrorGetCode()) +
+                       QStringLiteral("\r\nBASS_FX Error Code: ");
+  ctx_.dialogs.msgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Error"));
+}
+
+bool AppLifecycle::PerPausa() {
+  void* owner = ctx_.window;
+  if (BASS_Init(-1, 44100, 0, owner, nullptr)) return true;
+  // As at start-up: without a device the null device keeps the program running.
+  if (BASS_Init(0, 44100, 0, owner, nullptr)) return true;
+  Error_(QStringLiteral("Can't initialize device"));
+  endProgram(1);
+  return false;
+}
+
+void AppLifecycle::Form_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {
+  if (keyCode != Qt::Key_S) return;
+  const QString& path = ctx_.state.SongPath;
+  if (path.isEmpty()) return;
+  const QString upper = path.toUpper();
+  const QString lower = path.toLower();
+  if (upper.endsWith(QLatin1String("KPX")) || upper.endsWith(QLatin1String("XT")) ||
+      lower.endsWith(QLatin1String("mp3")) || lower.endsWith(QLatin1String("wav"))) {
+    if (ctx_.entry.CmdStw_Click) ctx_.entry.CmdStw_Click();
+  } else if (songKind(path) == SongKind::Midi) {
+    if (ctx_.entry.Cmd_Stop_Click) ctx_.entry.Cmd_Stop_Click();
+  }
+}
+
+void AppLifecycle::releaseAudio() {
+  // The capture is stopped before its buffer goes: the recording thread writes
+  // into RecBuffer until BASS_RecordFree returns.
+  BASS_RecordFree();
+  ctx_.state.releaseRecBuffer();
+  BASS_Free();
+}
+
+void AppLifecycle::MnuExit_Click() {
+  if (ctx_.dialogs.msgBox(QStringLiteral("Exit ?"), MsgButtons::YesNo, MsgIcon::Information,
+                          QStringLiteral("Quorvel Multitrack Recorder")) != MsgAnswer::Yes)
+    return;
+  releaseAudio();
+  if (ctx_.controls && ctx_.controls->Timer1) ctx_.controls->Timer1->stop();
+  if (ctx_.closeOtherWindows) ctx_.closeOtherWindows();
+  endProgram(0);
+}
+
+void AppLifecycle::Form_Unload(bool& cancel) {
+  cancel = true;
+  if (ctx_.dialogs.msgBox(QStringLiteral("Exit ?"), MsgButtons::YesNo, MsgIcon::Information,
+                          QStringLiteral("Quorvel Soft Synth")) != MsgAnswer::Yes)
+    return;
+  releaseAudio();
+  KillTemp();
+  ctx_.pause.wait(2000);
+  if (ctx_.closeOtherWindows) ctx_.closeOtherWindows();
+  endProgram(0);
+}
+
+void AppLifecycle::confload() {
+  quorvel::confload(ctx_.state, ctx_.folder.file(QStringLiteral("config.krn")));
+}
+
+bool AppLifecycle::confsave() {
+  return quorvel::confsave(ctx_.state, ctx_.folder.file(QStringLiteral("config.krn")));
+}
+
+void AppLifecycle::SaveC_Click() {
+  // "Done!" only when the record really is on disk; the reason of a failure is on stderr.
+  if (!confsave()) return;
+  ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
+}
+
+void AppLifecycle::dismenu() {
+  if (Controls* c = ctx_.controls)
+    for (QMenu* m : {c->MnuFile, c->mnutil, c->cvmenu})
+      if (m) m->setEnabled(false);
+}
+
+void AppLifecycle::enamenu() {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  for (QMenu* m : {c->MnuFile, c->mnutil, c->cvmenu})
+    if (m) m->setEnabled(true);
+  if (c->wavp3) c->wavp3->setEnabled(true);
+  if (c->CmdCarica) c->CmdCarica->setEnabled(true);
+}
+
+void AppLifecycle::dmenu() {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  if (c->CmdCarica) c->CmdCarica->setEnabled(false);
+  if (c->mnew) c->mnew->setEnabled(false);
+}
+
+}  // namespace quorvel

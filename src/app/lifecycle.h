@@ -1,0 +1,84 @@
+#pragma once
+// Start-up and shutdown of the main window, the shared screen/menu helpers, the
+// audio error box and the S key.
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <vector>
+
+#include "platform/audio/quorvel_audio.h"
+
+namespace quorvel {
+
+struct AppContext;
+
+// Whether the two parts of the audio layer (core, and tempo/effects) are there and
+// usable, and which versions they report. Tests inject failures.
+struct LibraryChecks {
+  std::function<bool()> coreUsable;
+  std::function<bool()> fxUsable;
+  std::function<DWORD()> coreVersion;
+  std::function<DWORD()> fxVersion;
+
+  static LibraryChecks real();
+};
+
+// A recording input as the layer lists it.
+struct RecordInput {
+  QString name;
+  DWORD flags = 0;
+};
+
+// Which input ends up selected: the last one that is not switched off, or -1.
+int selectedRecordInput(const std::vector<RecordInput>& inputs);
+
+// A zero-terminated 8-bit string from the library (device or input name) as text;
+// empty for null.
+QString libraryText(const char* s);
+
+class AppLifecycle {
+ public:
+  explicit AppLifecycle(AppContext& ctx, LibraryChecks checks = LibraryChecks::real());
+
+  // First stage, before the controls exist. False when the program was ended.
+  bool Form_Initialize();
+  // Second stage: controls exist, the window is not shown yet. False when ended.
+  bool Form_Load();
+
+  void BASSDLL();
+  void MakeDir();
+  void KillTemp();
+  void ZeroVariables();
+  void Clear();
+  void Error_(const QString& message);
+  // Opens the default output again after a pause. False when the program was ended.
+  bool PerPausa();
+
+  void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+  void MnuExit_Click();
+  // The window is asked to close; `cancel` is always set, the answer decides the rest.
+  void Form_Unload(bool& cancel);
+  void Form_QueryUnload() {}
+
+  void confload();
+  // Writes config.krn; false (and the reason on stderr) when it could not be written.
+  bool confsave();
+  void SaveC_Click();
+
+  void dismenu();
+  void enamenu();
+  void dmenu();
+
+  // Sets FloatFlag from a dummy floating-point stream.
+  void probeFloat();
+
+ private:
+  void centreWindow();
+  void releaseAudio();
+  void endProgram(int code);
+
+  AppContext& ctx_;
+  LibraryChecks checks_;
+};
+
+}  // namespace quorvel
