@@ -1,0 +1,52 @@
+#pragma once
+// The bytes of a file on disk, mapped read-only (or read whole when mapping is refused),
+// so every reader works over one bounds-checked view whatever the source.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace quorvel::tags {
+
+class FileBytes {
+ public:
+  // Empty optional when the file cannot be opened for reading.
+  static std::optional<FileBytes> open(const QString& path);
+
+  std::string_view view() const { return view_; }
+
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&&) = delete;
+  FileBytes(const FileBytes&) = delete;
+  ~FileBytes();
+
+ private:
+  FileBytes() = default;
+  std::unique_ptr<QFile> file_;
+  QByteArray copy_;
+  std::string_view view_;
+};
+
+// Reads over a byte view that never leave it: every accessor checks its range.
+struct ByteCursor {
+  std::string_view data;
+
+  size_t size() const { return data.size(); }
+  bool has(size_t offset, size_t count) const {
+    return offset <= data.size() && count <= data.size() - offset;
+  }
+  uint8_t at(size_t offset) const { return static_cast<uint8_t>(data[offset]); }
+  std::string_view slice(size_t offset, size_t count) const { return data.substr(offset, count); }
+  bool equals(size_t offset, std::string_view text) const {
+    return has(offset, text.size()) && data.substr(offset, text.size()) == text;
+  }
+  uint32_t be32(size_t offset) const {
+    return (uint32_t(at(offset)) << 24) | (uint32_t(at(offset + 1)) << 16) |
+           (uint32_t(at(offset + 2)) << 8) | uint32_t(at(offset + 3));
+  }
+};
+
+}  // namespace quorvel::tags

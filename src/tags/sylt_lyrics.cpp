@@ -1,0 +1,55 @@
+#include "tags/sylt_lyrics.h"
+
+#include "common/text_codec.h"
+#include "tags/byte_view.h"
+
+namespace quorvel::sylt {
+
+bool containsSylt(std::string_view file) {
+  return file.find("SYLT") != std::string_view::npos;
+}
+
+std::optional<bool> SyltContr(const QString& path) {
+  const auto bytes = tags::FileBytes::open(path);
+  if (!bytes) return std::nullopt;
+  return containsSylt(bytes->view());
+}
+
+LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries) {
+  LyricTimeline tl;  // placeholder unit and one empty line
+  int n = 0;
+  int32_t c = 0;
+  for (size_t i = 0; i + 1 < entries.size(); ++i) {
+    QString text = upperOneToOne(entries[i].Syllable);
+    if (text.startsWith(QLatin1Char('/'))) {
+      text.remove(0, 1);
+      c = 0;
+      ++n;
+      tl.Lines.append(text);
+    } else {
+      tl.Lines[n] += text;
+    }
+    LyricEvent e;
+    e.Time = e.TimeCopy = entries[i].TimeStamp;
+    e.Text = text;
+    e.Length = int16_t(text.toUcs4().size());
+    e.Column = c;
+    e.Line = int16_t(n);
+    tl.Units.push_back(e);
+    c += e.Length;
+  }
+  tl.LastLine = int16_t(n);
+  tl.LineTexts = tl.Lines;
+  tl.Ready = true;
+  return tl;
+}
+
+std::optional<LyricTimeline> Mp3Sylt(const QString& path, QString* infoMessage,
+                                     const modID3V230Reader::FrameHook& perFrame) {
+  ID3TagInfo info;
+  if (!modID3V230Reader::ReadID3Tag(path, info, perFrame)) return std::nullopt;
+  if (infoMessage) *infoMessage = info.InfoMessage;
+  return buildTimeline(info.SyltEntries);
+}
+
+}  // namespace quorvel::sylt

@@ -1,0 +1,29 @@
+#pragma once
+// Synchronised lyrics of audio songs: the presence test for a SYLT frame and the lyric
+// timeline built from the frame's syllables.
+#include <QString>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "lyrics/lyric_timeline.h"
+#include "tags/id3v230_reader.h"
+
+namespace quorvel::sylt {
+
+// True when the four bytes "SYLT" occur anywhere in the file (not only inside a tag);
+// nullopt when the file cannot be read.
+std::optional<bool> SyltContr(const QString& path);
+bool containsSylt(std::string_view file);
+
+// The timeline of a list of SYLT entries as the reader leaves it (the spare last entry is
+// not a syllable). Syllables are upper-cased one character to one; a leading "/" starts a
+// line; times are milliseconds. The result is always Ready.
+LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries);
+
+// Reads the ID3v2.3 tag of path and builds its timeline; the tag's info box text (if any)
+// goes to infoMessage. nullopt when the file cannot be opened.
+std::optional<LyricTimeline> Mp3Sylt(const QString& path, QString* infoMessage = nullptr,
+                                     const modID3V230Reader::FrameHook& perFrame = {});
+
+}  // namespace quorvel::sylt

@@ -1,0 +1,15 @@
+// ID3v1, Lyrics3 and first-frame facts over arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "tags/mp3_info.h"
+#include "tags/tag_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto info =
+      quorvel::mMP3::ReadMp3InfoBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (info.Lyrics3Read && !info.HasLyrics3) __builtin_trap();
+  (void)quorvel::tags::audioTagJson(info, false);
+  return 0;
+}

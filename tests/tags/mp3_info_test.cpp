@@ -1,0 +1,254 @@
+#include "tags/mp3_info.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+
+#include "tag_bytes.h"
+#include "tags/tag_json.h"
+#include "testdata.h"
+
+using namespace quorvel;
+using namespace tagtest;
+
+namespace {
+
+// One MPEG-1 layer III frame header (128 kbit/s, 44.1 kHz, stereo) and some audio bytes.
+const std::string kAudio = "\xFF\xFB\x90\x64"_b + std::string(600, '\x55');
+
+std::string id3v1(const std::string& title, const std::string& comment, uint8_t genre = 12) {
+  auto field = [](std::string s, size_t n, char pad) {
+    s.resize(n, pad);
+    return s;
+  };
+  return "TAG" + field(title, 30, '\0') + field("  Artist", 30, ' ') + field("Album", 30, '\0') +
+         "1999" + field(comment, 30, '\0') + std::string(1, char(genre));
+}
+
+std::string lyrics3(const std::vector<std::pair<std::string, std::string>>& fields,
+                    const std::string& begin = "LYRICSBEGIN",
+                    const std::string& end = "LYRICS200") {
+  std::string body = begin;
+  for (const auto& [id, data] : fields) {
+    char size[6];
+    std::snprintf(size, sizeof size, "%05zu", data.size());
+    body += id + size + data;
+  }
+  char total[7];
+  std::snprintf(total, sizeof total, "%06zu", body.size());
+  return body + total + end;
+}
+
+Mp3Info readFile(const std::string& rel) {
+  return mMP3::ReadMp3Info(QString::fromStdString(quorvel::testing::testdataFile(rel).string()));
+}
+
+}  // namespace
+
+TEST(Id3v1, FieldsWithoutZeroBytesOrPadding) {
+  Mp3Info info = mMP3::ReadMp3InfoBytes(kAudio + id3v1(" My Title", "caf\xE9 note"));
+  EXPECT_TRUE(info.HasID3v1);
+  EXPECT_EQ(info.Title, "My Title");
+  EXPECT_EQ(info.Artist, "Artist");
+  EXPECT_EQ(info.Album, "Album");
+  EXPECT_EQ(info.Year, "1999");
+  EXPECT_EQ(info.Comment, QString::fromUtf8("café note"));
+  EXPECT_EQ(info.GenreNumber, 13);
+
+  // ID3v1.1: the track number behind the comment's zero is not comment text.
+  std::string v11 = id3v1("T", "note", 255);
+  v11[3 + 30 * 3 + 4 + 29] = '\x05';
+  info = mMP3::ReadMp3InfoBytes(kAudio + v11);
+  EXPECT_EQ(info.Comment, "note");
+  EXPECT_EQ(info.GenreNumber, 256);
+
+  for (const std::string& bytes : {std::string("TAG"), kAudio, std::string()}) {
+    info = mMP3::ReadMp3InfoBytes(bytes);
+    EXPECT_FALSE(info.HasID3v1);
+    EXPECT_EQ(info.Title, "");
+  }
+}
+
+TEST(Lyrics3, FoundBeforeId3v1OrAtTheEndAndCheckedThroughout) {
+  const std::string lyr = "[00:01]hello\r\n[00:02]world  ";
+  const std::string good = lyrics3({{"IND", "10"}, {"LYR", lyr}, {"ETT", "title"}});
+  std::string lyingDigits = good;
+  lyingDigits.replace(lyingDigits.size() - 15, 6, "999999");
+  std::string lyingField = lyrics3({{"IND", "10"}, {"LYR", "short"}});
+  lyingField.replace(lyingField.find("LYR") + 3, 5, "00900");
+  std::string notDigits = good;
+  notDigits.replace(notDigits.size() - 15, 6, "00x063");
+
+  struct Case {
+    const char* name;
+    std::string tail;
+    bool hasV1, has, read;
+    QString text;
+  } cases[] = {
+      {"with ID3v1", good + id3v1("t", "c"), true, true, true, "[00:01]hello\r\n[00:02]world"},
+      {"at the end", good, false, true, true, "[00:01]hello\r\n[00:02]world"},
+      {"LYR first", lyrics3({{"LYR", "x"}, {"IND", "10"}}), false, true, true, "x"},
+      {"empty LYR", lyrics3({{"IND", "10"}, {"LYR", ""}}), false, true, true, ""},
+      {"broken begin", lyrics3({{"LYR", "x"}}, "LYRICSBEGXN"), false, true, false, ""},
+      {"broken end", lyrics3({{"LYR", "x"}}, "LYRICSBEGIN", "LYRICS2OO"), false, true, false, ""},
+      {"size digits lie", lyingDigits, false, true, false, ""},
+      {"size not digits", notDigits, false, true, false, ""},
+      {"field size lies", lyingField, false, true, false, ""},
+      {"no marker", "LYRICXBEGIN00005LYR", false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    const Mp3Info info = mMP3::ReadMp3InfoBytes(kAudio + c.tail);
+    EXPECT_EQ(info.HasID3v1, c.hasV1) << c.name;
+    EXPECT_EQ(info.HasLyrics3, c.has) << c.name;
+    EXPECT_EQ(info.Lyrics3Read, c.read) << c.name;
+    if (c.read) {
+      EXPECT_EQ(info.Lyrics3Text, c.text) << c.name;
+    }
+  }
+  // A tag whose size reaches back past the start of the file.
+  EXPECT_FALSE(mMP3::ReadMp3InfoBytes("000100LYRICS200"_b).Lyrics3Read);
+}
+
+TEST(Lyrics3, RealFiles) {
+  QUORVEL_REQUIRE_TESTDATA();
+  struct Case {
+    const char* file;
+    bool hasV1, has, read;
+    const char* text;
+  } cases[] = {
+      {"mp3/sdlmixerx__lyrics3v2.mp3", false, true, true, ""},
+      {"mp3/sdlmixerx__lyrics3v2withID3v1.mp3", true, true, true, ""},
+      {"mp3/sdlmixerx__lyrics3v2withID3v1-invalid.mp3", true, true, false, ""},
+      {"mp3/taglib__lyrics3v2.mp3", false, true, true, ""},
+      {"mp3/music-metadata__APEv2+Lyrics3v2.mp3", true, true, true, ""},
+      {"mp3/sdlmixerx__notags.mp3", false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    const Mp3Info info = readFile(c.file);
+    EXPECT_EQ(info.HasID3v1, c.hasV1) << c.file;
+    EXPECT_EQ(info.HasLyrics3, c.has) << c.file;
+    EXPECT_EQ(info.Lyrics3Read, c.read) << c.file;
+    EXPECT_EQ(info.Lyrics3Text, c.text) << c.file;
+  }
+  const Mp3Info v1 = readFile("mp3/sdlmixerx__lyrics3v2withID3v1.mp3");
+  EXPECT_EQ(v1.Title, "TITLE1234567890123456789012345");
+  EXPECT_EQ(v1.Comment, "COMMENT123456789012345678901");
+  EXPECT_EQ(v1.GenreNumber, 14);
+}
+
+TEST(FirstFrame, HeaderFactsByByte) {
+  struct Case {
+    std::string header;
+    const char *version, *layer, *rate, *bitrate, *mode, *emphasis, *crc, *bit3, *bit2;
+  } cases[] = {
+      {"\xFF\xFB\x90\x64"_b, "MPEG 1.0", "layer 3", "44.1 Hz", "128 Kbps", "Joint Stereo", "None",
+       "No", "No", "Yes"},
+      {"\xFF\xFA\xC5\x09"_b, "MPEG 1.0", "layer 3", "48 Hz", "224 Kbps", "Stereo", "50/15 microsec",
+       "Yes", "Yes", "No"},
+      {"\xFF\xFD\x58\xC3"_b, "MPEG 1.0", "layer 2", "32 Hz", "64 Kbps", "Mono", "CITT j. 17", "No",
+       "No", "No"},
+      {"\xFF\xFE\xF0\x82"_b, "MPEG 1.0", "layer 1", "44.1 Hz", "320 Kbps", "2 Channel", "invalid",
+       "Yes", "No", "No"},
+      {"\xFF\xF3\x48\xC4"_b, "MPEG 2.0", "layer 3", "16 Hz", "32 Kbps", "Mono", "None", "No", "No",
+       "Yes"},
+      {"\xFF\xF4\xE4\x00"_b, "MPEG 2.0", "layer 2", "24 Hz", "160 Kbps", "Stereo", "None", "Yes",
+       "No", "No"},
+  };
+  for (const auto& c : cases) {
+    // Junk first, with a lone 0xFF that is not a frame sync.
+    const Mp3Info info =
+        mMP3::ReadMp3InfoBytes("ab\xFF\x10"_b + c.header + std::string(40000, '\0'));
+    EXPECT_EQ(info.Version, c.version) << c.bitrate;
+    EXPECT_EQ(info.Layer, c.layer) << c.bitrate;
+    EXPECT_EQ(info.SampleRate, c.rate) << c.bitrate;
+    EXPECT_EQ(info.Bitrate, c.bitrate) << c.bitrate;
+    EXPECT_EQ(info.ChannelMode, c.mode) << c.bitrate;
+    EXPECT_EQ(info.Emphasis, c.emphasis) << c.bitrate;
+    EXPECT_EQ(info.CrcProtected, c.crc) << c.bitrate;
+    EXPECT_EQ(info.HeaderBit3, c.bit3) << c.bitrate;
+    EXPECT_EQ(info.HeaderBit2, c.bit2) << c.bitrate;
+  }
+
+  // A free-format MPEG-2 frame (bit rate 0) has no plain duration.
+  EXPECT_EQ(mMP3::ReadMp3InfoBytes("\xFF\xF3\x08\x00"_b + std::string(100, '\0')).Duration, "");
+
+  // No frame sync in the first 4096 bytes: no frame facts, the size still.
+  const Mp3Info none = mMP3::ReadMp3InfoBytes(std::string(4096, '\0') + "\xFF\xFB\x90\x64"_b);
+  EXPECT_EQ(none.Bitrate, "");
+  EXPECT_EQ(none.Layer, "");
+  EXPECT_EQ(none.Duration, "");
+  EXPECT_EQ(none.FileSize, "0.00 MB");
+}
+
+TEST(FirstFrame, XingFrameCountGivesDurationAndAverage) {
+  auto xing = [](uint32_t frames, size_t size) {
+    std::string f = "\xFF\xFB\x90\x64"_b + std::string(32, '\0') + "Xing" + be32(15) + be32(frames);
+    f.resize(size, '\0');
+    return f;
+  };
+  struct Case {
+    uint32_t frames;
+    size_t size;
+    const char *duration, *bitrate;
+  } cases[] = {
+      {57 + 115 * 1200, 57600000, "01:00:00", "128 Kbit (VBR)"},  // 38 1/3 frames a second
+      {57 + 38, 16000, "00:01", "128 Kbit (VBR)"},
+      {57 + 39, 16000, "00:02", "64 Kbit (VBR)"},
+      {0x01FFFFFF, 1000, "121:34:25", "0 Kbit (VBR)"},  // the low three bytes of the count
+  };
+  for (const auto& c : cases) {
+    const Mp3Info info = mMP3::ReadMp3InfoBytes(xing(c.frames, c.size));
+    EXPECT_EQ(info.Duration, c.duration) << c.frames;
+    EXPECT_EQ(info.Bitrate, c.bitrate) << c.frames;
+  }
+}
+
+TEST(FirstFrame, LameConstantBitRateFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string wav = dir.filePath("tone.wav").toStdString();
+  const std::string mp3 = dir.filePath("tone.mp3").toStdString();
+  const std::string cmd = "sox -q -n -r 44100 -c 2 -b 16 '" + wav +
+                          "' synth 7 sine 440 >/dev/null 2>&1 && lame --quiet -b 128 -m s '" + wav +
+                          "' '" + mp3 + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "sox or lame not available";
+  const Mp3Info info = mMP3::ReadMp3Info(QString::fromStdString(mp3));
+  const auto size = std::filesystem::file_size(mp3);
+  EXPECT_EQ(info.Bitrate, "128 Kbps");
+  EXPECT_EQ(info.SampleRate, "44.1 Hz");
+  EXPECT_EQ(info.ChannelMode, "Stereo");
+  EXPECT_EQ(info.Version, "MPEG 1.0");
+  EXPECT_EQ(info.Layer, "layer 3");
+  EXPECT_EQ(info.CrcProtected, "No");
+  EXPECT_EQ(info.Emphasis, "None");
+  const auto seconds = size / 16000;
+  ASSERT_GE(seconds, 6u);
+  EXPECT_EQ(info.Duration, QString::asprintf("00:%02d", int(seconds)));
+  EXPECT_EQ(info.FileSize, QString::asprintf("%.2f MB", double(size) / 1048576));
+  EXPECT_FALSE(info.HasID3v1);
+  EXPECT_FALSE(info.HasLyrics3);
+}
+
+TEST(TagJson, AudioInfoObject) {
+  const auto file = writeTemp("json.mp3", kAudio + "SYLT" + std::string(2'000'000, '\0') +
+                                              lyrics3({{"LYR", "[00:01]la"}}) + id3v1("Song", "c"));
+  const QJsonObject o = tags::audioTagJson(QString::fromStdString(file.string()));
+  const QJsonObject expected = QJsonDocument::fromJson(R"({
+    "id3v1": {"present": true, "title": "Song", "artist": "Artist", "album": "Album",
+              "year": "1999", "comment": "c", "genreNumber": 13},
+    "lyrics3": {"present": true, "read": true, "text": "[00:01]la"},
+    "hasSylt": true,
+    "mp3": {"bitrate": "128 Kbps", "channelMode": "Joint Stereo", "sampleRate": "44.1 Hz",
+            "layer": "layer 3", "version": "MPEG 1.0", "duration": "02:05",
+            "crcProtected": "No", "emphasis": "None", "fileSize": "1.91 MB"}})")
+                                   .object();
+  EXPECT_EQ(o, expected) << QJsonDocument(o).toJson().toStdString();
+
+  const QJsonObject missing = tags::audioTagJson("/nonexistent/x.mp3");
+  EXPECT_EQ(missing["mp3"].toObject()["bitrate"].toString(), "");
+  EXPECT_FALSE(missing["id3v1"].toObject()["present"].toBool());
+  EXPECT_FALSE(missing["hasSylt"].toBool());
+}

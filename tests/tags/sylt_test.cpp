@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "tag_bytes.h"
+#include "tags/id3v230_reader.h"
+#include "tags/sylt_lyrics.h"
+#include "testdata.h"
+
+using namespace quorvel;
+using namespace tagtest;
+
+namespace {
+
+using Syllables = std::vector<std::pair<std::string, uint32_t>>;
+
+ID3TagInfo readSylt(const std::string& body) {
+  ID3TagInfo info;
+  modID3V230Reader::ReadID3TagBytes(tag(frame("SYLT", body)), info);
+  EXPECT_TRUE(info.TagRead);
+  return info;
+}
+
+std::vector<std::pair<QString, double>> entries(const ID3TagInfo& info) {
+  std::vector<std::pair<QString, double>> out;
+  for (const auto& e : info.SyltEntries) out.emplace_back(e.Syllable, e.TimeStamp);
+  return out;
+}
+
+std::vector<SyltEntry> list(std::initializer_list<std::pair<const char*, double>> items) {
+  std::vector<SyltEntry> out;
+  for (const auto& [text, time] : items) out.push_back({time, QString::fromUtf8(text)});
+  out.push_back({});  // the spare entry the reader leaves at the end
+  return out;
+}
+
+}  // namespace
+
+TEST(SyltFrame, LineFeedsMarkLinesAndTheSpareEntryFollows) {
+  const ID3TagInfo lines =
+      readSylt(sylt8(Syllables{{"A", 100}, {"\nB", 200}, {"C", 300}, {"\nD", 4000000000u}}));
+  EXPECT_EQ(lines.SyltDescriptor, "desc");
+  using E = std::vector<std::pair<QString, double>>;
+  EXPECT_EQ(entries(lines),
+            (E{{"/A", 100}, {"/B", 200}, {"C", 300}, {"/D", 4000000000.0}, {"", 0}}));
+  EXPECT_EQ(lines.SyltText, "A\r\nBC\r\nD");
+  EXPECT_EQ(lines.SyltLines, (QStringList{"A", "BC", "D"}));
+
+  const ID3TagInfo flat = readSylt(sylt8(Syllables{{"A", 1}, {"B", 2}, {"C", 3}}));
+  EXPECT_EQ(entries(flat), (E{{"A", 1}, {"B", 2}, {"C", 3}, {"", 0}}));
+  EXPECT_EQ(flat.SyltLines, (QStringList{"ABC"}));
+
+  // Each syllable is decoded on its own: UTF-8 when valid, else Windows-1252.
+  const ID3TagInfo mixed = readSylt(sylt8(Syllables{{"\xC3\xA9t\xC3\xA9", 1}, {"caf\xE9", 2}}));
+  EXPECT_EQ(entries(mixed),
+            (E{{QString::fromUtf8("été"), 1}, {QString::fromUtf8("café"), 2}, {"", 0}}));
+
+  // A time stamp cut off by the end of the frame gives no syllable and reads nothing past it.
+  const ID3TagInfo cut = readSylt(sylt8(Syllables{{"ok", 5}}) + "tail\0\0\0"_b);
+  EXPECT_EQ(entries(cut), (E{{"ok", 5}, {"", 0}}));
+}
+
+TEST(SyltFrame, Utf16SyllablesFollowTheirByteOrderMarks) {
+  // Descriptor little-endian; first syllable big-endian with a line feed, a Cyrillic letter
+  // and a character outside the basic plane; the second has no mark and keeps big-endian.
+  const std::string body =
+      "\x01"
+      "eng\x02\x01\xFF\xFE"
+      "d\0e\0\0\0"_b +
+      "\xFE\xFF\0\n\x04\x16\xD8\x3D\xDE\x00\0\0"_b + be32(61500) + "\0x\0\0"_b + be32(70000);
+  const ID3TagInfo info = readSylt(body);
+  EXPECT_EQ(info.SyltDescriptor, "de");
+  using E = std::vector<std::pair<QString, double>>;
+  EXPECT_EQ(entries(info), (E{{QString::fromUtf8("/Ж😀"), 61500}, {"x", 70000}, {"", 0}}));
+}
+
+TEST(SyltFrame, RealSampleFile) {
+  QUORVEL_REQUIRE_TESTDATA();
+  ID3TagInfo info;
+  ASSERT_TRUE(modID3V230Reader::ReadID3Tag(
+      QString::fromStdString(quorvel::testing::testdataFile("mp3/rust-id3__SYLT.mp3").string()),
+      info));
+  EXPECT_TRUE(info.TagRead);
+  EXPECT_EQ(info.SyltDescriptor, "Description");
+  using E = std::vector<std::pair<QString, double>>;
+  EXPECT_EQ(entries(info), (E{{"/Sample line", 0}, {"/Another line", 1000}, {"", 0}}));
+  EXPECT_EQ(info.SyltText, "\r\nSample line\r\nAnother line");
+
+  const auto path =
+      QString::fromStdString(quorvel::testing::testdataFile("mp3/rust-id3__SYLT.mp3").string());
+  EXPECT_EQ(sylt::SyltContr(path), true);
+  const auto timeline = sylt::Mp3Sylt(path);
+  ASSERT_TRUE(timeline);
+  EXPECT_EQ(timeline->Lines, (QStringList{"", "SAMPLE LINE", "ANOTHER LINE"}));
+  EXPECT_EQ(timeline->LastLine, 2);
+  ASSERT_EQ(timeline->Units.size(), 3u);
+  EXPECT_EQ(timeline->Units[2].Time, 1000);
+  EXPECT_EQ(timeline->Units[2].Line, 2);
+
+  // A tag the reader refuses gives a timeline with nothing but its placeholder.
+  const auto v24 = sylt::Mp3Sylt(QString::fromStdString(
+      quorvel::testing::testdataFile("mp3/music-metadata__Sinners_Prayer_id3v2.4.V2.mp3")
+          .string()));
+  ASSERT_TRUE(v24);
+  EXPECT_EQ(v24->Units.size(), 1u);
+  EXPECT_TRUE(v24->Ready);
+}
+
+TEST(SyltTimeline, LinesColumnsAndUpperCase) {
+  const LyricTimeline tl = sylt::buildTimeline(list({{"/hel", 1000},
+                                                     {"lo ", 1500},
+                                                     {"stra\xC3\x9F"
+                                                      "e",
+                                                      2000},
+                                                     {"/wor", 61500},
+                                                     {"ld😀", 62000},
+                                                     {"/", 63000}}));
+  EXPECT_TRUE(tl.Ready);
+  EXPECT_EQ(tl.Lines, (QStringList{"", QString::fromUtf8("HELLO STRAßE"),
+                                   "WOR" + QString::fromUtf8("LD😀"), ""}));
+  EXPECT_EQ(tl.LineTexts, tl.Lines);
+  EXPECT_EQ(tl.LastLine, 3);
+  struct U {
+    const char* text;
+    double time;
+    int length, column, line;
+  } expected[] = {{"", 0, 42, 0, 0},         {"HEL", 1000, 3, 0, 1},  {"LO ", 1500, 3, 3, 1},
+                  {"STRAßE", 2000, 6, 6, 1}, {"WOR", 61500, 3, 0, 2}, {"LD😀", 62000, 3, 3, 2},
+                  {"", 63000, 0, 0, 3}};
+  ASSERT_EQ(tl.Units.size(), std::size(expected));  // the spare entry is not a unit
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const auto& u = tl.Units[i];
+    EXPECT_EQ(u.Text, QString::fromUtf8(expected[i].text)) << i;
+    EXPECT_EQ(u.Time, expected[i].time) << i;
+    EXPECT_EQ(u.TimeCopy, expected[i].time) << i;
+    EXPECT_EQ(u.Length, expected[i].length) << i;
+    EXPECT_EQ(u.Column, expected[i].column) << i;
+    EXPECT_EQ(u.Line, expected[i].line) << i;
+  }
+
+  // Without line marks everything stays on line 0.
+  const LyricTimeline flat = sylt::buildTimeline(list({{"a", 1}, {"b", 2}}));
+  EXPECT_EQ(flat.Lines, (QStringList{"AB"}));
+  EXPECT_EQ(flat.LastLine, 0);
+  ASSERT_EQ(flat.Units.size(), 3u);
+  EXPECT_EQ(flat.Units[2].Column, 1);
+  EXPECT_EQ(flat.Units[2].Line, 0);
+
+  const LyricTimeline empty = sylt::buildTimeline({});
+  EXPECT_EQ(empty.Units.size(), 1u);
+  EXPECT_TRUE(empty.Ready);
+}
+
+TEST(SyltPresence, AnyFourBytesSyltCount) {
+  EXPECT_TRUE(sylt::containsSylt("\xFF\xFB audio SYLT audio"_b));
+  EXPECT_FALSE(sylt::containsSylt(tag(frame("SYLt", "\0x"_b))));
+  EXPECT_FALSE(sylt::containsSylt(""));
+  const auto file = writeTemp("audio_sylt.mp3", std::string(5000, '\0') + "SYLT");
+  EXPECT_EQ(sylt::SyltContr(QString::fromStdString(file.string())), true);
+  EXPECT_EQ(sylt::SyltContr("/nonexistent/x.mp3"), std::nullopt);
+}
