@@ -7,6 +7,14 @@
 
 namespace quorvel {
 
+// Characters (code points) of a text: what Length and Column count.
+inline int32_t characterCount(const QString& text) {
+  int32_t n = 0;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())) ++n;
+  return n;
+}
+
 struct LyricEvent {
   double Time = 0;      // ms from the start of the song
   double TimeCopy = 0;  // set equal to Time by every builder

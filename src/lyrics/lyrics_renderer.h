@@ -1,0 +1,66 @@
+#pragma once
+// The four-line lyrics pane: the pair being sung (unsung text with the sung part over it)
+// and the next pair, alternating between the upper and lower half of the pane.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <array>
+
+#include "lyrics/lyric_timeline.h"
+
+namespace quorvel {
+
+inline constexpr QSize kLyricsPaneSize{609, 305};
+inline const QString kLyricsEndMarker = QString(30, u'=');
+
+struct LyricColors {
+  QColor SungColor{255, 0, 0};
+  QColor UnsungColor{0, 0, 0};
+  QColor NextColor{255, 255, 255};
+  QColor Background{64, 64, 64};
+};
+
+class LyricsRenderer {
+ public:
+  struct Slot {
+    QString Text;
+    int Y = 0;
+    QColor Color;
+    QString Sung;  // drawn over Text in SungColor; empty when none
+    int FontWidth = kFontWidth;
+  };
+
+  static constexpr int kFontHeight = 32;  // character cell, pixels
+  static constexpr int kFontWidth = 16;   // average character width before narrowing
+  static constexpr int kLeft = 10;
+
+  explicit LyricsRenderer(QSize pane = kLyricsPaneSize, LyricColors colors = {});
+
+  // Redraws the whole pane for the unit (`text`, `column`) of line `currentLine`.
+  QImage TypeItX5Pic(const LyricTimeline& timeline, int16_t currentLine, const QString& text,
+                     int32_t column) const;
+
+  // Slots A, B, C, D with their texts, places, colours and font widths.
+  std::array<Slot, 4> layout(const LyricTimeline& timeline, int16_t currentLine,
+                             const QString& text, int32_t column) const;
+
+  // The line up to and including the syllable, found from its column on.
+  static QString sungPart(const QString& line, const QString& syllable, int32_t column);
+
+  // The lyric font at average character width `width`: "Tahoma", else bold DejaVu Sans.
+  QFont font() const { return font_; }
+  double textWidth(const QString& text, int width) const;
+  int fittingWidth(const QString& text) const;
+  QSize paneSize() const { return pane_; }
+  const LyricColors& colors() const { return colors_; }
+
+ private:
+  QSize pane_;
+  LyricColors colors_;
+  QFont font_;
+  double naturalAverage_ = kFontWidth;
+};
+
+}  // namespace quorvel

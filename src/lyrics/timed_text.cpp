@@ -1,0 +1,103 @@
+#include "lyrics/timed_text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "common/text_codec.h"
+
+namespace quorvel {
+namespace {
+
+// Leading and trailing spaces only, as the tag format has them; tabs and line feeds stay.
+QString trimSpaces(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b] == u' ') ++b;
+  while (e > b && s[e - 1] == u' ') --e;
+  return s.mid(b, e - b);
+}
+
+// A whole number written in the tag (spaces around it allowed), else nullopt.
+std::optional<int> wholeNumber(const QString& s) {
+  const QString t = s.trimmed();
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v) || std::fabs(v) > 1e6) return std::nullopt;
+  return int(std::nearbyint(v));
+}
+
+// The leading number of a text, 0 when it starts with none (leading spaces skipped).
+double leadingValue(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^ *([+-]?(\\d+(\\.\\d*)?|\\.\\d+))"));
+  const auto m = re.match(s);
+  return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+}  // namespace
+
+std::optional<QString> Chargement_Paroles(const QString& lrcPath) {
+  QFile file(lrcPath);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  QString out;
+  for (const QString& line : decodeFileText(bytes).split(lineEnd)) {
+    if (trimSpaces(line).isEmpty()) continue;
+    out += line;
+    out += QStringLiteral("\r\n");
+  }
+  return out;
+}
+
+bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
+  if (trimSpaces(text).isEmpty() || !text.contains(u'[')) return false;
+
+  QStringList parts = text.split(u'\r');
+  parts.removeLast();  // the part after the last CR is not used
+
+  std::vector<LyricEvent> units(1, LyricTimeline::placeholder());
+  QStringList lines{QString()};
+  int minutes = 0;
+  for (const QString& raw : parts) {
+    const QString part = trimSpaces(raw);
+    const qsizetype lastClose = part.lastIndexOf(u']');
+    qsizetype pos = 0;
+    while (units.size() <= size_t(INT16_MAX)) {
+      const qsizetype open = part.indexOf(u'[', pos);
+      if (open < 0) break;
+      const qsizetype close = part.indexOf(u']', open + 1);
+      if (close < 0) break;
+      pos = close + 1;
+      const QString content = part.mid(open + 1, close - open - 1);
+      // [length: 03:40] and the like are no time tags; mm:ss.xxx (milliseconds) is one.
+      static const QRegularExpression withMs(QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+      if (content.size() > 8 && !withMs.match(content).hasMatch()) continue;
+
+      if (auto m = wholeNumber(content.left(2))) minutes = *m;
+      const double seconds = leadingValue(content.mid(3, 2));
+      const double time = std::nearbyint(minutes * 60.0 + seconds);
+
+      LyricEvent e;
+      e.Text = upperOneToOne(part.mid(lastClose + 1));
+      if (e.Text.size() > INT16_MAX) e.Text.truncate(INT16_MAX);
+      e.Length = int16_t(characterCount(e.Text));
+      e.Column = 0;
+      e.Time = e.TimeCopy = time * 1000.0;
+      e.Line = int16_t(lines.size());
+      units.push_back(e);
+      lines.append(e.Text);
+    }
+  }
+
+  if (units.size() > 1) {
+    timeline.Units = std::move(units);
+    timeline.Lines = lines;
+    timeline.LastLine = int16_t(lines.size() - 1);
+    timeline.LineTexts = lines;
+    timeline.Ready = true;
+  }
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,20 @@
+#pragma once
+// Time-tagged lyric text ([mm:ss] or [mm:ss.xx] before each line, as in LRC files and
+// Lyrics3 timed lyrics) into the lyric timeline: one event and one line per tag.
+#include <QString>
+#include <optional>
+
+#include "lyrics/lyric_timeline.h"
+
+namespace quorvel {
+
+// Reads an LRC file: its non-blank lines (blank = nothing but spaces), each followed by
+// CR LF. CR LF, LF and CR all end a line. Nullopt when the file cannot be read.
+std::optional<QString> Chargement_Paroles(const QString& lrcPath);
+
+// Builds `timeline` from time-tagged text. Returns true when the highlighter timers
+// are to be started (the text is not blank and holds a "["). A text without any time
+// tag leaves the timeline as it was.
+bool Show_Lyrics(const QString& text, LyricTimeline& timeline);
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+#include "midi/karaoke_load.h"
+
+#include <string>
+
+#include "platform/audio/quorvel_audio.h"
+
+namespace quorvel {
+
+LyricMarks readLyricMarks(const QString& songPath) {
+  LyricMarks out;
+  const std::wstring wide = songPath.toStdWString();
+  const HSTREAM stream =
+      BASS_MIDI_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_AUTOFREE, 0);
+  if (!stream) return out;
+  out.Opened = true;
+  auto collect = [&](DWORD type, std::vector<LyricMark>& list) {
+    for (DWORD i = 0;; ++i) {
+      BASS_MIDI_MARK byBytes{}, byTicks{};
+      if (!BASS_MIDI_StreamGetMark(stream, type, i, &byBytes)) break;
+      if (!BASS_MIDI_StreamGetMark(stream, type | BASS_MIDI_MARK_TICK, i, &byTicks)) {
+        out.Opened = false;  // a library failure during the scan: no timeline
+        break;
+      }
+      LyricMark m;
+      m.Track = byBytes.track;
+      m.PosBytes = byBytes.pos;
+      m.Tick = byTicks.pos;
+      if (byBytes.text) m.Text = QByteArray(byBytes.text);
+      list.push_back(std::move(m));
+    }
+  };
+  collect(BASS_MIDI_MARK_LYRIC, out.Lyrics);
+  collect(BASS_MIDI_MARK_TEXT, out.Texts);
+  BASS_StreamFree(stream);
+  return out;
+}
+
+KaraokeLoad GetKaraoke(const QString& songPath, const SongFacts& previous) {
+  KaraokeLoad load;
+  load.Facts = readSongFactsFile(songPath, previous);
+  load.Words = PrepareWordsForDisplay(readLyricMarks(songPath), load.Facts.MsPerTick);
+  return load;
+}
+
+}  // namespace quorvel

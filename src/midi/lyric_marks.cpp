@@ -1,0 +1,107 @@
+#include "midi/lyric_marks.h"
+
+#include "common/text_codec.h"
+
+namespace quorvel {
+namespace {
+
+bool isBreak(QChar ch) {
+  return ch == u'\r' || ch == u'\n';
+}
+
+}  // namespace
+
+LyricMarkKind chooseMarkKind(const LyricMarks& marks) {
+  if (!marks.Opened) return LyricMarkKind::None;
+  if (marks.Lyrics.size() >= kLyricMarksNeeded) return LyricMarkKind::Lyric;
+  if (marks.Texts.size() >= kTextMarksNeeded) return LyricMarkKind::Text;
+  return LyricMarkKind::None;
+}
+
+LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick) {
+  LyricTimeline tl;
+  const LyricMarkKind kind = chooseMarkKind(marks);
+  if (kind == LyricMarkKind::None) return tl;
+  const auto& list = kind == LyricMarkKind::Lyric ? marks.Lyrics : marks.Texts;
+
+  int n = 0;                  // line
+  int c = 0;                  // column
+  bool breakPending = false;  // the previous mark ended with CR or LF
+  QStringList lines{QString()};
+
+  for (const LyricMark& mark : list) {
+    if (tl.Units.size() > size_t(kMaxMidiUnits)) break;
+    QString text = upperOneToOne(decodeFileText(mark.Text));
+    const bool leadingBreak = !text.isEmpty() && isBreak(text.front());
+    const bool trailingBreak = !text.isEmpty() && isBreak(text.back());
+    text.remove(u'\r');
+    text.remove(u'\n');
+    if (text.isEmpty()) {
+      // Real files carry empty lyric events mid-song; they add nothing but a line break.
+      breakPending = breakPending || leadingBreak || trailingBreak;
+      continue;
+    }
+    if (text.size() > INT16_MAX) text.truncate(INT16_MAX);
+
+    const bool first = tl.Units.size() == 1;
+    bool started = false;  // the unit's text replaces the line instead of extending it
+    bool lineBegun = false;
+    auto startLine = [&] {
+      ++n;
+      c = 0;
+      started = lineBegun = true;
+    };
+    if (text.endsWith(u'|')) startLine();
+    const QChar f = text.front();
+    if (f == u'/' || f == u'\\' || f == u'<') {
+      text.remove(0, 1);
+      startLine();
+    } else if (f == u'@') {
+      text.clear();
+      if (first) {
+        ++n;
+        c = 0;
+        lineBegun = true;
+      }
+    } else if (first && !leadingBreak) {
+      startLine();
+    }
+    // A CR or LF before the text, or after the previous one, breaks the line once.
+    if ((leadingBreak || breakPending) && !lineBegun) startLine();
+    breakPending = trailingBreak;
+
+    while (lines.size() <= n) lines.append(QString());
+    if (started)
+      lines[n] = text;
+    else
+      lines[n] += text;
+
+    LyricEvent e;
+    e.Time = e.TimeCopy = double(mark.Tick) * msPerTick;
+    e.Text = text;
+    e.Length = int16_t(characterCount(text));
+    e.Column = c;
+    e.Line = int16_t(n);
+    tl.Units.push_back(e);
+    c += characterCount(text);
+  }
+
+  tl.Lines = lines;
+  tl.Units[0] = LyricTimeline::placeholder();
+  tl.Ready = tl.Units.size() > 1;
+  return tl;
+}
+
+PreparedWords PrepareWordsForDisplay(const LyricMarks& marks, double msPerTick) {
+  PreparedWords out;
+  out.Timeline = ScanLyricMarks(marks, msPerTick);
+  if (out.Timeline.Ready) {
+    out.Timeline.LastLine = int16_t(out.Timeline.Lines.size() - 1);
+    out.Timeline.LineTexts = out.Timeline.Lines;
+  } else {
+    out.StopHighlighterAndClear = true;
+  }
+  return out;
+}
+
+}  // namespace quorvel
