@@ -1,0 +1,112 @@
+#include "app/app_main.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "app/core_app.h"
+#include "platform/ui/pause.h"
+#include "platform/ui/qt_dialogs.h"
+
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "0.0.0"
+#endif
+
+namespace quorvel {
+
+PlayerOptions parsePlayerOptions(const QStringList& args) {
+  PlayerOptions o;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+      o.help = true;
+    } else if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
+      o.version = true;
+    } else if (a == QLatin1String("--quit-after-show")) {
+      o.quitAfterShow = true;
+    } else if (a == QLatin1String("--app-dir")) {
+      if (i + 1 >= args.size()) {
+        o.error = QStringLiteral("--app-dir needs a folder");
+        return o;
+      }
+      o.appDir = args[++i];
+    } else if (a.startsWith(QLatin1String("--app-dir="))) {
+      o.appDir = a.mid(10);
+      if (o.appDir.isEmpty()) {
+        o.error = QStringLiteral("--app-dir needs a folder");
+        return o;
+      }
+    } else {
+      o.error = QStringLiteral("unknown argument: %1").arg(a);
+      return o;
+    }
+  }
+  return o;
+}
+
+QString playerHelpText() {
+  return QStringLiteral(
+      "Usage: quorvel [options]\n"
+      "Karaoke player and multitrack recorder.\n"
+      "\n"
+      "Options:\n"
+      "  --app-dir DIR      application folder (working folders, config.krn, chorium.SF2);\n"
+      "                     default: $QUORVEL_APP_DIR, else the program's own folder\n"
+      "  --quit-after-show  print the time the window appeared (ns since the epoch) and quit\n"
+      "  -h, --help         show this help and exit\n"
+      "  -v, --version      show the version and exit\n");
+}
+
+QString playerVersionText() {
+  return QStringLiteral("quorvel " QUORVEL_VERSION "\n");
+}
+
+int quorvelMain(int argc, char** argv) {
+  // --help and --version must work without a display, so they are handled before Qt
+  // opens one. Qt's own options (-platform …) are taken out by QApplication below.
+  QStringList raw;
+  for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+  {
+    const PlayerOptions early = parsePlayerOptions(raw);
+    if (early.help || early.version) {
+      std::fputs(qPrintable(early.help ? playerHelpText() : playerVersionText()), stdout);
+      return 0;
+    }
+  }
+
+  QApplication app(argc, argv);
+  const PlayerOptions opts = parsePlayerOptions(app.arguments().mid(1));
+  if (!opts.error.isEmpty()) {
+    std::fprintf(stderr, "quorvel: %s\n%s", qPrintable(opts.error), qPrintable(playerHelpText()));
+    return 2;
+  }
+  QStringList folderArgs;
+  if (!opts.appDir.isEmpty()) folderArgs << QStringLiteral("--app-dir") << opts.appDir;
+
+  ui::QtDialogs dialogs;
+  ui::QtPause pause;
+  CoreApp core(dialogs, pause, resolveAppFolder(folderArgs));
+  int exitCode = 0;
+  core.context().endProgram = [&exitCode](int code) {
+    exitCode = code;
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
+  };
+  if (!core.start()) return exitCode;
+
+  if (opts.quitAfterShow) {
+    QTimer::singleShot(0, &app, [] {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      std::printf("shown %lld\n",
+                  static_cast<long long>(
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+      std::fflush(stdout);
+      QCoreApplication::exit(0);
+    });
+  }
+  const int loopCode = app.exec();
+  return exitCode ? exitCode : loopCode;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,47 @@
+#include "app/core_app.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace quorvel {
+
+CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, LibraryChecks checks)
+    : window_(std::make_unique<frmMain>()),
+      ctx_(window_->state(), dialogs, pause, std::move(folder)),
+      life_(ctx_, std::move(checks)) {
+  ctx_.controls = &window_->controls();
+  ctx_.window = window_.get();
+  ctx_.closeOtherWindows = [w = window_.get()] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != w && top->isVisible()) top->close();
+  };
+
+  window_->keyDownHook = [this](int key, Qt::KeyboardModifiers mods) {
+    life_.Form_KeyDown(key, mods);
+  };
+  window_->closeHook = [this] {
+    bool cancel = false;
+    life_.Form_QueryUnload();
+    life_.Form_Unload(cancel);
+    return !cancel;
+  };
+  Controls& c = window_->controls();
+  if (c.MnuExit)
+    QObject::connect(c.MnuExit, &QAction::triggered, [this] { life_.MnuExit_Click(); });
+  if (c.SaveC) QObject::connect(c.SaveC, &QAction::triggered, [this] { life_.SaveC_Click(); });
+}
+
+CoreApp::~CoreApp() {
+  // The hooks point back at this object.
+  window_->keyDownHook = nullptr;
+  window_->closeHook = nullptr;
+}
+
+bool CoreApp::start() {
+  if (!life_.Form_Initialize()) return false;
+  if (!life_.Form_Load()) return false;
+  window_->show();
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,32 @@
+#pragma once
+// The main window with its context and start-up/shutdown procedures, wired
+// together: what main() runs, and what window tests build.
+#include <memory>
+
+#include "app/app_context.h"
+#include "app/frm_main.h"
+#include "app/lifecycle.h"
+
+namespace quorvel {
+
+class CoreApp {
+ public:
+  CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder,
+          LibraryChecks checks = LibraryChecks::real());
+  ~CoreApp();
+
+  frmMain& window() { return *window_; }
+  AppContext& context() { return ctx_; }
+  AppLifecycle& lifecycle() { return life_; }
+
+  // Window initialisation and load, then show. False when start-up ended the program
+  // (the window is never shown then).
+  bool start();
+
+ private:
+  std::unique_ptr<frmMain> window_;
+  AppContext ctx_;
+  AppLifecycle life_;
+};
+
+}  // namespace quorvel
