@@ -1,0 +1,46 @@
+#include "platform/ui/picture_box.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace quorvel::ui {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  image_ = QImage(1, 1, QImage::Format_RGB32);
+  image_.fill(background_);
+}
+
+void PictureBox::setBackgroundColor(const QColor& color) {
+  background_ = color;
+  clear();
+}
+
+void PictureBox::clear() {
+  image_.fill(background_);
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawImage(0, 0, image_);
+}
+
+void PictureBox::resizeEvent(QResizeEvent*) {
+  if (image_.size() == size()) return;
+  // Keep what is drawn; new area gets the background.
+  QImage next(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  next.fill(background_);
+  QPainter p(&next);
+  p.drawImage(0, 0, image_);
+  p.end();
+  image_ = next;
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  QWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit clicked();
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,40 @@
+#pragma once
+// A picture box that keeps its drawing: code paints into a persistent off-screen image, the
+// widget shows it. clear() fills the image with the background colour.
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace quorvel::ui {
+
+class PictureBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+  QImage& image() { return image_; }
+  const QImage& image() const { return image_; }
+  QColor backgroundColor() const { return background_; }
+  // Setting the background colour clears the drawing, as it did on the original control.
+  void setBackgroundColor(const QColor& color);
+  QColor foregroundColor() const { return foreground_; }
+  void setForegroundColor(const QColor& color) { foreground_ = color; }
+  void clear();
+  // Shows what was drawn into image().
+  void refresh() { update(); }
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QImage image_;
+  QColor background_{0, 0, 0};
+  QColor foreground_{255, 255, 255};
+};
+
+}  // namespace quorvel::ui
