@@ -239,7 +239,9 @@ struct Compressor2::Impl {
   void derive() {
     attCoef = std::exp(-1.0 / (active.fAttack * 0.001 * kFs));
     relCoef = std::exp(-1.0 / (active.fRelease * 0.001 * kFs));
-    envRelCoef = relCoef;
+    // The detector only bridges the gaps between waveform peaks; the release proper is
+    // the smoothing of the gain reduction.
+    envRelCoef = std::exp(-1.0 / (std::min(10.0, double(active.fRelease)) * 0.001 * kFs));
     makeupCoef = std::exp(-1.0 / (0.005 * kFs));
   }
 };
@@ -299,8 +301,7 @@ void Compressor2::process(float* x, size_t frames) {
     double peak = 0.0;
     if (doL && std::isfinite(l)) peak = std::max(peak, double(std::fabs(l)));
     if (doR && std::isfinite(r)) peak = std::max(peak, double(std::fabs(r)));
-    // Peak envelope: instant rise, falls at the release rate, so a steady tone reads
-    // its peak and the gain does not ripple with the waveform.
+    // Peak envelope: instant rise, short fall, so a steady tone reads close to its peak.
     d.env = std::max(peak, d.env * d.envRelCoef);
     const double levelDb = d.env > 1e-9 ? 20.0 * std::log10(d.env) : -180.0;
     const double want = levelDb > thr ? (levelDb - thr) * slope : 0.0;

@@ -1,0 +1,149 @@
+#include "platform/audio/dsp/stretcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "signal_util.h"
+
+namespace quorvel::audio::dsp {
+namespace {
+
+using namespace testutil;
+
+// Pushes `in` through in engine-sized chunks, collecting everything, flushing at the end.
+std::vector<float> runThrough(Stretcher& st, const std::vector<float>& in, size_t chunk = 4096) {
+  std::vector<float> out;
+  std::vector<float> buf(2 * 8192);
+  auto drain = [&] {
+    while (size_t n = st.receive(buf.data(), 8192))
+      out.insert(out.end(), buf.begin(), buf.begin() + 2 * n);
+  };
+  const size_t frames = in.size() / 2;
+  for (size_t pos = 0; pos < frames; pos += chunk) {
+    st.put(in.data() + 2 * pos, std::min(chunk, frames - pos));
+    drain();
+  }
+  st.flush();
+  drain();
+  return out;
+}
+
+struct PitchCase {
+  float semitones;
+  float tempoPct;
+};
+
+class StretcherPitch : public ::testing::TestWithParam<PitchCase> {};
+
+TEST_P(StretcherPitch, ToneLandsWithinTwoCents) {
+  const auto [semis, tempo] = GetParam();
+  auto st = makeSoundTouchStretcher();
+  st->setPitchSemitones(semis);
+  st->setTempoPercent(tempo);
+  const auto out = runThrough(*st, stereoSine(440.0, 4.0, 0.5));
+  const double expected = 440.0 * std::pow(2.0, semis / 12.0);
+  for (int ch = 0; ch < 2; ++ch) {
+    const auto mono = channel(out, ch);
+    ASSERT_GT(mono.size(), size_t(44100 + 65536));
+    EXPECT_NEAR(cents(peakFrequency(mono, 22050), expected), 0.0, 2.0)
+        << "channel " << ch << " at " << semis << " st, tempo " << tempo << "%";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StretcherPitch,
+                         ::testing::Values(PitchCase{2, 0}, PitchCase{8, 0}, PitchCase{-8, 0},
+                                           PitchCase{0.5f, 0}, PitchCase{0, 30}, PitchCase{0, -30},
+                                           PitchCase{-3, 50}));
+
+TEST(Stretcher, TempoChangesLengthExactly) {
+  const std::vector<float> tone = stereoSine(440.0, 10.0, 0.5);
+  const size_t inFrames = tone.size() / 2;
+  for (float tempo : {30.0f, -30.0f, 0.0f, 200.0f}) {
+    for (float pitch : {0.0f, 8.0f}) {
+      auto st = makeSoundTouchStretcher();
+      st->setTempoPercent(tempo);
+      st->setPitchSemitones(pitch);
+      const auto out = runThrough(*st, tone);
+      const double expected = inFrames / (1.0 + tempo / 100.0);
+      EXPECT_NEAR(out.size() / 2.0, expected, expected * 0.002)
+          << "tempo " << tempo << "% pitch " << pitch;
+      EXPECT_DOUBLE_EQ(st->rateRatio(), 1.0 + tempo / 100.0);
+    }
+  }
+}
+
+TEST(Stretcher, PositionAccountingTracksOutput) {
+  // What has been put minus what is still buffered is the source position heard:
+  // it must match the output received, converted to source frames, within a few ms.
+  auto st = makeSoundTouchStretcher();
+  st->setTempoPercent(25);
+  st->setPitchSemitones(-2);
+  const auto tone = stereoSine(300.0, 6.0, 0.5);
+  std::vector<float> buf(2 * 512);
+  double put = 0, received = 0;
+  double worst = 0;
+  for (size_t pos = 0; pos + 1024 <= tone.size() / 2; pos += 1024) {
+    st->put(tone.data() + 2 * pos, 1024);
+    put += 1024;
+    while (size_t n = st->receive(buf.data(), 512)) received += n;
+    if (put > 44100)
+      worst = std::max(worst, std::fabs((put - st->bufferedInputFrames()) - received * 1.25));
+  }
+  EXPECT_LT(worst, 0.010 * kFs);
+}
+
+TEST(Stretcher, ChangesWhileRunningDoNotClick) {
+  // A click shows as a sample-to-sample step far beyond what the tone's slope allows.
+  auto st = makeSoundTouchStretcher();
+  const auto tone = stereoSine(440.0, 6.0, 0.5);
+  std::vector<float> out;
+  std::vector<float> buf(2 * 4096);
+  const size_t frames = tone.size() / 2;
+  int step = 0;
+  for (size_t pos = 0; pos < frames; pos += 1024, ++step) {
+    if (step % 40 == 20) {  // every ~0.9 s a new key and tempo, as the sliders do
+      st->setPitchSemitones(static_cast<float>((step / 40) % 2 ? -2 : 3));
+      st->setTempoPercent(static_cast<float>((step / 40) % 2 ? -20 : 30));
+    }
+    st->put(tone.data() + 2 * pos, std::min<size_t>(1024, frames - pos));
+    while (size_t n = st->receive(buf.data(), 4096))
+      out.insert(out.end(), buf.begin(), buf.begin() + 2 * n);
+  }
+  const double maxSlope = 0.5 * 2.0 * std::numbers::pi * 440.0 * std::pow(2.0, 3.0 / 12.0) / kFs;
+  double worst = 0;
+  for (size_t i = 2 * 4410; i + 2 < out.size(); ++i)
+    worst = std::max(worst, double(std::fabs(out[i + 2] - out[i])));
+  EXPECT_LT(worst, 1.3 * maxSlope);
+}
+
+TEST(Stretcher, ClearDropsBufferedAudioAndKeepsSettings) {
+  auto st = makeSoundTouchStretcher();
+  st->setPitchSemitones(5);
+  const auto tone = stereoSine(440.0, 1.0, 0.5);
+  st->put(tone.data(), tone.size() / 2);
+  ASSERT_GT(st->available(), 0u);
+  st->clear();
+  EXPECT_EQ(st->available(), 0u);
+  EXPECT_LT(st->bufferedInputFrames(), 1.0);
+  const auto out = runThrough(*st, stereoSine(440.0, 3.0, 0.5));
+  EXPECT_NEAR(cents(peakFrequency(channel(out, 0), 22050), 440.0 * std::pow(2.0, 5 / 12.0)), 0.0,
+              2.0);
+}
+
+TEST(Stretcher, OutOfRangeSettingsAreClampedOrIgnored) {
+  auto st = makeSoundTouchStretcher();
+  st->setTempoPercent(-400);
+  EXPECT_NEAR(st->rateRatio(), 0.05, 1e-6);
+  st->setTempoPercent(1e6f);
+  EXPECT_NEAR(st->rateRatio(), 51.0, 1e-6);
+  st->setTempoPercent(NAN);
+  EXPECT_NEAR(st->rateRatio(), 51.0, 1e-6);
+  st->setPitchSemitones(INFINITY);
+  st->put(nullptr, 100);  // nothing happens
+  EXPECT_EQ(st->receive(nullptr, 100), 0u);
+}
+
+}  // namespace
+}  // namespace quorvel::audio::dsp
