@@ -10,7 +10,7 @@ LyricMarks readLyricMarks(const QString& songPath) {
   LyricMarks out;
   const std::wstring wide = songPath.toStdWString();
   const HSTREAM stream =
-      BASS_MIDI_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_AUTOFREE, 0);
+      BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_AUTOFREE, 0);
   if (!stream) return out;
   out.Opened = true;
   auto collect = [&](DWORD type, std::vector<LyricMark>& list) {

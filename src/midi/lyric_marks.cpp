@@ -67,8 +67,15 @@ LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick) {
       startLine();
     }
     // A CR or LF before the text, or after the previous one, breaks the line once.
-    if ((leadingBreak || breakPending) && !lineBegun) startLine();
-    breakPending = trailingBreak;
+    // An empty unit (an @ line) passes the break on to the next one with text.
+    bool keepPending = false;
+    if ((leadingBreak || breakPending) && !lineBegun) {
+      if (text.isEmpty())
+        keepPending = true;
+      else
+        startLine();
+    }
+    breakPending = trailingBreak || keepPending;
 
     while (lines.size() <= n) lines.append(QString());
     if (started)
