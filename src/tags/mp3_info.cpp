@@ -80,9 +80,23 @@ QString durationText(uint64_t seconds) {
   return out;
 }
 
+// Where the audio begins behind an ID3v2 tag at the start of the file (0 without one).
+size_t id3v2End(const ByteCursor& c) {
+  if (!c.has(0, 10) || !c.equals(0, "ID3") || c.at(3) < 2 || c.at(3) > 4) return 0;
+  for (int i = 6; i < 10; ++i)
+    if (c.at(i) & 0x80) return 0;  // not a synchsafe size: not a tag
+  size_t end = 10 + ((size_t(c.at(6)) << 21) | (size_t(c.at(7)) << 14) | (size_t(c.at(8)) << 7) |
+                     size_t(c.at(9)));
+  if (c.at(3) == 4 && (c.at(5) & 0x10)) end += 10;  // footer
+  return end;
+}
+
 void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
   const size_t window = std::min<size_t>(c.size(), 4096);
-  size_t p = 0;
+  // Bytes inside an ID3v2 tag are never a frame: UTF-16 byte-order marks (FF FE) and picture
+  // data would otherwise pass for a frame sync. The window stays the first 4096 bytes of the
+  // file, so a frame behind a longer tag is still not looked for.
+  size_t p = id3v2End(c);
   bool found = false;
   for (; p + 3 < window; ++p) {
     const uint8_t h1 = c.at(p + 1);
@@ -122,13 +136,14 @@ void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
     if (c.has(p + 45, 3)) {
       const int64_t frames =
           (int64_t(c.at(p + 45)) << 16) | (int64_t(c.at(p + 46)) << 8) | int64_t(c.at(p + 47));
-      // About 38 1/3 frames a second: 38 each second and one more every third.
-      int64_t rest = frames - 57;
+      // About 38 1/3 frames a second: 38 each second and one more every third. The count
+      // is the smallest s with 38 s + s / 3 frames covering the rest.
+      const int64_t rest = frames - 57;
       uint64_t s = 0;
-      while (rest > 0) {
-        ++s;
-        rest -= 38;
-        if (s % 3 == 0) rest -= 1;
+      if (rest > 0) {
+        int64_t t = std::max<int64_t>(0, rest * 3 / 115 - 2);
+        while (38 * t + t / 3 < rest) ++t;
+        s = uint64_t(t);
       }
       seconds = s;
       if (s > 0)

@@ -15,6 +15,12 @@ std::optional<bool> SyltContr(const QString& path) {
   return containsSylt(bytes->view());
 }
 
+AudioLyricSource audioLyricSource(const Mp3Info& info) {
+  if (!info.HasLyrics3) return AudioLyricSource::Sylt;
+  const bool usable = info.Lyrics3Read && !info.Lyrics3Text.isEmpty();  // already trimmed
+  return usable ? AudioLyricSource::Lyrics3 : AudioLyricSource::None;
+}
+
 LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries) {
   LyricTimeline tl;  // placeholder unit and one empty line
   int n = 0;

@@ -8,6 +8,7 @@
 
 #include "lyrics/lyric_timeline.h"
 #include "tags/id3v230_reader.h"
+#include "tags/mp3_info.h"
 
 namespace quorvel::sylt {
 
@@ -20,6 +21,12 @@ bool containsSylt(std::string_view file);
 // not a syllable). Syllables are upper-cased one character to one; a leading "/" starts a
 // line; times are milliseconds. The result is always Ready.
 LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries);
+
+// Where an audio song's lyrics come from, once the MP3 facts are read: a Lyrics3 tag wins
+// (its trimmed lyrics when read and not empty, else none at all); without one, the SYLT
+// frame is tried (presence test, then Mp3Sylt).
+enum class AudioLyricSource { Lyrics3, None, Sylt };
+AudioLyricSource audioLyricSource(const Mp3Info& info);
 
 // Reads the ID3v2.3 tag of path and builds its timeline; the tag's info box text (if any)
 // goes to infoMessage. nullopt when the file cannot be opened.

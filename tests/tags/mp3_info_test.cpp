@@ -183,6 +183,25 @@ TEST(FirstFrame, HeaderFactsByByte) {
   EXPECT_EQ(none.FileSize, "0.00 MB");
 }
 
+TEST(FirstFrame, SearchStartsBehindAnId3v2Tag) {
+  // A UTF-16 title's byte-order mark (FF FE) inside the tag is not a frame sync.
+  const std::string tagged = tag(frame("TIT2", "\x01\xFF\xFEh\0i\0"_b)) + kAudio;
+  Mp3Info info = mMP3::ReadMp3InfoBytes(tagged);
+  EXPECT_EQ(info.Layer, "layer 3");
+  EXPECT_EQ(info.Bitrate, "128 Kbps");
+  // The window is still the first 4096 bytes of the file: a frame behind a longer tag is
+  // not looked for.
+  info = mMP3::ReadMp3InfoBytes(tag(frame("TIT2", "\0x"_b), 3, 0, 5000) + kAudio);
+  EXPECT_EQ(info.Layer, "");
+
+  QUORVEL_REQUIRE_TESTDATA();
+  info = readFile("mp3/rust-id3__SYLT.mp3");
+  EXPECT_EQ(info.Layer, "layer 3");
+  EXPECT_EQ(info.ChannelMode, "Mono");
+  EXPECT_EQ(info.SampleRate, "44.1 Hz");
+  EXPECT_EQ(info.Duration, "00:01");
+}
+
 TEST(FirstFrame, XingFrameCountGivesDurationAndAverage) {
   auto xing = [](uint32_t frames, size_t size) {
     std::string f = "\xFF\xFB\x90\x64"_b + std::string(32, '\0') + "Xing" + be32(15) + be32(frames);

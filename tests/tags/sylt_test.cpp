@@ -157,3 +157,21 @@ TEST(SyltPresence, AnyFourBytesSyltCount) {
   EXPECT_EQ(sylt::SyltContr(QString::fromStdString(file.string())), true);
   EXPECT_EQ(sylt::SyltContr("/nonexistent/x.mp3"), std::nullopt);
 }
+
+TEST(SyltPresence, Lyrics3DecidesBeforeSylt) {
+  struct Case {
+    bool has, read;
+    const char* text;
+    sylt::AudioLyricSource source;
+  } cases[] = {{true, true, "[00:01]la", sylt::AudioLyricSource::Lyrics3},
+               {true, true, "", sylt::AudioLyricSource::None},
+               {true, false, "[00:01]la", sylt::AudioLyricSource::None},
+               {false, false, "", sylt::AudioLyricSource::Sylt}};
+  for (const auto& c : cases) {
+    Mp3Info info;
+    info.HasLyrics3 = c.has;
+    info.Lyrics3Read = c.read;
+    info.Lyrics3Text = c.text;
+    EXPECT_EQ(sylt::audioLyricSource(info), c.source) << c.text << c.has << c.read;
+  }
+}
