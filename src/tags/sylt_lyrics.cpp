@@ -1,5 +1,8 @@
 #include "tags/sylt_lyrics.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "common/text_codec.h"
 #include "tags/byte_view.h"
 
@@ -27,8 +30,11 @@ LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries) {
   int32_t c = 0;
   for (size_t i = 0; i + 1 < entries.size(); ++i) {
     QString text = upperOneToOne(entries[i].Syllable);
-    if (text.startsWith(QLatin1Char('/'))) {
-      text.remove(0, 1);
+    const bool marked = text.startsWith(QLatin1Char('/'));
+    if (marked) text.remove(0, 1);
+    // Line and Length are 16-bit: past the last line number a mark no longer starts a line,
+    // and an overlong syllable counts as the longest length.
+    if (marked && n < INT16_MAX) {
       c = 0;
       ++n;
       tl.Lines.append(text);
@@ -38,7 +44,7 @@ LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries) {
     LyricEvent e;
     e.Time = e.TimeCopy = entries[i].TimeStamp;
     e.Text = text;
-    e.Length = int16_t(text.toUcs4().size());
+    e.Length = int16_t(std::min<qsizetype>(text.toUcs4().size(), INT16_MAX));
     e.Column = c;
     e.Line = int16_t(n);
     tl.Units.push_back(e);

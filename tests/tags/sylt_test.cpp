@@ -144,6 +144,15 @@ TEST(SyltTimeline, LinesColumnsAndUpperCase) {
   EXPECT_EQ(flat.Units[2].Column, 1);
   EXPECT_EQ(flat.Units[2].Line, 0);
 
+  // More marks than a 16-bit line number holds: the rest stays on the last line.
+  std::vector<SyltEntry> many(40000, SyltEntry{5, "/x"});
+  many.push_back({});
+  const LyricTimeline big = sylt::buildTimeline(many);
+  EXPECT_EQ(big.LastLine, INT16_MAX);
+  EXPECT_EQ(big.Lines.size(), INT16_MAX + 1);
+  EXPECT_EQ(big.Units.back().Line, INT16_MAX);
+  EXPECT_EQ(big.Units.back().Column, 40000 - INT16_MAX);
+
   const LyricTimeline empty = sylt::buildTimeline({});
   EXPECT_EQ(empty.Units.size(), 1u);
   EXPECT_TRUE(empty.Ready);
