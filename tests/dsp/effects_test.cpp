@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "alloc_counter.h"
 #include "signal_util.h"
@@ -337,6 +339,34 @@ TEST(Effects, ProcessNeverAllocates) {
   for (Effect* fx : all) runBlocks(*fx, sig);
   quorvel::testing::setAllocationCounting(false);
   EXPECT_EQ(quorvel::testing::allocationCount(), 0);
+}
+
+TEST(Effects, ParamsFromAnotherThreadWhileProcessing) {
+  // The UI thread moves sliders while the mixing thread runs the chain; the last value
+  // set must be the one in force once the moves stop.
+  PeakEq eq;
+  Compressor2 comp;
+  Reverb rv;
+  VolumeFx vol;
+  std::atomic<bool> stop{false};
+  std::thread ui([&] {
+    for (int i = 0; !stop; ++i) {
+      eq.setParams(band(0, 1000, float(i % 21 - 10)));
+      comp.setParams({float(i % 10), -15, 3, 10, 200, -1});
+      rv.setParams({0, -0.012f * float(i % 11) * float(i % 11) * float(i % 11), 1000, 0.001f});
+      vol.setParams({0, float(i % 5) / 4.0f});
+    }
+    eq.setParams(band(0, 1000, 6));
+    vol.setParams({0, 0.5f});
+  });
+  auto sig = stereoSine(1000, 0.5, 0.25);
+  Effect* all[] = {&eq, &comp, &rv, &vol};
+  for (int round = 0; round < 4; ++round)
+    for (Effect* fx : all) runBlocks(*fx, sig);
+  stop = true;
+  ui.join();
+  EXPECT_NEAR(sineGainDb(eq, 1000), 6.0, 0.5);
+  EXPECT_NEAR(sineGainDb(vol, 1000), toDb(0.5), 0.05);
 }
 
 }  // namespace

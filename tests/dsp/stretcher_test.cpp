@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "signal_util.h"
 
@@ -116,6 +118,29 @@ TEST(Stretcher, ChangesWhileRunningDoNotClick) {
   for (size_t i = 2 * 4410; i + 2 < out.size(); ++i)
     worst = std::max(worst, double(std::fabs(out[i + 2] - out[i])));
   EXPECT_LT(worst, 1.3 * maxSlope);
+}
+
+TEST(Stretcher, SettersFromAnotherThread) {
+  auto st = makeSoundTouchStretcher();
+  std::atomic<bool> stop{false};
+  std::thread ui([&] {
+    for (int i = 0; !stop; ++i) {
+      st->setPitchSemitones(float(i % 7 - 3));
+      st->setTempoPercent(float(i % 50));
+      (void)st->rateRatio();
+    }
+    st->setPitchSemitones(-5);
+    st->setTempoPercent(10);
+  });
+  const auto tone = stereoSine(440.0, 2.0, 0.5);
+  runThrough(*st, tone, 512);
+  stop = true;
+  ui.join();
+  st->clear();
+  const auto out = runThrough(*st, stereoSine(440.0, 3.0, 0.5));
+  EXPECT_NEAR(cents(peakFrequency(channel(out, 0), 22050), 440.0 * std::pow(2.0, -5 / 12.0)), 0.0,
+              2.0);
+  EXPECT_DOUBLE_EQ(st->rateRatio(), 1.1);
 }
 
 TEST(Stretcher, ClearDropsBufferedAudioAndKeepsSettings) {
