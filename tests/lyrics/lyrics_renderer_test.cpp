@@ -15,8 +15,13 @@ class Renderer : public ::testing::Test {
     static int argc = 1;
     static char arg0[] = "lyrics_renderer_test";
     static char* argv[] = {arg0, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    if (!QGuiApplication::instance()) app_ = new QGuiApplication(argc, argv);
   }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+  }
+  static inline QGuiApplication* app_ = nullptr;
 
   static LyricTimeline lines(const QStringList& l) {
     LyricTimeline tl;
