@@ -17,19 +17,26 @@ void PictureBox::setBackgroundColor(const QColor& color) {
 }
 
 void PictureBox::clear() {
+  syncSize();
   image_.fill(background_);
   update();
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
+  syncSize();
   QPainter p(this);
   p.drawImage(0, 0, image_);
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {
-  if (image_.size() == size()) return;
+  syncSize();
+}
+
+void PictureBox::syncSize() const {
+  const QSize want = size().expandedTo(QSize(1, 1));
+  if (image_.size() == want) return;
   // Keep what is drawn; new area gets the background.
-  QImage next(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  QImage next(want, QImage::Format_RGB32);
   next.fill(background_);
   QPainter p(&next);
   p.drawImage(0, 0, image_);

@@ -12,8 +12,15 @@ class PictureBox : public QWidget {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
-  QImage& image() { return image_; }
-  const QImage& image() const { return image_; }
+  // Always the widget's size, also before the window is first shown.
+  QImage& image() {
+    syncSize();
+    return image_;
+  }
+  const QImage& image() const {
+    syncSize();
+    return image_;
+  }
   QColor backgroundColor() const { return background_; }
   // Setting the background colour clears the drawing, as it did on the original control.
   void setBackgroundColor(const QColor& color);
@@ -32,7 +39,8 @@ class PictureBox : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  QImage image_;
+  void syncSize() const;
+  mutable QImage image_;
   QColor background_{0, 0, 0};
   QColor foreground_{255, 255, 255};
 };
