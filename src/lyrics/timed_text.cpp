@@ -9,14 +9,6 @@
 namespace quorvel {
 namespace {
 
-// Leading and trailing spaces only, as the tag format has them; tabs and line feeds stay.
-QString trimSpaces(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s[b] == u' ') ++b;
-  while (e > b && s[e - 1] == u' ') --e;
-  return s.mid(b, e - b);
-}
-
 // A whole number written in the tag (spaces around it allowed), else nullopt.
 std::optional<int> wholeNumber(const QString& s) {
   const QString t = s.trimmed();
@@ -34,6 +26,13 @@ double leadingValue(const QString& s) {
 }
 
 }  // namespace
+
+QString trimSpaces(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b] == u' ') ++b;
+  while (e > b && s[e - 1] == u' ') --e;
+  return s.mid(b, e - b);
+}
 
 std::optional<QString> Chargement_Paroles(const QString& lrcPath) {
   QFile file(lrcPath);

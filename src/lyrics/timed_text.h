@@ -12,6 +12,10 @@ namespace quorvel {
 // CR LF. CR LF, LF and CR all end a line. Nullopt when the file cannot be read.
 std::optional<QString> Chargement_Paroles(const QString& lrcPath);
 
+// Leading and trailing spaces removed (tabs and line ends stay), as callers trim the
+// text they hand to Show_Lyrics.
+QString trimSpaces(const QString& text);
+
 // Builds `timeline` from time-tagged text. Returns true when the highlighter timers
 // are to be started (the text is not blank and holds a "["). A text without any time
 // tag leaves the timeline as it was.

@@ -224,6 +224,7 @@ TEST(SongFacts, RealFiles) {
   };
   const Known known[] = {
       {"openjdk__MidiSMPTE-30fps.mid", 1, 0, 1000.0 / 3600, "", "120", ""},
+      {"midifilejs__MIDIBadHeaderSMTPE.mid", 0, 3, 1000.0 / (16 * 96), "", "120", ""},
       {"dwm__BOLTON.How_i_supposed_to_live_k.mid", 0, 3, 845070.0 / 24 / 4000,
        "HOW AM I SUPPOSED TO LIVE WITH", "71 ", "Sib"},
       {"dmidiplayer__twinkle.kar", 1, 0, 240000.0 / 48 / 4000, "twinkle", "250", ""},
