@@ -42,6 +42,7 @@ constexpr int BASS_ERROR_NOPLAY = 24;
 constexpr int BASS_ERROR_NOTAVAIL = 37;
 constexpr int BASS_ERROR_DECODE = 38;
 constexpr int BASS_ERROR_FILEFORM = 41;
+constexpr int BASS_ERROR_ENDED = 45;
 constexpr int BASS_ERROR_UNKNOWN = -1;
 
 // ---- config, flags ---------------------------------------------------------

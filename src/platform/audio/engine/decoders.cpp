@@ -1,0 +1,405 @@
+// File decoders: MP3 through libmpg123, WAV and other PCM formats through libsndfile,
+// from a file or from memory, delivered as 44100 Hz stereo float.
+#include <mpg123.h>
+#include <sndfile.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/audio/engine/engine.h"
+
+namespace quorvel::audio {
+namespace {
+
+// Bytes of a file or of a memory block, with the window given by offset/length.
+class ByteSource {
+ public:
+  ~ByteSource() {
+    if (f_) std::fclose(f_);
+  }
+  bool openFile(const std::string& path, QWORD offset, QWORD length) {
+    f_ = std::fopen(path.c_str(), "rb");
+    if (!f_) return false;
+    std::fseek(f_, 0, SEEK_END);
+    const long total = std::ftell(f_);
+    if (total < 0) return false;
+    base_ = std::min<QWORD>(offset, static_cast<QWORD>(total));
+    size_ = static_cast<QWORD>(total) - base_;
+    if (length) size_ = std::min(size_, length);
+    return std::fseek(f_, static_cast<long>(base_), SEEK_SET) == 0;
+  }
+  void openMemory(const void* data, QWORD offset, QWORD length) {
+    const auto* p = static_cast<const uint8_t*>(data) + offset;
+    mem_.assign(p, p + length);  // the caller's block need not outlive the stream
+    size_ = length;
+  }
+  int64_t size() const { return static_cast<int64_t>(size_); }
+  int64_t tell() const { return pos_; }
+  int64_t seek(int64_t off, int whence) {
+    int64_t np = whence == SEEK_SET ? off : whence == SEEK_CUR ? pos_ + off : size() + off;
+    if (np < 0) return -1;
+    pos_ = np;
+    if (f_)
+      std::fseek(f_, static_cast<long>(base_ + static_cast<QWORD>(std::min(np, size()))), SEEK_SET);
+    return pos_;
+  }
+  int64_t read(void* dst, int64_t n) {
+    if (pos_ >= size() || n <= 0) return 0;
+    n = std::min(n, size() - pos_);
+    size_t got;
+    if (f_) {
+      got = std::fread(dst, 1, static_cast<size_t>(n), f_);
+    } else {
+      std::memcpy(dst, mem_.data() + pos_, static_cast<size_t>(n));
+      got = static_cast<size_t>(n);
+    }
+    pos_ += static_cast<int64_t>(got);
+    return static_cast<int64_t>(got);
+  }
+
+ private:
+  FILE* f_ = nullptr;
+  std::vector<uint8_t> mem_;
+  QWORD base_ = 0;
+  QWORD size_ = 0;
+  int64_t pos_ = 0;
+};
+
+// Native-rate stereo float decoder; the resampling wrapper turns it into a Source.
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  virtual size_t read(float* out, size_t frames) = 0;  // stereo frames
+  virtual bool seek(int64_t frame) = 0;
+  virtual int64_t length() const = 0;
+  virtual long rate() const = 0;
+  virtual DWORD ctype() const = 0;
+  virtual DWORD chans() const = 0;
+};
+
+// ---- libsndfile ----------------------------------------------------------------------
+sf_count_t vLen(void* u) {
+  return static_cast<ByteSource*>(u)->size();
+}
+sf_count_t vSeek(sf_count_t off, int whence, void* u) {
+  return static_cast<ByteSource*>(u)->seek(off, whence);
+}
+sf_count_t vRead(void* p, sf_count_t n, void* u) {
+  return static_cast<ByteSource*>(u)->read(p, n);
+}
+sf_count_t vWrite(const void*, sf_count_t, void*) {
+  return 0;
+}
+sf_count_t vTell(void* u) {
+  return static_cast<ByteSource*>(u)->tell();
+}
+
+class SndDecoder final : public Decoder {
+ public:
+  explicit SndDecoder(std::unique_ptr<ByteSource> b) : bytes_(std::move(b)) {}
+  ~SndDecoder() override {
+    if (sf_) sf_close(sf_);
+  }
+  bool open() {
+    SF_VIRTUAL_IO io{vLen, vSeek, vRead, vWrite, vTell};
+    sf_ = sf_open_virtual(&io, SFM_READ, &info_, bytes_.get());
+    if (!sf_ || info_.channels < 1 || info_.samplerate < 1000 || info_.samplerate > 384000)
+      return false;
+    // MPEG goes to our own mpg123 decoder (gapless, exact length, exact seeks).
+    if ((info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return false;
+    sf_command(sf_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_FALSE);
+    return true;
+  }
+  size_t read(float* out, size_t frames) override {
+    const int ch = info_.channels;
+    if (ch == 2)
+      return static_cast<size_t>(
+          std::max<sf_count_t>(0, sf_readf_float(sf_, out, static_cast<sf_count_t>(frames))));
+    tmp_.resize(frames * static_cast<size_t>(ch));
+    const sf_count_t got =
+        std::max<sf_count_t>(0, sf_readf_float(sf_, tmp_.data(), static_cast<sf_count_t>(frames)));
+    for (sf_count_t i = 0; i < got; ++i) {
+      const float* f = tmp_.data() + i * ch;
+      out[2 * i] = f[0];
+      out[2 * i + 1] = ch == 1 ? f[0] : f[1];
+    }
+    return static_cast<size_t>(got);
+  }
+  bool seek(int64_t frame) override { return sf_seek(sf_, frame, SEEK_SET) >= 0; }
+  int64_t length() const override { return info_.frames; }
+  long rate() const override { return info_.samplerate; }
+  DWORD chans() const override { return static_cast<DWORD>(info_.channels); }
+  DWORD ctype() const override {
+    const int major = info_.format & SF_FORMAT_TYPEMASK;
+    const int sub = info_.format & SF_FORMAT_SUBMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) {
+      return (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE) ? BASS_CTYPE_STREAM_WAV_FLOAT
+                                                                 : BASS_CTYPE_STREAM_WAV_PCM;
+    }
+    return BASS_CTYPE_STREAM;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> bytes_;
+  SF_INFO info_{};
+  SNDFILE* sf_ = nullptr;
+  std::vector<float> tmp_;
+};
+
+// ---- libmpg123 -----------------------------------------------------------------------
+mpg123_ssize_t mRead(void* u, void* buf, size_t n) {
+  return static_cast<mpg123_ssize_t>(
+      static_cast<ByteSource*>(u)->read(buf, static_cast<int64_t>(n)));
+}
+off_t mSeek(void* u, off_t off, int whence) {
+  return static_cast<off_t>(static_cast<ByteSource*>(u)->seek(off, whence));
+}
+
+class Mp3Decoder final : public Decoder {
+ public:
+  explicit Mp3Decoder(std::unique_ptr<ByteSource> b) : bytes_(std::move(b)) {}
+  ~Mp3Decoder() override {
+    if (mh_) {
+      mpg123_close(mh_);
+      mpg123_delete(mh_);
+    }
+  }
+  bool open() {
+    static const int init = mpg123_init();
+    if (init != MPG123_OK) return false;
+    int err = 0;
+    mh_ = mpg123_new(nullptr, &err);
+    if (!mh_) return false;
+    mpg123_param(mh_, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT, 0);
+    mpg123_param(mh_, MPG123_PREFRAMES, 8, 0);
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, 4096, 0);
+    mpg123_format_none(mh_);
+    const long* rates = nullptr;
+    size_t n = 0;
+    mpg123_rates(&rates, &n);
+    for (size_t i = 0; i < n; ++i)
+      mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (mpg123_replace_reader_handle(mh_, mRead, mSeek, nullptr) != MPG123_OK) return false;
+    if (mpg123_open_handle(mh_, bytes_.get()) != MPG123_OK) return false;
+    int enc = 0;
+    if (mpg123_getformat(mh_, &rate_, &chans_, &enc) != MPG123_OK) return false;
+    if (enc != MPG123_ENC_FLOAT_32 || chans_ < 1 || chans_ > 2) return false;
+    mpg123_format_none(mh_);
+    mpg123_format(mh_, rate_, chans_, MPG123_ENC_FLOAT_32);
+    if (mpg123_scan(mh_) != MPG123_OK) return false;
+    length_ = mpg123_length(mh_);
+    if (length_ <= 0) return false;
+    return mpg123_seek(mh_, 0, SEEK_SET) >= 0;
+  }
+  size_t read(float* out, size_t frames) override {
+    size_t got = 0;
+    while (got < frames && !done_) {
+      const size_t want = frames - got;
+      size_t bytes = 0;
+      int r;
+      if (chans_ == 2) {
+        r = mpg123_read(mh_, reinterpret_cast<unsigned char*>(out + 2 * got), want * 8, &bytes);
+        got += bytes / 8;
+      } else {
+        tmp_.resize(want);
+        r = mpg123_read(mh_, reinterpret_cast<unsigned char*>(tmp_.data()), want * 4, &bytes);
+        for (size_t i = 0; i < bytes / 4; ++i)
+          out[2 * (got + i)] = out[2 * (got + i) + 1] = tmp_[i];
+        got += bytes / 4;
+      }
+      if (r == MPG123_NEW_FORMAT) continue;
+      if (r != MPG123_OK) done_ = true;  // end, or a truncated/broken tail
+    }
+    return got;
+  }
+  bool seek(int64_t frame) override {
+    done_ = false;
+    return mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET) >= 0;
+  }
+  int64_t length() const override { return length_; }
+  long rate() const override { return rate_; }
+  DWORD chans() const override { return static_cast<DWORD>(chans_); }
+  DWORD ctype() const override { return BASS_CTYPE_STREAM_MP3; }
+
+ private:
+  std::unique_ptr<ByteSource> bytes_;
+  mpg123_handle* mh_ = nullptr;
+  long rate_ = 0;
+  int chans_ = 0;
+  int64_t length_ = 0;
+  bool done_ = false;
+  std::vector<float> tmp_;
+};
+
+// ---- the Source: positions at 44100 Hz, linear resampling when the file differs --------
+class FileSource final : public Source {
+ public:
+  explicit FileSource(std::unique_ptr<Decoder> d) : dec_(std::move(d)) {
+    step_ = static_cast<double>(dec_->rate()) / kRate;
+    const double len = static_cast<double>(dec_->length());
+    length_ = dec_->rate() == static_cast<long>(kRate)
+                  ? dec_->length()
+                  : static_cast<int64_t>(std::floor(len / step_));
+  }
+  size_t read(float* out, size_t frames, SyncSink&) override {
+    frames =
+        static_cast<size_t>(std::clamp<int64_t>(length_ - pos_, 0, static_cast<int64_t>(frames)));
+    size_t got;
+    if (step_ == 1.0) {
+      got = dec_->read(out, frames);
+    } else {
+      got = 0;
+      while (got < frames && fill()) {
+        const double t = frac_ - static_cast<double>(srcBase_);
+        out[2 * got] = static_cast<float>(a_[0] + (b_[0] - a_[0]) * t);
+        out[2 * got + 1] = static_cast<float>(a_[1] + (b_[1] - a_[1]) * t);
+        ++got;
+        frac_ += step_;
+      }
+    }
+    pos_ += static_cast<int64_t>(got);
+    return got;
+  }
+  int64_t lengthFrames() const override { return length_; }
+  int64_t positionFrames() const override { return pos_; }
+  bool seekFrames(int64_t frame) override {
+    if (frame < 0 || frame > length_) return false;
+    if (step_ == 1.0) {
+      if (!dec_->seek(frame)) return false;
+    } else {
+      frac_ = static_cast<double>(frame) * step_;
+      if (!dec_->seek(static_cast<int64_t>(std::floor(frac_)))) return false;
+      primed_ = false;
+    }
+    pos_ = frame;
+    return true;
+  }
+  DWORD ctype() const override { return dec_->ctype(); }
+  DWORD origFreq() const override { return static_cast<DWORD>(dec_->rate()); }
+  DWORD origChans() const override { return dec_->chans(); }
+
+ private:
+  // Makes (a_, b_) the native frames around frac_; false at the end of the file.
+  bool fill() {
+    float f[2];
+    if (!primed_) {
+      srcBase_ = static_cast<int64_t>(std::floor(frac_));
+      if (dec_->read(a_, 1) != 1) return false;
+      eof_ = dec_->read(b_, 1) != 1;
+      if (eof_) std::copy(a_, a_ + 2, b_);
+      primed_ = true;
+    }
+    while (frac_ >= static_cast<double>(srcBase_ + 1)) {
+      if (eof_) return false;
+      std::copy(b_, b_ + 2, a_);
+      if (dec_->read(f, 1) == 1) {
+        std::copy(f, f + 2, b_);
+      } else {
+        eof_ = true;
+      }
+      ++srcBase_;
+    }
+    return true;
+  }
+
+  std::unique_ptr<Decoder> dec_;
+  double step_ = 1.0;
+  int64_t length_ = 0;
+  int64_t pos_ = 0;
+  // resampler state: a_ = native frame srcBase_, b_ = the next one, frac_ = read point
+  int64_t srcBase_ = 0;
+  double frac_ = 0.0;
+  float a_[2] = {0, 0}, b_[2] = {0, 0};
+  bool primed_ = false;
+  bool eof_ = false;
+};
+
+std::string widePathToUtf8(const wchar_t* w) {
+  std::string out;
+  for (; *w; ++w) {
+    const auto c = static_cast<uint32_t>(*w);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string pathFromArg(const void* file, DWORD flags) {
+  if (!file) return {};
+  if (flags & BASS_UNICODE) return widePathToUtf8(static_cast<const wchar_t*>(file));
+  return static_cast<const char*>(file);
+}
+
+std::unique_ptr<Source> openFileSource(bool mem, const void* file, QWORD offset, QWORD length,
+                                       DWORD flags, std::string* name, int* error) {
+  auto makeBytes = [&]() -> std::unique_ptr<ByteSource> {
+    auto b = std::make_unique<ByteSource>();
+    if (mem) {
+      b->openMemory(file, offset, length);
+      return b;
+    }
+    const std::string path = pathFromArg(file, flags);
+    if (path.empty() || !b->openFile(path, offset, length)) return nullptr;
+    return b;
+  };
+  if (!file || (mem && length == 0)) {
+    *error = mem ? BASS_ERROR_FILEFORM : BASS_ERROR_FILEOPEN;
+    if (!file) *error = BASS_ERROR_FILEOPEN;
+    return nullptr;
+  }
+  if (!mem && name) *name = pathFromArg(file, flags);
+  auto bytes = makeBytes();
+  if (!bytes) {
+    *error = BASS_ERROR_FILEOPEN;
+    return nullptr;
+  }
+  if (bytes->size() == 0) {
+    *error = BASS_ERROR_FILEFORM;
+    return nullptr;
+  }
+  // MPEG data (an ID3 tag or a frame sync first) goes straight to mpg123; anything else is
+  // offered to libsndfile first.
+  unsigned char head[3] = {0, 0, 0};
+  const int64_t got = bytes->read(head, 3);
+  bytes->seek(0, SEEK_SET);
+  const bool looksMpeg = got >= 2 && ((head[0] == 'I' && head[1] == 'D' && head[2] == '3') ||
+                                      (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0));
+  if (!looksMpeg) {
+    auto d = std::make_unique<SndDecoder>(std::move(bytes));
+    if (d->open() && d->length() > 0) return std::make_unique<FileSource>(std::move(d));
+    bytes = makeBytes();
+    if (!bytes) {
+      *error = BASS_ERROR_FILEOPEN;
+      return nullptr;
+    }
+  }
+  {
+    auto d = std::make_unique<Mp3Decoder>(std::move(bytes));
+    if (d->open()) return std::make_unique<FileSource>(std::move(d));
+  }
+  *error = BASS_ERROR_FILEFORM;
+  return nullptr;
+}
+
+}  // namespace quorvel::audio

@@ -1,0 +1,132 @@
+#pragma once
+// Engine internals shared by the engine's translation units.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/engine/channels.h"
+#include "platform/audio/engine/source.h"
+
+namespace quorvel::audio {
+
+int lastError();
+
+// One entry of a channel's processing chain: a user DSP callback or a built-in effect.
+struct ChainEntry {
+  DWORD handle = 0;
+  int priority = 0;
+  uint64_t order = 0;
+  DSPPROC* proc = nullptr;
+  void* user = nullptr;
+  std::shared_ptr<class FxUnit> fx;
+};
+
+struct SyncEntry {
+  DWORD handle = 0;
+  DWORD type = 0;  // without MIXTIME / ONETIME bits
+  bool mixtime = false;
+  bool onetime = false;
+  QWORD param = 0;
+  SYNCPROC* proc = nullptr;
+  void* user = nullptr;
+};
+
+class Encoder;
+
+// Where a block of a playing channel landed in the output stream, for heard positions.
+struct Marker {
+  uint64_t master = 0;  // output frame index of the block's first frame
+  int64_t srcStart = 0;
+  int64_t srcEnd = 0;
+  int64_t tickStart = -1;
+  int64_t tickEnd = -1;
+  uint32_t frames = 0;
+};
+
+struct Channel {
+  DWORD handle = 0;
+  DWORD flags = 0;
+  std::unique_ptr<Source> src;
+  std::recursive_mutex lock;  // held while rendering or touching src
+  std::atomic<float> volume{1.0f};
+  float appliedVolume = 1.0f;  // last gain used, for ramps
+  std::atomic<int> state{BASS_ACTIVE_STOPPED};
+  bool ended = false;      // source has ended (render side)
+  uint64_t endMaster = 0;  // output index where the end will be heard
+  bool endPending = false;
+  bool isRecord = false;
+  std::string filename;
+  std::vector<ChainEntry> chain;
+  std::vector<SyncEntry> syncs;
+  std::vector<std::shared_ptr<Encoder>> encoders;
+  std::deque<Marker> markers;
+  // Recent output (pre-volume) for levels, spectrum and GetData of playing channels.
+  std::vector<float> hist;  // ring of kHist frames
+  uint64_t histEnd = 0;     // output index after the last frame written
+  std::atomic<DWORD> recordLevel{0};
+  std::vector<DWORD> children;  // channels freed with this one (tempo FREESOURCE)
+  DWORD bytesPerFrame() const { return (flags & BASS_SAMPLE_FLOAT) ? 8 : 4; }
+};
+
+constexpr size_t kHist = 8192;
+
+std::shared_ptr<Channel> findChannel(DWORD handle);
+DWORD newHandle();
+
+// Pulls frames from a DECODE channel through its chain (DSP, FX, encoders, syncs) on the
+// caller's thread. Returns the frames produced; fewer means the channel ended.
+size_t pullChannel(Channel& c, float* out, size_t frames);
+// Same, by handle, with the channel's VOL applied (for mixers). 0 for unknown handles.
+size_t pullChannelByHandle(DWORD handle, float* out, size_t frames, bool applyVolume, bool* ended);
+bool seekChannelFrames(DWORD handle, int64_t frame);
+int64_t channelPositionFrames(DWORD handle);
+int64_t channelLengthFrames(DWORD handle);
+bool freeChannel(DWORD handle);
+
+// Encoders (encode.cpp).
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+  virtual void write(const float* frames, size_t count) = 0;
+  virtual void stop() = 0;
+  DWORD handle = 0;
+  DWORD channel = 0;
+};
+std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error);
+
+// Built-in effects (fx.cpp).
+class FxUnit {
+ public:
+  virtual ~FxUnit() = default;
+  virtual void process(float* interleaved, size_t frames) = 0;
+  virtual bool setParams(const void* params) = 0;
+  virtual bool getParams(void* params) const = 0;
+};
+std::shared_ptr<FxUnit> makeFx(DWORD type);
+
+// File decoding (decoders.cpp). Returns nullptr with *error set.
+std::unique_ptr<Source> openFileSource(bool mem, const void* file, QWORD offset, QWORD length,
+                                       DWORD flags, std::string* name, int* error);
+
+// Recording (record.cpp).
+void recordShutdown();
+bool stopRecordChannel(DWORD handle, bool remove);
+
+bool engineInitialised();
+// Pa_Initialize without the host APIs' stderr noise.
+bool paInitQuiet();
+bool floatDsp();
+
+}  // namespace quorvel::audio
+
+namespace quorvel::audio {
+// Runs fn on every channel (outside the registry lock).
+void forEachChannel(const std::function<void(Channel&)>& fn);
+void registerRecordChannel(std::shared_ptr<Channel> c);
+}  // namespace quorvel::audio

@@ -1,0 +1,320 @@
+// Recording: one capture stream (a PortAudio input, or a silent null input when the
+// machine has none) read on a recording thread and handed to every recording channel
+// as 16-bit stereo blocks.
+#include <portaudio.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform/audio/engine/engine.h"
+#include "platform/audio/engine/testing.h"
+
+namespace quorvel::audio {
+namespace {
+
+constexpr DWORD kRecordPause = 0x8000;
+constexpr size_t kBlockFrames = 882;  // 20 ms
+
+class RecordSource final : public Source {
+ public:
+  size_t read(float*, size_t, SyncSink&) override { return 0; }
+  int64_t lengthFrames() const override { return -1; }
+  int64_t positionFrames() const override { return 0; }
+  bool seekFrames(int64_t) override { return false; }
+  DWORD ctype() const override { return BASS_CTYPE_RECORD; }
+};
+
+struct Client {
+  std::shared_ptr<Channel> chan;
+  RECORDPROC* proc;
+  void* user;
+};
+
+struct Recorder {
+  std::mutex m;  // init state
+  bool inited = false;
+  bool real = false;
+  bool paInited = false;
+  std::vector<PaDeviceIndex> devices;
+  std::vector<std::string> names;
+  std::array<std::atomic<float>, 64> gains{};
+  std::atomic<int> selected{0};
+  int defaultIndex = 0;
+
+  std::recursive_mutex procs;  // held while the callbacks run
+  std::vector<Client> clients;
+  std::thread thread;
+  std::atomic<bool> run{false};
+  std::thread::id threadId;
+};
+
+Recorder& rec() {
+  static Recorder* r = new Recorder;
+  return *r;
+}
+
+BOOL fail(int code) {
+  setError(code);
+  return 0;
+}
+
+PaStream* openInput(PaDeviceIndex dev, int* chans) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(dev);
+  if (!info || info->maxInputChannels < 1) return nullptr;
+  PaStreamParameters p{};
+  p.device = dev;
+  p.channelCount = std::min(2, info->maxInputChannels);
+  p.sampleFormat = paFloat32;
+  p.suggestedLatency = info->defaultLowInputLatency;
+  PaStream* s = nullptr;
+  if (Pa_OpenStream(&s, &p, nullptr, kRate, kBlockFrames, paClipOff, nullptr, nullptr) != paNoError)
+    return nullptr;
+  if (Pa_StartStream(s) != paNoError) {
+    Pa_CloseStream(s);
+    return nullptr;
+  }
+  *chans = p.channelCount;
+  return s;
+}
+
+void deliver(const float* in, int chans, size_t frames) {
+  Recorder& r = rec();
+  const int sel = r.selected.load();
+  const float gain = (sel >= 0 && sel < static_cast<int>(r.gains.size()))
+                         ? r.gains[static_cast<size_t>(sel)].load()
+                         : 1.0f;
+  std::vector<int16_t> pcm(frames * 2);
+  float pl = 0.0f, pr = 0.0f;
+  for (size_t i = 0; i < frames; ++i) {
+    const float l = in ? in[i * chans] * gain : 0.0f;
+    const float rr = in ? in[i * chans + (chans > 1 ? 1 : 0)] * gain : 0.0f;
+    pl = std::max(pl, std::fabs(l));
+    pr = std::max(pr, std::fabs(rr));
+    pcm[2 * i] = static_cast<int16_t>(std::lrint(std::clamp(l, -1.0f, 1.0f) * 32767.0f));
+    pcm[2 * i + 1] = static_cast<int16_t>(std::lrint(std::clamp(rr, -1.0f, 1.0f) * 32767.0f));
+  }
+  const auto q = [](float v) {
+    return static_cast<DWORD>(std::lrint(std::min(v, 1.0f) * 32768.0f));
+  };
+  const DWORD level = q(pl) | (q(pr) << 16);
+  std::lock_guard lk(r.procs);
+  const auto copy = r.clients;
+  for (const auto& c : copy) {
+    if (c.chan->state.load() != BASS_ACTIVE_PLAYING) continue;
+    c.chan->recordLevel.store(level);
+    if (c.proc && !c.proc(c.chan->handle, pcm.data(), static_cast<DWORD>(frames * 4), c.user)) {
+      c.chan->state.store(BASS_ACTIVE_STOPPED);
+      std::erase_if(r.clients, [&](const Client& x) { return x.chan == c.chan; });
+    }
+  }
+}
+
+void captureLoop(PaStream* stream, int chans) {
+  Recorder& r = rec();
+  r.threadId = std::this_thread::get_id();
+  std::vector<float> buf(kBlockFrames * 2);
+  int opened = r.selected.load();
+  auto next = std::chrono::steady_clock::now();
+  while (r.run.load()) {
+    if (stream && r.selected.load() != opened && r.selected.load() >= 0) {
+      // Another input was chosen: capture from its device from now on.
+      const int want = r.selected.load();
+      int ch = 2;
+      if (PaStream* s = openInput(r.devices[static_cast<size_t>(want)], &ch)) {
+        Pa_StopStream(stream);
+        Pa_CloseStream(stream);
+        stream = s;
+        chans = ch;
+      }
+      opened = want;
+    }
+    if (stream) {
+      const PaError e = Pa_ReadStream(stream, buf.data(), kBlockFrames);
+      if (e != paNoError && e != paInputOverflowed) {
+        // The device went away: the recording channels stop, nothing hangs.
+        std::lock_guard lk(r.procs);
+        for (auto& c : r.clients) c.chan->state.store(BASS_ACTIVE_STOPPED);
+        r.clients.clear();
+        Pa_CloseStream(stream);
+        stream = nullptr;
+        r.run.store(false);
+        break;
+      }
+      deliver(buf.data(), chans, kBlockFrames);
+    } else {
+      next += std::chrono::milliseconds(20);
+      std::this_thread::sleep_until(next);
+      deliver(nullptr, 2, kBlockFrames);
+    }
+  }
+  if (stream) {
+    Pa_StopStream(stream);
+    Pa_CloseStream(stream);
+  }
+}
+
+}  // namespace
+
+bool stopRecordChannel(DWORD handle, bool remove) {
+  Recorder& r = rec();
+  std::lock_guard lk(r.procs);  // waits for a callback under way (not on the capture thread)
+  bool found = false;
+  for (auto& c : r.clients)
+    if (c.chan->handle == handle) {
+      c.chan->state.store(BASS_ACTIVE_STOPPED);
+      found = true;
+    }
+  if (remove) std::erase_if(r.clients, [&](const Client& c) { return c.chan->handle == handle; });
+  return found;
+}
+
+void recordShutdown() {
+  Recorder& r = rec();
+  r.run.store(false);
+  if (r.thread.joinable()) r.thread.join();
+  std::lock_guard lk(r.procs);
+  for (auto& c : r.clients) c.chan->state.store(BASS_ACTIVE_STOPPED);
+  r.clients.clear();
+}
+
+namespace testing {
+bool usingRealInput() {
+  std::lock_guard lk(rec().m);
+  return rec().real;
+}
+}  // namespace testing
+
+}  // namespace quorvel::audio
+
+using namespace quorvel::audio;
+
+BOOL BASS_RecordInit(int device) {
+  Recorder& r = rec();
+  std::lock_guard lk(r.m);
+  if (r.inited) return fail(BASS_ERROR_ALREADY);
+  if (device < -1 || device > 0) return fail(BASS_ERROR_DEVICE);
+  r.devices.clear();
+  r.names.clear();
+  if (paInitQuiet()) {
+    r.paInited = true;
+    const PaDeviceIndex def = Pa_GetDefaultInputDevice();
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (!info || info->maxInputChannels < 1) continue;
+      if (i == def) r.defaultIndex = static_cast<int>(r.devices.size());
+      r.devices.push_back(i);
+      r.names.emplace_back(info->name ? info->name : "Input");
+    }
+  }
+  r.real = !r.devices.empty();
+  if (!r.real) {
+    r.names = {"Null input"};
+    r.defaultIndex = 0;
+  }
+  if (r.names.size() > r.gains.size()) r.names.resize(r.gains.size());
+  for (auto& g : r.gains) g.store(1.0f);
+  r.selected.store(r.defaultIndex);
+  r.inited = true;
+  setError(BASS_OK);
+  return 1;
+}
+
+BOOL BASS_RecordFree() {
+  Recorder& r = rec();
+  {
+    std::lock_guard lk(r.m);
+    if (!r.inited) return fail(BASS_ERROR_INIT);
+  }
+  recordShutdown();
+  std::lock_guard lk(r.m);
+  if (r.paInited) Pa_Terminate();
+  r.paInited = false;
+  r.inited = false;
+  r.real = false;
+  setError(BASS_OK);
+  return 1;
+}
+
+const char* BASS_RecordGetInputName(int input) {
+  Recorder& r = rec();
+  std::lock_guard lk(r.m);
+  if (!r.inited) {
+    setError(BASS_ERROR_INIT);
+    return nullptr;
+  }
+  if (input < 0 || input >= static_cast<int>(r.names.size())) {
+    setError(BASS_ERROR_ILLPARAM);
+    return nullptr;
+  }
+  setError(BASS_OK);
+  return r.names[static_cast<size_t>(input)].c_str();
+}
+
+DWORD BASS_RecordGetInput(int input, float* volume) {
+  Recorder& r = rec();
+  std::lock_guard lk(r.m);
+  if (!r.inited) {
+    setError(BASS_ERROR_INIT);
+    return ~DWORD{0};
+  }
+  if (input < 0 || input >= static_cast<int>(r.names.size())) {
+    setError(BASS_ERROR_ILLPARAM);
+    return ~DWORD{0};
+  }
+  if (volume) *volume = r.gains[static_cast<size_t>(input)].load();
+  setError(BASS_OK);
+  return r.selected.load() == input ? 0 : BASS_INPUT_OFF;
+}
+
+BOOL BASS_RecordSetInput(int input, DWORD flags, float volume) {
+  Recorder& r = rec();
+  std::lock_guard lk(r.m);
+  if (!r.inited) return fail(BASS_ERROR_INIT);
+  if (input < 0 || input >= static_cast<int>(r.names.size())) return fail(BASS_ERROR_ILLPARAM);
+  if ((flags & BASS_INPUT_ON) && (flags & BASS_INPUT_OFF)) return fail(BASS_ERROR_ILLPARAM);
+  if (volume >= 0.0f)
+    r.gains[static_cast<size_t>(input)].store(std::min(volume, 1.0f));
+  else if (volume != -1.0f)
+    return fail(BASS_ERROR_ILLPARAM);
+  // One capture device at a time: switching one on selects it; switching the selected
+  // one off leaves the capture where it is until another is switched on.
+  if (flags & BASS_INPUT_ON) r.selected.store(input);
+  setError(BASS_OK);
+  return 1;
+}
+
+HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc, void* user) {
+  Recorder& r = rec();
+  std::lock_guard lk(r.m);
+  if (!r.inited) return fail(BASS_ERROR_INIT);
+  if ((freq != 0 && freq != kRate) || (chans != 0 && chans != kChans))
+    return fail(BASS_ERROR_FORMAT);
+  if (!r.run.load()) {
+    if (r.thread.joinable()) r.thread.join();
+    PaStream* s = nullptr;
+    int ch = 2;
+    if (r.real) {
+      s = openInput(r.devices[static_cast<size_t>(std::max(0, r.selected.load()))], &ch);
+      if (!s) s = openInput(r.devices[static_cast<size_t>(r.defaultIndex)], &ch);
+      if (!s) return fail(BASS_ERROR_DEVICE);
+    }
+    r.run.store(true);
+    r.thread = std::thread(captureLoop, s, ch);
+  }
+  auto c = std::make_shared<Channel>();
+  c->isRecord = true;
+  c->flags = flags;
+  c->src = std::make_unique<RecordSource>();
+  c->state.store((flags & kRecordPause) ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING);
+  registerRecordChannel(c);
+  {
+    std::lock_guard pl(r.procs);
+    r.clients.push_back({c, proc, user});
+  }
+  setError(BASS_OK);
+  return c->handle;
+}

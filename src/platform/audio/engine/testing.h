@@ -1,0 +1,16 @@
+#pragma once
+// Hooks for tests and benchmarks of the engine.
+#include <cstdint>
+
+namespace quorvel::audio::testing {
+
+// Makes the open output device fail as if it had been unplugged.
+void failOutputDevice();
+// Output latency of the open device, in frames (0 for the null device).
+uint64_t outputLatencyFrames();
+// True when BASS_Init opened a real output device (not the null device).
+bool usingRealOutput();
+// True when BASS_RecordInit opened a real capture device (not the null input).
+bool usingRealInput();
+
+}  // namespace quorvel::audio::testing

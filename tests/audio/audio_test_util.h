@@ -1,0 +1,112 @@
+#pragma once
+// Signals, WAV files and measurements for the audio layer tests.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/quorvel_audio.h"
+#include "testdata.h"
+
+namespace audiotest {
+
+constexpr double kPi = 3.14159265358979323846;
+
+inline std::vector<float> sine(double hz, double seconds, double amp = 0.5, int rate = 44100) {
+  const auto n = static_cast<size_t>(seconds * rate);
+  std::vector<float> v(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    const auto s = static_cast<float>(amp * std::sin(2 * kPi * hz * static_cast<double>(i) / rate));
+    v[2 * i] = v[2 * i + 1] = s;
+  }
+  return v;
+}
+
+// Writes interleaved frames to a WAV file (16-bit PCM unless asFloat).
+inline std::string writeWav(const std::string& name, const std::vector<float>& frames,
+                            int rate = 44100, int chans = 2, bool asFloat = false) {
+  const auto path = (quorvel::testing::artifactsDir() / name).string();
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = chans;
+  info.format = SF_FORMAT_WAV | (asFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+  SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+  EXPECT_NE(sf, nullptr) << sf_strerror(nullptr);
+  if (!sf) return path;
+  sf_writef_float(sf, frames.data(),
+                  static_cast<sf_count_t>(frames.size() / static_cast<size_t>(chans)));
+  sf_close(sf);
+  return path;
+}
+
+struct WavData {
+  int rate = 0, chans = 0, format = 0;
+  std::vector<short> pcm;
+};
+inline WavData readWav(const std::string& path) {
+  WavData w;
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  if (!sf) return w;
+  w.rate = info.samplerate;
+  w.chans = info.channels;
+  w.format = info.format;
+  w.pcm.resize(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_short(sf, w.pcm.data(), info.frames);
+  sf_close(sf);
+  return w;
+}
+
+// Pulls a DECODE channel to its end as float frames.
+inline std::vector<float> decodeAll(DWORD h, size_t maxFrames = 44100 * 120) {
+  std::vector<float> out;
+  std::vector<float> buf(4096 * 2);
+  while (out.size() / 2 < maxFrames) {
+    const DWORD got =
+        BASS_ChannelGetData(h, buf.data(), BASS_DATA_FLOAT | static_cast<DWORD>(buf.size() * 4));
+    if (got == 0xFFFFFFFF || got == 0) break;
+    out.insert(out.end(), buf.begin(), buf.begin() + got / 4);
+  }
+  return out;
+}
+
+// Frequency of the left channel from interpolated rising zero crossings in [from, to).
+inline double measureHz(const std::vector<float>& st, size_t from, size_t to, int rate = 44100) {
+  double first = -1, last = -1;
+  int count = 0;
+  to = std::min(to, st.size() / 2);
+  for (size_t i = from + 1; i < to; ++i) {
+    const float a = st[2 * (i - 1)], b = st[2 * i];
+    if (a < 0 && b >= 0) {
+      const double t = static_cast<double>(i - 1) + a / (a - b);
+      if (first < 0) first = t;
+      last = t;
+      ++count;
+    }
+  }
+  if (count < 2) return 0;
+  return (count - 1) * rate / (last - first);
+}
+
+inline bool waitFor(const std::function<bool()>& cond, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return cond();
+}
+
+// Null output device for the duration of a test.
+struct NullDevice {
+  NullDevice() { EXPECT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode(); }
+  ~NullDevice() { BASS_Free(); }
+};
+
+}  // namespace audiotest

@@ -1,0 +1,124 @@
+// Recording inputs, and the real output and input devices (a PulseAudio null sink in CI).
+#include <atomic>
+#include <mutex>
+
+#include "audio_test_util.h"
+#include "platform/audio/engine/testing.h"
+
+using namespace audiotest;
+
+TEST(AudioRecord, InputsSelectOneAtATime) {
+  ASSERT_TRUE(BASS_RecordInit(0)) << BASS_ErrorGetCode();
+  EXPECT_FALSE(BASS_RecordInit(0));
+  int inputs = 0;
+  while (BASS_RecordGetInputName(inputs)) ++inputs;
+  ASSERT_GT(inputs, 0);  // a real capture device, or the null input
+  for (int i = 0; i < inputs; ++i) ASSERT_TRUE(BASS_RecordSetInput(i, BASS_INPUT_OFF, -1.0f));
+  const int pick = inputs - 1;
+  ASSERT_TRUE(BASS_RecordSetInput(pick, BASS_INPUT_ON, -1.0f));
+  ASSERT_TRUE(BASS_RecordSetInput(pick, 0, 0.25f));
+  for (int i = 0; i < inputs; ++i) {
+    float vol = -1;
+    const DWORD flags = BASS_RecordGetInput(i, &vol);
+    EXPECT_EQ((flags & BASS_INPUT_OFF) == 0, i == pick) << i;
+    if (i == pick) {
+      EXPECT_FLOAT_EQ(vol, 0.25f);
+    }
+  }
+  EXPECT_FALSE(BASS_RecordSetInput(inputs, BASS_INPUT_ON, -1.0f));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+  EXPECT_TRUE(BASS_RecordFree());
+}
+
+TEST(AudioRecord, BlocksArriveUntilStoppedOrRefused) {
+  ASSERT_TRUE(BASS_RecordInit(-1));
+  struct Log {
+    std::atomic<int> blocks{0};
+    std::atomic<DWORD> bytes{0};
+    int stopAfter = 1000000;
+  } a, b;
+  b.stopAfter = 3;
+  auto proc = [](HRECORD, const void*, DWORD len, void* u) -> BOOL {
+    auto* l = static_cast<Log*>(u);
+    l->bytes += len;
+    return ++l->blocks < l->stopAfter;
+  };
+  const HRECORD ra = BASS_RecordStart(44100, 2, 0, proc, &a);
+  const HRECORD rb = BASS_RecordStart(44100, 2, 0, proc, &b);  // two captures share the device
+  ASSERT_NE(ra, 0u);
+  ASSERT_NE(rb, 0u);
+  ASSERT_TRUE(waitFor([&] { return a.blocks > 10; }, 3000));
+  EXPECT_EQ(b.blocks.load(), 3);  // its callback said stop
+  EXPECT_EQ(BASS_ChannelIsActive(rb), BASS_ACTIVE_STOPPED);
+  EXPECT_EQ(BASS_ChannelIsActive(ra), BASS_ACTIVE_PLAYING);
+  EXPECT_NE(BASS_ChannelGetLevel(ra), 0xFFFFFFFFu);
+  ASSERT_TRUE(BASS_ChannelStop(ra));
+  const int after = a.blocks;  // no callback runs once Stop has returned
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(a.blocks.load(), after);
+  EXPECT_EQ(a.bytes % 4, 0u);
+  EXPECT_TRUE(BASS_RecordFree());
+  EXPECT_EQ(BASS_RecordStart(44100, 2, 0, proc, &a), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+}
+
+TEST(AudioDevice, ToneThroughTheRealDeviceComesBack) {
+  ASSERT_TRUE(BASS_RecordInit(0));
+  ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+  const bool real =
+      quorvel::audio::testing::usingRealOutput() && quorvel::audio::testing::usingRealInput();
+  if (!real) {
+    BASS_Free();
+    BASS_RecordFree();
+    GTEST_SKIP()
+        << "no real output and input device (run scripts/ci-audio.sh for a PulseAudio null sink)";
+  }
+  const auto path = writeWav("device_1k.wav", sine(1000, 3.0, 0.5));
+  const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
+  struct Capture {
+    std::mutex m;
+    std::vector<float> st;
+  } cap;
+  auto proc = [](HRECORD, const void* buf, DWORD len, void* u) -> BOOL {
+    auto* c = static_cast<Capture*>(u);
+    const auto* s = static_cast<const short*>(buf);
+    std::lock_guard lk(c->m);
+    for (DWORD i = 0; i < len / 2; ++i) c->st.push_back(s[i] / 32768.0f);
+    return 1;
+  };
+  const HRECORD r = BASS_RecordStart(44100, 2, 0, proc, &cap);
+  ASSERT_NE(r, 0u);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  BASS_ChannelStop(r);
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<float> st;
+  {
+    std::lock_guard lk(cap.m);
+    st = cap.st;
+  }
+  // No gap: the blocks cover the time the capture ran.
+  EXPECT_NEAR(st.size() / 2.0 / 44100, elapsed, 0.25);
+  // Find where the tone arrives, then measure a steady second of it.
+  size_t onset = 0;
+  while (onset < st.size() / 2 && std::fabs(st[2 * onset]) < 0.1f) ++onset;
+  ASSERT_LT(onset + 44100 + 4410, st.size() / 2) << "tone not captured";
+  const auto from = onset + 4410;
+  EXPECT_NEAR(measureHz(st, from, from + 44100), 1000.0, 1.0);
+  // Continuity: every period inside that second has the tone's length.
+  double prev = -1, worst = 0;
+  for (size_t i = from + 1; i < from + 44100; ++i) {
+    const float a = st[2 * (i - 1)], b = st[2 * i];
+    if (a < 0 && b >= 0) {
+      const double t = static_cast<double>(i - 1) + a / (a - b);
+      if (prev >= 0) worst = std::max(worst, std::fabs(t - prev - 44.1));
+      prev = t;
+    }
+  }
+  EXPECT_LT(worst, 2.0);
+  BASS_StreamFree(h);
+  BASS_Free();
+  BASS_RecordFree();
+}

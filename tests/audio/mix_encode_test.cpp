@@ -1,0 +1,115 @@
+// Mixers and the WAV writer.
+#include "audio_test_util.h"
+
+using namespace audiotest;
+
+namespace {
+std::vector<float> constant(float v, double seconds) {
+  return std::vector<float>(static_cast<size_t>(seconds * 44100) * 2, v);
+}
+HSTREAM decodeFloat(const std::string& path) {
+  return BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+}
+}  // namespace
+
+TEST(AudioMixer, SumsSourcesAtTheirVolumeAndEndsWithThem) {
+  const auto a = writeWav("mix_a.wav", constant(0.25f, 1.0), 44100, 2, true);
+  const auto b = writeWav("mix_b.wav", constant(0.1f, 2.0), 44100, 2, true);
+  const HSTREAM mixer = BASS_Mixer_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_MIXER_END);
+  ASSERT_NE(mixer, 0u);
+  const HSTREAM sa = decodeFloat(a),
+                sb = BASS_FX_TempoCreate(decodeFloat(b), BASS_STREAM_DECODE | BASS_FX_FREESOURCE);
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, sa, 0));
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, sb, 0));
+  EXPECT_FALSE(BASS_Mixer_StreamAddChannel(mixer, sa, 0));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+  BASS_ChannelSetAttribute(sa, BASS_ATTRIB_VOL, 0.5f);
+  // 16-bit out of a non-float mixer, in 20000-byte reads like a mixdown loop.
+  std::vector<short> all;
+  std::vector<short> buf(5000 * 2);
+  while (BASS_ChannelIsActive(mixer) == BASS_ACTIVE_PLAYING) {
+    const DWORD got = BASS_ChannelGetData(mixer, buf.data(), 20000);
+    if (got == 0xFFFFFFFF) break;
+    all.insert(all.end(), buf.begin(), buf.begin() + got / 2);
+    if (all.size() == 44100 * 2) {
+      EXPECT_EQ(BASS_ChannelGetPosition(sa, BASS_POS_BYTE), 44100u * 8);  // sources move with it
+    }
+  }
+  EXPECT_NEAR(all.size() / 2.0, 2.0 * 44100, 1100);  // the tempo stream ends within a few ms
+  EXPECT_NEAR(all[2 * 1000], (0.125 + 0.1) * 32767, 40);
+  EXPECT_NEAR(all[2 * 60000], 0.1 * 32767, 40);
+  EXPECT_EQ(BASS_ChannelIsActive(mixer), BASS_ACTIVE_STOPPED);
+  EXPECT_NEAR(BASS_ChannelBytes2Seconds(mixer, BASS_ChannelGetPosition(mixer, BASS_POS_BYTE)), 2.0,
+              0.03);
+  BASS_StreamFree(mixer);
+  BASS_StreamFree(sa);
+  BASS_StreamFree(sb);
+}
+
+TEST(AudioMixer, NonstopKeepsASilentMixerRunning) {
+  const auto a = writeWav("mix_short.wav", constant(0.3f, 0.1), 44100, 2, true);
+  const HSTREAM mixer = BASS_Mixer_StreamCreate(
+      44100, 2, BASS_STREAM_DECODE | BASS_MIXER_NONSTOP | BASS_SAMPLE_FLOAT);
+  const HSTREAM s = decodeFloat(a);
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, s, 0));
+  std::vector<float> buf(44100 * 2);
+  ASSERT_EQ(BASS_ChannelGetData(mixer, buf.data(), static_cast<DWORD>(buf.size() * 4)),
+            buf.size() * 4);
+  EXPECT_FLOAT_EQ(buf[2 * 100], 0.3f);
+  EXPECT_FLOAT_EQ(buf[2 * 20000], 0.0f);
+  EXPECT_EQ(BASS_ChannelIsActive(mixer), BASS_ACTIVE_PLAYING);
+  EXPECT_FALSE(
+      BASS_Mixer_StreamAddChannel(mixer, BASS_StreamCreate(44100, 2, 0, nullptr, nullptr), 0));
+  BASS_StreamFree(mixer);
+  BASS_StreamFree(s);
+}
+
+TEST(AudioEncode, WritesExactlyWhatTheChannelDelivers) {
+  const auto src = writeWav("enc_src.wav", sine(440, 1.0, 0.8));
+  const auto out = (quorvel::testing::artifactsDir() / "enc_out.wav").string();
+  const HSTREAM h = BASS_StreamCreateFile(0, src.c_str(), 0, 0, BASS_STREAM_DECODE);
+  // A DSP before the writer: the file holds the processed samples.
+  auto halve = [](HDSP, DWORD, void* b, DWORD len, void*) {
+    for (DWORD i = 0; i < len / 4; ++i) static_cast<float*>(b)[i] *= 0.5f;
+  };
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  BASS_ChannelSetDSP(h, halve, nullptr, 0);
+  ASSERT_NE(
+      BASS_Encode_Start(h, out.c_str(), BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr),
+      0u);
+  std::vector<short> delivered, buf(3000 * 2);
+  for (DWORD got; (got = BASS_ChannelGetData(h, buf.data(), static_cast<DWORD>(buf.size() * 2))) !=
+                  0xFFFFFFFF;)
+    delivered.insert(delivered.end(), buf.begin(), buf.begin() + got / 2);
+  ASSERT_TRUE(BASS_Encode_Stop(h));
+  ASSERT_TRUE(BASS_StreamFree(h));
+  const auto w = readWav(out);
+  EXPECT_EQ(w.rate, 44100);
+  EXPECT_EQ(w.chans, 2);
+  EXPECT_EQ(w.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  ASSERT_EQ(w.pcm.size(), 44100u * 2);
+  EXPECT_EQ(w.pcm, delivered);
+  const auto peak = *std::max_element(w.pcm.begin(), w.pcm.end());
+  EXPECT_NEAR(peak, 0.4 * 32767, 40);
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 0);
+}
+
+TEST(AudioEncode, PlayingChannelAndFreeingFinalisesTheFile) {
+  NullDevice dev;
+  const auto src = writeWav("enc_play_src.wav", sine(440, 0.5));
+  const auto out = (quorvel::testing::artifactsDir() / "enc_play.wav").string();
+  const HSTREAM h = BASS_StreamCreateFile(0, src.c_str(), 0, 0, 0);
+  ASSERT_NE(BASS_Encode_Start(h, out.c_str(), 68, nullptr, nullptr), 0u);
+  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED; }, 3000));
+  ASSERT_TRUE(BASS_StreamFree(h));  // stops the writer; the header is right
+  const auto w = readWav(out);
+  EXPECT_EQ(w.pcm.size(), 22050u * 2);
+  EXPECT_NEAR(measureHz(std::vector<float>(w.pcm.begin(), w.pcm.end()), 0, 22050), 440.0, 0.5);
+  EXPECT_FALSE(BASS_Encode_Stop(h));
+  // A folder that does not exist: a clear error, no handle.
+  EXPECT_EQ(BASS_Encode_Start(BASS_StreamCreateFile(0, src.c_str(), 0, 0, 0),
+                              "/nonexistent/dir/x.wav", 68, nullptr, nullptr),
+            0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+}
