@@ -76,6 +76,21 @@ TEST(Stretcher, TempoChangesLengthExactly) {
   }
 }
 
+TEST(Stretcher, KeyUpFiltersWhatWouldFoldBack) {
+  // 15 kHz up 8 semitones lands above Nyquist: it must vanish, not alias to ~20 kHz.
+  // 6 kHz up 8 semitones (9.5 kHz) must pass at full level.
+  for (auto [hz, wantDb] : {std::pair{15000.0, -60.0}, std::pair{6000.0, 0.0}}) {
+    auto st = makeSoundTouchStretcher();
+    st->setPitchSemitones(8);
+    const auto out = runThrough(*st, stereoSine(hz, 2.0, 0.5));
+    const double db = toDb(rms(out.data() + 2 * 22050, 44100, 2) / (0.5 / std::sqrt(2.0)));
+    if (wantDb < 0)
+      EXPECT_LT(db, wantDb) << hz;
+    else
+      EXPECT_NEAR(db, 0.0, 1.0) << hz;
+  }
+}
+
 TEST(Stretcher, PositionAccountingTracksOutput) {
   // What has been put minus what is still buffered is the source position heard:
   // it must match the output received, converted to source frames, within a few ms.
@@ -166,6 +181,13 @@ TEST(Stretcher, OutOfRangeSettingsAreClampedOrIgnored) {
   st->setTempoPercent(NAN);
   EXPECT_NEAR(st->rateRatio(), 51.0, 1e-6);
   st->setPitchSemitones(INFINITY);
+  // The far ends of the key range still give sound of the right length.
+  for (float key : {60.0f, -60.0f, 100.0f}) {
+    auto ext = makeSoundTouchStretcher();
+    ext->setPitchSemitones(key);
+    const auto out = runThrough(*ext, stereoSine(440.0, 0.5, 0.5));
+    EXPECT_NEAR(out.size() / 2.0, 22050.0, 22050 * 0.01) << key;
+  }
   st->put(nullptr, 100);  // nothing happens
   EXPECT_EQ(st->receive(nullptr, 100), 0u);
 }

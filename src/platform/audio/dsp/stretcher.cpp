@@ -56,8 +56,11 @@ class VariableResampler {
   }
 
   void setRatio(double ratio) {
+    static_assert(kHalfZeros / kMinCutoff + 1 < kMaxReach);
     ratio_ = ratio;
-    cutoff_ = std::clamp(1.0 / ratio, 1.0 / 8.0, 1.0);  // low-pass for pitch up
+    // Low-pass just under the lower Nyquist of the two rates: for a key up it keeps what
+    // would fold back out, for a key down it removes the images.
+    cutoff_ = kCutoffScale * std::clamp(1.0 / ratio, 1.0 / 8.0, 1.0);
     reach_ = static_cast<int>(std::ceil(kHalfZeros / cutoff_)) + 1;
   }
 
@@ -75,7 +78,14 @@ class VariableResampler {
   void produce(std::vector<float>& out) {
     while (std::floor(pos_) + reach_ + 1 < frames()) {
       float lr[2];
-      sample(lr);
+      if (ratio_ == 1.0 && pos_ == std::floor(pos_)) {
+        // Untransposed and on a sample: the kernel is a unit impulse.
+        const size_t k = static_cast<size_t>(pos_);
+        lr[0] = in_[2 * k];
+        lr[1] = in_[2 * k + 1];
+      } else {
+        sample(lr);
+      }
       out.push_back(lr[0]);
       out.push_back(lr[1]);
       pos_ += ratio_;
@@ -96,7 +106,10 @@ class VariableResampler {
   }
 
  private:
-  static constexpr int kMaxReach = kHalfZeros * 8 + 2;
+  static constexpr double kCutoffScale = 0.92;
+  static constexpr double kMinCutoff = kCutoffScale / 8.0;
+  // The widest kernel support (lowest cutoff), in input frames on each side.
+  static constexpr int kMaxReach = static_cast<int>(kHalfZeros / kMinCutoff) + 3;
 
   double frames() const { return double(in_.size() / 2); }
 
