@@ -220,7 +220,9 @@ void AppLifecycle::BASSDLL() {
   BASS_Free();
   BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
   void* owner = ctx_.window;
-  const bool recordOk = BASS_RecordInit(ctx_.recordDevice) != 0;
+  // BASS_Free leaves the recording side open; a capture device still open counts.
+  const bool recordOk =
+      BASS_RecordInit(ctx_.recordDevice) != 0 || BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
   bool outputOk = BASS_Init(ctx_.outputDevice, 44100, 0, owner, nullptr) != 0;
   if (!outputOk) {
     // No usable output device: take the layer's null device, which plays in real

@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "app/controls.h"
+#include "app/spectrum_bitmap.h"
+#include "core_fixture.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+
+using namespace quorvel;
+using quorvel::testing::CoreFixture;
+using ui::MsgAnswer;
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+namespace {
+
+const char* const kFolders[] = {"PLAY", "TKKK", "TMPK", "SONGCUSTOM"};
+
+}  // namespace
+
+class Startup : public CoreFixture {};
+
+TEST_F(Startup, EachFatalConditionShowsItsMessageAndEndsBeforeTheWindowShows) {
+  struct Case {
+    const char* name;
+    std::function<void(LibraryChecks&)> inject;
+    const char* text;
+    const char* title;
+    bool beforeLoad;  // ended in the initialisation stage, before any folder is made
+  } cases[] = {
+      {"core missing", [](LibraryChecks& c) { c.coreUsable = [] { return false; }; },
+       "BASS.DLL does not exists", "BASS.DLL", true},
+      {"effects missing", [](LibraryChecks& c) { c.fxUsable = [] { return false; }; },
+       "BASS_FX.DLL does not exists!", "BASS_FX.DLL", true},
+      {"core version 2.3",
+       [](LibraryChecks& c) { c.coreVersion = [] { return DWORD(0x02030000); }; },
+       "An incorrect version of BASS.DLL was loaded", "Quorvel Multitrack Recorder", false},
+      {"effects version 2.5",
+       [](LibraryChecks& c) { c.fxVersion = [] { return DWORD(0x02050000); }; },
+       "An incorrect version of BASS_FX.DLL was loaded (2.4 is required)",
+       "Quorvel Multitrack Recorder", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clearRecord();
+    ended.clear();
+    for (const char* f : kFolders) QDir(path(f)).removeRecursively();
+    LibraryChecks checks = LibraryChecks::real();
+    c.inject(checks);
+    make(checks);
+    EXPECT_FALSE(app->start());
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const auto& m = dialogs.messages()[0];
+    EXPECT_EQ(m.text, c.text);
+    EXPECT_EQ(m.title, c.title);
+    EXPECT_EQ(m.icon, MsgIcon::Critical);
+    EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    EXPECT_EQ(ended, std::vector<int>{1});
+    EXPECT_FALSE(app->window().isVisible());
+    EXPECT_EQ(QFileInfo(path("TMPK")).isDir(), !c.beforeLoad);
+  }
+}
+
+TEST_F(Startup, LeavesAnIdleCentredWindowWithStartValues) {
+  touch("config.krn");
+  {
+    QFile f(path("config.krn"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"OK\",3,,,,,,,#TRUE#,,,-7\r\n");
+  }
+  make();
+  // A version's low word (the build number) does not matter.
+  ASSERT_TRUE(app->start());
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(ended.empty());
+  EXPECT_TRUE(app->window().isVisible());
+
+  for (const char* f : kFolders) EXPECT_TRUE(QFileInfo(path(f)).isDir()) << f;
+  const PlayerState& s = state();
+  EXPECT_EQ(s.ConfigByte, 3);
+  EXPECT_TRUE(s.ConfigFlag);
+  EXPECT_EQ(s.ConfigNumber, -7);
+  EXPECT_EQ(s.MidiTempoFactor, 1.0f);
+  EXPECT_EQ(s.RecStep, 200000);
+  EXPECT_EQ(s.RecLength, 0);
+  EXPECT_EQ(s.RecBuffer.load(), nullptr);
+  EXPECT_FALSE(s.StreamEnded);
+  EXPECT_FALSE(s.EqOn);
+  EXPECT_EQ(s.NextUnit, 0);
+  EXPECT_EQ(s.Lyrics.Units.size(), 1u);
+
+  const AppContext& ctx = app->context();
+  EXPECT_EQ(ctx.lyricsLook.DrawStyle, 1);
+  EXPECT_EQ(ctx.lyricsLook.SungColor, QColor(255, 0, 0));
+  EXPECT_EQ(ctx.lyricsLook.NextColor, QColor(255, 255, 255));
+  EXPECT_EQ(ctx.spectrum.Width, 368);
+
+  Controls& c = controls();
+  EXPECT_EQ(c.Picture3->backgroundColor(), QColor(64, 64, 64));
+  EXPECT_EQ(c.Picture3->image().pixelColor(10, 10), QColor(64, 64, 64));
+  for (QTimer* t : {c.Timer1, c.tmrSYLTmp3, c.tmrSpectrum, c.tmrPlaybackPosition, c.Timer3,
+                    c.TmrStart, c.tmrMidiTest, c.TimTps, c.TmrDigit, c.Timer2})
+    EXPECT_FALSE(t->isActive()) << qPrintable(t->objectName());
+  EXPECT_FALSE(c.Check1[3]->isChecked());
+  EXPECT_FALSE(c.Check1[3]->isEnabled());
+  EXPECT_FALSE(c.Slider2[3]->isEnabled());
+  EXPECT_FALSE(c.SldMidi->isEnabled());
+  EXPECT_FALSE(c.cmdplaystop->isEnabled());
+  EXPECT_FALSE(c.Picture2->isEnabled());
+  EXPECT_FALSE(c.LblRem->isVisible());
+  EXPECT_FALSE(c.Picture6->isVisible());
+
+  const QRect screen = app->window().screen()->geometry();
+  const QRect frame = app->window().frameGeometry();
+  EXPECT_NEAR(frame.center().x(), screen.center().x(), 4);
+  EXPECT_NEAR(frame.center().y(), screen.center().y(), 4);
+}
+
+// Without any usable output device the program still starts, silently, on the
+// layer's null device, so its clocks and streams run.
+TEST_F(Startup, NoOutputDeviceFallsBackToTheNullDeviceSilently) {
+  make();
+  app->context().outputDevice = 9999;  // no such device
+  ASSERT_TRUE(app->start());
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(ended.empty());
+  // A stream can be made and played: the layer has a running device.
+  const HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, nullptr, nullptr);
+  EXPECT_NE(h, 0u) << "error " << BASS_ErrorGetCode();
+  if (h) BASS_StreamFree(h);
+  EXPECT_EQ(state().FloatFlag, BASS_SAMPLE_FLOAT);
+}
+
+TEST(RecordInputs, LastInputThatIsOnIsSelected) {
+  struct Case {
+    std::vector<DWORD> flags;
+    int selected;
+  } cases[] = {
+      {{}, -1},
+      {{BASS_INPUT_OFF, BASS_INPUT_OFF}, -1},
+      {{0, BASS_INPUT_OFF}, 0},
+      {{BASS_INPUT_ON, 0, BASS_INPUT_OFF | 0x01000000}, 1},
+      {{0, 0, 0x02000000}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<RecordInput> in;
+    for (DWORD f : c.flags) in.push_back({QStringLiteral("x"), f});
+    EXPECT_EQ(selectedRecordInput(in), c.selected) << c.flags.size();
+  }
+}
+
+TEST(RecordInputs, LibraryTextStopsAtZeroAndKeepsEightBitNames) {
+  EXPECT_EQ(libraryText(nullptr), QString());
+  EXPECT_EQ(libraryText(""), QString());
+  EXPECT_EQ(libraryText("Mic\0junk"), QString("Mic"));
+  EXPECT_EQ(libraryText("Line \xe9"), QString::fromUtf8("Line \xc3\xa9"));  // cp1252 byte
+  EXPECT_EQ(libraryText("B\xc3\xbcro"), QString::fromUtf8("B\xc3\xbcro"));  // UTF-8 name
+}
+
+TEST(SpectrumBitmapTest, DescriptionAndPalette) {
+  const SpectrumBitmap b = makeSpectrumBitmap();
+  EXPECT_EQ(b.HeaderSize, 40);
+  EXPECT_EQ(b.Width, 368);
+  EXPECT_EQ(b.Height, 140);
+  EXPECT_EQ(b.Planes, 1);
+  EXPECT_EQ(b.BitCount, 8);
+  EXPECT_EQ(b.ColoursUsed, 256);
+  struct Case {
+    int entry, r, g, b;
+  } cases[] = {
+      {0, 0, 0, 0},       {1, 2, 254, 0},     {64, 128, 128, 0},  {127, 254, 2, 0},
+      {128, 0, 0, 0},     {159, 0, 0, 248},   {160, 0, 0, 255},   {191, 248, 0, 255},
+      {192, 255, 0, 248}, {223, 255, 248, 0}, {224, 255, 255, 0}, {255, 255, 255, 248},
+  };
+  for (const auto& c : cases) {
+    const PaletteEntry& p = b.Palette[c.entry];
+    EXPECT_EQ((std::array<int, 3>{p.Red, p.Green, p.Blue}), (std::array<int, 3>{c.r, c.g, c.b}))
+        << "entry " << c.entry;
+  }
+}
+
+class Folders : public CoreFixture {};
+
+TEST_F(Folders, MakeDirCreatesWhatIsMissingAndKeepsWhatExists) {
+  make();
+  life().MakeDir();
+  for (const char* f : kFolders) ASSERT_TRUE(QFileInfo(path(f)).isDir()) << f;
+  touch("TMPK/keep.txt");
+  touch("SONGCUSTOM/a.mid.txt");
+
+  // Second start: nothing is re-created, contents stay.
+  life().MakeDir();
+  EXPECT_TRUE(QFile::exists(path("TMPK/keep.txt")));
+  EXPECT_TRUE(QFile::exists(path("SONGCUSTOM/a.mid.txt")));
+
+  // TMPK alone removed: made again. A folder under another case is the same folder.
+  ASSERT_TRUE(QDir(path("TMPK")).removeRecursively());
+  ASSERT_TRUE(QDir(path("SONGCUSTOM")).removeRecursively());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("SongCustom"));
+  life().MakeDir();
+  EXPECT_TRUE(QFileInfo(path("TMPK")).isDir());
+  EXPECT_FALSE(QFileInfo(path("SONGCUSTOM")).exists());
+  EXPECT_TRUE(QFileInfo(path("SongCustom")).isDir());
+}
+
+TEST_F(Folders, MakeDirGoesOnPastAFolderThatCannotBeMade) {
+  make();
+  touch("TKKK");  // a file where the folder should be
+  life().MakeDir();
+  EXPECT_TRUE(QFileInfo(path("TKKK")).isFile());
+  for (const char* f : {"PLAY", "TMPK", "SONGCUSTOM"}) EXPECT_TRUE(QFileInfo(path(f)).isDir()) << f;
+}
+
+TEST_F(Folders, KillTempEmptiesTemporaryFilesAndFoldersOnly) {
+  make();
+  life().MakeDir();
+  for (const char* f :
+       {"LiveTrack.wav", "BACKINGTRACK.WAV", "syncro.lrc", "song.kar", "config.krn",
+        "TKKK/vocaltrack.wav", "TKKK/.hidden", "TMPK/ZZZZ.MP3", "TMPK/LIRICA.LRC",
+        "TMPK/sub/deep.txt", "SONGCUSTOM/a.mid.txt", "PLAY/x", "outside/target.wav"})
+    touch(f);
+  ASSERT_TRUE(QFile::link(path("outside/target.wav"), path("TMPK/link.wav")));
+
+  life().KillTemp();
+  for (const char* gone : {"LiveTrack.wav", "BACKINGTRACK.WAV", "syncro.lrc", "TKKK/vocaltrack.wav",
+                           "TKKK/.hidden", "TMPK/ZZZZ.MP3", "TMPK/LIRICA.LRC"})
+    EXPECT_FALSE(QFileInfo::exists(path(gone))) << gone;
+  EXPECT_FALSE(QFileInfo(path("TMPK/link.wav")).isSymLink());
+  for (const char* kept : {"song.kar", "config.krn", "TMPK/sub/deep.txt", "SONGCUSTOM/a.mid.txt",
+                           "PLAY/x", "outside/target.wav"})
+    EXPECT_TRUE(QFileInfo::exists(path(kept))) << kept;
+  for (const char* f : kFolders) EXPECT_TRUE(QFileInfo(path(f)).isDir()) << f;
+
+  // Nothing to delete is no fault.
+  life().KillTemp();
+  QDir(path("TKKK")).removeRecursively();
+  life().KillTemp();
+}
+
+class Procedures : public CoreFixture {};
+
+TEST_F(Procedures, ZeroVariablesResetsTimelineMixerAndMelodyControls) {
+  make();
+  PlayerState& s = state();
+  s.NextUnit = 12;
+  s.Lyrics.Units.resize(5);
+  s.Lyrics.Lines = QStringList{"", "A", "B"};
+  s.Lyrics.Ready = true;
+  s.SlotVolume.fill(27);
+  Controls& c = controls();
+  c.Slider2[3]->setEnabled(true);
+  c.Slider2[3]->setValue(90);
+  c.SldMidi->setEnabled(true);
+  c.SldMidi->setValue(60);
+  c.Check1[3]->setChecked(true);
+
+  life().ZeroVariables();
+  EXPECT_EQ(s.NextUnit, 0);
+  EXPECT_EQ(s.Lyrics.Units.size(), 1u);
+  EXPECT_EQ(s.Lyrics.Lines, QStringList{QString()});
+  EXPECT_FALSE(s.Lyrics.Ready);
+  for (int16_t v : s.SlotVolume) EXPECT_EQ(v, 0);
+  EXPECT_FALSE(c.Slider2[3]->isEnabled());
+  EXPECT_EQ(c.SldMidi->value(), 0);
+  EXPECT_FALSE(c.SldMidi->isEnabled());
+  EXPECT_FALSE(c.Check1[3]->isChecked());
+}
+
+TEST_F(Procedures, ErrorBoxCarriesTheLibraryErrorCode) {
+  make();
+  BASS_ChannelPlay(0xDEADBEEF, 0);  // no such channel
+  const int code = BASS_ErrorGetCode();
+  ASSERT_NE(code, BASS_OK);
+  life().Error_("Can't play the file");
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  const auto& m = dialogs.messages()[0];
+  EXPECT_EQ(m.text,
+            QStringLiteral("Can't play the file\r\n\r\nBASS Error Code: %1\r\nBASS_FX Error Code: ")
+                .arg(code));
+  EXPECT_EQ(m.title, "Error");
+  EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+  EXPECT_EQ(m.buttons, MsgButtons::Ok);
+}
+
+TEST_F(Procedures, MenuStates) {
+  make();
+  Controls& c = controls();
+  life().dismenu();
+  EXPECT_FALSE(c.MnuFile->isEnabled());
+  EXPECT_FALSE(c.mnutil->isEnabled());
+  EXPECT_FALSE(c.cvmenu->isEnabled());
+  EXPECT_TRUE(c.CmdCarica->isEnabled());
+  life().dmenu();
+  EXPECT_FALSE(c.CmdCarica->isEnabled());
+  EXPECT_FALSE(c.mnew->isEnabled());
+  c.wavp3->setEnabled(false);
+  life().enamenu();
+  for (QMenu* m : {c.MnuFile, c.mnutil, c.cvmenu}) EXPECT_TRUE(m->isEnabled());
+  EXPECT_TRUE(c.wavp3->isEnabled());
+  EXPECT_TRUE(c.CmdCarica->isEnabled());
+  EXPECT_FALSE(c.mnew->isEnabled());  // left as dmenu set it
+}
+
+TEST_F(Procedures, SKeyStopsThroughTheStopButtonOfTheSongsKind) {
+  make();
+  ASSERT_TRUE(app->start());
+  std::vector<QString> calls;
+  app->context().entry.CmdStw_Click = [&] { calls.push_back("CmdStw"); };
+  app->context().entry.Cmd_Stop_Click = [&] { calls.push_back("Cmd_Stop"); };
+  struct Case {
+    const char* song;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* handler;  // nullptr: nothing
+  } cases[] = {
+      {"", Qt::Key_S, Qt::NoModifier, nullptr},
+      {"/s/a.wav", Qt::Key_S, Qt::NoModifier, "CmdStw"},
+      {"/s/a.MP3", Qt::Key_S, Qt::ShiftModifier, "CmdStw"},
+      {"/s/a.kpx", Qt::Key_S, Qt::NoModifier, "CmdStw"},
+      {"/s/a.txt", Qt::Key_S, Qt::NoModifier, "CmdStw"},
+      {"/s/a.mid", Qt::Key_S, Qt::ControlModifier, "Cmd_Stop"},
+      {"/s/a.KAR", Qt::Key_S, Qt::NoModifier, "Cmd_Stop"},
+      {"/s/a.midi", Qt::Key_S, Qt::NoModifier, "Cmd_Stop"},
+      {"/s/a.ogg", Qt::Key_S, Qt::NoModifier, nullptr},
+      {"/s/a.mid", Qt::Key_A, Qt::NoModifier, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.song);
+    calls.clear();
+    state().SongPath = c.song;
+    // Sent to a control: the window sees the key first.
+    QTest::keyClick(controls().Sldvol, c.key, c.mods);
+    if (c.handler)
+      EXPECT_EQ(calls, std::vector<QString>{c.handler});
+    else
+      EXPECT_TRUE(calls.empty());
+  }
+}
+
+class Shutdown : public CoreFixture {};
+
+TEST_F(Shutdown, ByMenuAndByClosingWithYesAndNo) {
+  struct Case {
+    bool byMenu;
+    MsgAnswer answer;
+    const char* title;
+  } cases[] = {
+      {true, MsgAnswer::No, "Quorvel Multitrack Recorder"},
+      {true, MsgAnswer::Yes, "Quorvel Multitrack Recorder"},
+      {false, MsgAnswer::No, "Quorvel Soft Synth"},
+      {false, MsgAnswer::Yes, "Quorvel Soft Synth"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.byMenu ? "menu " : "close ") +
+                 (c.answer == MsgAnswer::Yes ? "yes" : "no"));
+    dialogs.clearRecord();
+    ended.clear();
+    make();
+    ASSERT_TRUE(app->start());
+    touch("TKKK/vocaltrack.wav");
+    touch("LiveTrack.wav");
+    state().RecBuffer = static_cast<uint8_t*>(std::malloc(64));
+    state().RecLength = 64;
+    controls().Timer1->start();
+    bool otherClosed = false;
+    app->context().closeOtherWindows = [&] { otherClosed = true; };
+    const auto waitsBefore = pause.waits().size();
+
+    dialogs.answer(c.answer);
+    if (c.byMenu)
+      controls().MnuExit->trigger();
+    else
+      EXPECT_FALSE(app->window().close());  // closing is always cancelled; the answer ends
+
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const auto& m = dialogs.messages()[0];
+    EXPECT_EQ(m.text, "Exit ?");
+    EXPECT_EQ(m.title, c.title);
+    EXPECT_EQ(m.icon, MsgIcon::Information);
+    EXPECT_EQ(m.buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(app->window().isVisible());
+
+    const bool yes = c.answer == MsgAnswer::Yes;
+    EXPECT_EQ(ended, yes ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(otherClosed, yes);
+    EXPECT_EQ(state().RecBuffer.load() == nullptr, yes);
+    // Only closing the window empties the temporary files, after which it waits 2 s.
+    const bool closedYes = yes && !c.byMenu;
+    EXPECT_EQ(!QFile::exists(path("TKKK/vocaltrack.wav")), closedYes);
+    EXPECT_EQ(!QFile::exists(path("LiveTrack.wav")), closedYes);
+    std::vector<int> waits(pause.waits().begin() + waitsBefore, pause.waits().end());
+    EXPECT_EQ(waits, closedYes ? std::vector<int>{2000} : std::vector<int>{});
+    EXPECT_EQ(controls().Timer1->isActive(), !(yes && c.byMenu));
+    state().releaseRecBuffer();
+    controls().Timer1->stop();
+  }
+}
+
+class Config : public CoreFixture {};
+
+TEST_F(Config, SaveConfigurationWritesTheRecordAndSaysDone) {
+  make();
+  ASSERT_TRUE(app->start());
+  controls().SaveC->trigger();
+  QFile f(path("config.krn"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("\"OK\",0,,,,,,,#FALSE#,,,0\r\n"));
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].text, "Done!");
+  EXPECT_EQ(dialogs.messages()[0].title, "Quorvel Multitrack Recorder");
+  EXPECT_EQ(dialogs.messages()[0].icon, MsgIcon::Question);
+}
+
+TEST_F(Config, FailedSaveSaysNothingDoneAndKeepsMemory) {
+  make();
+  ASSERT_TRUE(app->start());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("config.krn"));
+  state().ConfigByte = 8;
+  controls().SaveC->trigger();
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(QFileInfo(path("config.krn")).isDir());
+  EXPECT_EQ(state().ConfigByte, 8);
+}
+
+TEST_F(Startup, SoundFontFoundWithoutRegardToCaseAtHalfVolume) {
+  const QString gm = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
+  if (!QFileInfo::exists(gm)) GTEST_SKIP() << "no GM SoundFont installed at " << qPrintable(gm);
+  ASSERT_TRUE(QFile::link(gm, path("CHORIUM.sf2")));
+  make();
+  ASSERT_TRUE(app->start());
+  ASSERT_NE(state().SoundFont, 0u) << "error " << BASS_ErrorGetCode();
+  EXPECT_EQ(state().SoundFontPath, path("CHORIUM.sf2"));
+  EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(state().SoundFont), 0.5f);
+}
+
+TEST_F(Startup, MissingSoundFontIsSilent) {
+  make();
+  ASSERT_TRUE(app->start());
+  EXPECT_EQ(state().SoundFont, 0u);
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(ended.empty());
+}
+
+TEST_F(Startup, InputListHoldsTheLayersInputsWithTheRuleSelection) {
+  make();
+  ASSERT_TRUE(app->start());
+  std::vector<RecordInput> inputs;
+  for (int i = 0; const char* n = BASS_RecordGetInputName(i); ++i)
+    inputs.push_back({libraryText(n), BASS_RecordGetInput(i, nullptr)});
+  QComboBox* list = controls().cmbInput;
+  ASSERT_EQ(list->count(), static_cast<int>(inputs.size()));
+  for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->itemText(i), inputs[i].name);
+  EXPECT_EQ(state().RecInputIndex, selectedRecordInput(inputs));
+  EXPECT_EQ(list->currentIndex(), state().RecInputIndex);
+}
