@@ -98,6 +98,14 @@ TEST(PeakEq, ChannelMaskAndBadParams) {
   EXPECT_FLOAT_EQ(got.fGain, 12);  // the rejected records changed nothing
 }
 
+TEST(PeakEq, NonFiniteSampleDoesNotSilenceTheFilter) {
+  PeakEq eq;
+  eq.setParams(band(0, 1000, 6));
+  std::vector<float> bad = {NAN, NAN, INFINITY, -INFINITY};
+  eq.process(bad.data(), 2);
+  EXPECT_NEAR(sineGainDb(eq, 1000), 6.0, 0.5);
+}
+
 TEST(PeakEq, GainMoveWhileRunningIsSmooth) {
   PeakEq eq;
   eq.setParams(band(0, 1000, 0));

@@ -213,7 +213,7 @@ void PeakEq::process(float* x, size_t frames) {
         float& v = x[2 * i + ch];
         double& s1 = s[2 * ch];
         double& s2 = s[2 * ch + 1];
-        const double in = v;
+        const double in = std::isfinite(v) ? v : 0.0;  // one bad sample must not poison the state
         const double y = c.b0 * in + s1;
         s1 = c.b1 * in - c.a1 * y + s2;
         s2 = c.b2 * in - c.a2 * y;

@@ -30,6 +30,7 @@ class Stretcher {
   virtual size_t available() const = 0;
   // End of input: makes the remaining input available. The total output since the
   // last clear() is then the input length divided by the tempo factor(s) in use.
+  // Call clear() before putting new input after a flush.
   virtual void flush() = 0;
   // Drops all buffered audio (seek); settings stay.
   virtual void clear() = 0;
