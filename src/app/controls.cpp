@@ -324,8 +324,10 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
                       QStringLiteral("TempoMidi"));
   c.SldTempo->setTickPosition(QSlider::TicksLeft);
   c.SldTempo->setTickInterval(5);
+  c.Label2->setFont(ui::windowFont(7));
   c.Label15 = label(midi, "Label15", QStringLiteral("Pitch"), captionRect(60, 48), "caption",
                     Qt::AlignCenter);
+  c.Label15->setFont(ui::windowFont(7));
   c.LblPitch =
       label(midi, "LblPitch", QStringLiteral("0"), valueRect(60, 48), "value", Qt::AlignCenter);
   c.LblPitch->setToolTip(QStringLiteral("Pitch Midi"));

@@ -50,20 +50,25 @@ void Slider::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(20, 22, 26));
   p.drawRoundedRect(track, 2, 2);
 
-  // Filled part, from the minimum end to the thumb.
+  // Filled part: up to the thumb from the bottom (vertical; up means more on every slider
+  // of the window) or from the left, or from zero on sliders centred on zero.
   QRectF fill = track;
   const QPointF hc = QRectF(handle).center();
-  const bool minAtStart = !invertedAppearance();  // start = bottom (vertical) / left
+  qreal from = vertical ? track.bottom() : track.left();
+  if (minimum() < 0 && maximum() > 0) {
+    QStyleOptionSlider zero = opt;
+    zero.sliderPosition = 0;
+    zero.sliderValue = 0;
+    const QRectF z =
+        style()->subControlRect(QStyle::CC_Slider, &zero, QStyle::SC_SliderHandle, this);
+    from = vertical ? z.center().y() : z.center().x();
+  }
   if (vertical) {
-    if (minAtStart)
-      fill.setTop(hc.y());
-    else
-      fill.setBottom(hc.y());
+    fill.setTop(std::min(from, hc.y()));
+    fill.setBottom(std::max(from, hc.y()));
   } else {
-    if (minAtStart)
-      fill.setRight(hc.x());
-    else
-      fill.setLeft(hc.x());
+    fill.setLeft(std::min(from, hc.x()));
+    fill.setRight(std::max(from, hc.x()));
   }
   QLinearGradient fg(fill.topLeft(), vertical ? fill.bottomLeft() : fill.topRight());
   fg.setColorAt(0, on ? QColor(255, 170, 40) : QColor(90, 90, 90));
