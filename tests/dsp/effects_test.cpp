@@ -232,39 +232,37 @@ TEST(Reverb, DecayTimeMatchesReverbTime) {
   }
 }
 
-TEST(Reverb, TailIsStereoAndFreeOfRinging) {
-  Reverb rv;  // defaults
-  const auto ir = impulseResponse(rv, 1.0);
-  const auto l = channel(ir, 0), r = channel(ir, 1);
-  double lr = 0, ll = 0, rr = 0;
-  for (size_t i = 2205; i < l.size(); ++i) {
-    lr += double(l[i]) * r[i];
-    ll += double(l[i]) * l[i];
-    rr += double(r[i]) * r[i];
+// Normalised echo density (Abel & Huang) over [from, to): the share of samples beyond one
+// standard deviation in 20 ms windows, over the Gaussian share. ~1 for a dense,
+// noise-like tail; a comb-and-allpass reverb with audible flutter stays near 0.25.
+double echoDensity(const std::vector<float>& x, size_t from, size_t to) {
+  double sum = 0;
+  int windows = 0;
+  for (size_t w = from; w + 882 <= to; w += 441, ++windows) {
+    const double sd = rms(x.data() + w, 882);
+    int beyond = 0;
+    for (size_t i = w; i < w + 882; ++i) beyond += std::fabs(x[i]) > sd;
+    sum += beyond / 882.0 / 0.3173;
   }
-  EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.3) << "left and right should be decorrelated";
+  return sum / windows;
+}
 
-  // A metallic tail has a few strong modes: its spectrum stands far above its mean in
-  // narrow peaks. A dense tail's periodogram peaks only ~10 dB over the mean in 1000 bins.
-  constexpr int N = 16384;
-  std::vector<float> seg(N);
-  for (int i = 0; i < N; ++i) seg[i] = l[2205 + i];
-  std::vector<float> in(N);
-  std::vector<fftwf_complex> out(N / 2 + 1);
-  for (int i = 0; i < N; ++i)
-    in[i] = seg[i] * float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / N));
-  fftwf_plan p = fftwf_plan_dft_r2c_1d(N, in.data(), out.data(), FFTW_ESTIMATE);
-  fftwf_execute(p);
-  fftwf_destroy_plan(p);
-  const int lo = int(200.0 * N / kFs), hi = int(2500.0 * N / kFs);
-  double mean = 0, peak = 0;
-  for (int k = lo; k < hi; ++k) {
-    const double pw = double(out[k][0]) * out[k][0] + double(out[k][1]) * out[k][1];
-    mean += pw;
-    peak = std::max(peak, pw);
+TEST(Reverb, TailIsDenseAndStereo) {
+  for (float hf : {0.001f, 0.999f}) {
+    Reverb rv;
+    ASSERT_TRUE(rv.setParams({0, 0, 1000, hf}));
+    const auto ir = impulseResponse(rv, 1.0);
+    const auto l = channel(ir, 0), r = channel(ir, 1);
+    EXPECT_GT(echoDensity(l, 2205, 6615), 0.75) << "50-150 ms, ratio " << hf;
+    EXPECT_GT(echoDensity(r, 4410, 17640), 0.9) << "100-400 ms, ratio " << hf;
+    double lr = 0, ll = 0, rr = 0;
+    for (size_t i = 2205; i < l.size(); ++i) {
+      lr += double(l[i]) * r[i];
+      ll += double(l[i]) * l[i];
+      rr += double(r[i]) * r[i];
+    }
+    EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.3) << "left and right should be decorrelated";
   }
-  mean /= (hi - lo);
-  EXPECT_LT(10 * std::log10(peak / mean), 16.0);
 }
 
 TEST(Reverb, MixAndInputGainSetLevels) {

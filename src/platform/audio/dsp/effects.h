@@ -10,9 +10,7 @@
 // lChannel in the EQ and compressor records is a channel mask: -1 all, 0 none,
 // bit 0 = left, bit 1 = right.
 
-#include <atomic>
 #include <cstddef>
-#include <mutex>
 
 #include "platform/audio/quorvel_audio.h"
 
