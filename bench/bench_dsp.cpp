@@ -1,4 +1,5 @@
 // Throughput of the DSP blocks, per block of audio as the engine calls them.
+// Part of quorvel_bench (main() from benchmark_main).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -92,5 +93,3 @@ void BM_DetectBpm30s(benchmark::State& state) {
 BENCHMARK(BM_DetectBpm30s)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
