@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -48,6 +50,20 @@ std::shared_ptr<LoadedFont> LoadedFont::load(const std::string& path, int* error
   quietFluidLog();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
+    *error = BASS_ERROR_FILEOPEN;
+    return nullptr;
+  }
+  // Only SoundFonts (SF2, SF3: RIFF "sfbk") reach FluidSynth's loaders.
+  char head[12] = {};
+  if (std::FILE* fp = std::fopen(path.c_str(), "rb")) {
+    size_t n = std::fread(head, 1, sizeof head, fp);
+    std::fclose(fp);
+    if (n != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "sfbk", 4) != 0) {
+      *error = BASS_ERROR_FILEFORM;
+      return nullptr;
+    }
+  } else {
     *error = BASS_ERROR_FILEOPEN;
     return nullptr;
   }
