@@ -1,36 +1,28 @@
 #pragma once
-// The bytes of a file on disk, mapped read-only (or read whole when mapping is refused),
-// so every reader works over one bounds-checked view whatever the source.
+// The bytes of a file on disk, so every reader works over one bounds-checked view whatever
+// the source.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string_view>
 
 namespace quorvel::tags {
 
+// Read whole rather than mapped: a file truncated by someone else while it is read must give
+// a short read, not a bus error.
 class FileBytes {
  public:
   // Empty optional when the file cannot be opened for reading.
   static std::optional<FileBytes> open(const QString& path);
 
-  std::string_view view() const { return view_; }
-
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&&) = delete;
-  FileBytes(const FileBytes&) = delete;
-  ~FileBytes();
+  std::string_view view() const { return {bytes_.constData(), size_t(bytes_.size())}; }
 
  private:
-  FileBytes() = default;
-  std::unique_ptr<QFile> file_;
-  QByteArray copy_;
-  std::string_view view_;
+  QByteArray bytes_;
 };
 
-// Reads over a byte view that never leave it: every accessor checks its range.
+// Reads over a byte view. at(), be32() and slice() expect a range that has() confirmed.
 struct ByteCursor {
   std::string_view data;
 
