@@ -23,6 +23,13 @@ using HFX = DWORD;
 using HENCODE = DWORD;
 using HSOUNDFONT = DWORD;
 
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
 // ---- error codes -----------------------------------------------------------
 constexpr int BASS_OK = 0;
 constexpr int BASS_ERROR_MEM = 1;
