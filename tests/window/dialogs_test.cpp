@@ -1,12 +1,21 @@
 // The dialog and pause services: filter strings, the scripted dialogs tests rely on, waits.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "platform/ui/pause.h"
+#include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "qt_app.h"
 
@@ -149,6 +158,126 @@ TEST(Pause, QtPauseRunsEventsWhileItWaits) {
   p.wait(60);
   EXPECT_GE(clock.elapsed(), 60);
   EXPECT_GE(ticks, 2) << "timers tick during a wait";
+}
+
+}  // namespace
+}  // namespace quorvel::ui
+
+namespace quorvel::ui {
+namespace {
+
+// Runs `act` on the modal dialog once it is open (the real dialogs block in exec()).
+template <class Dialog>
+void whenOpen(std::function<void(Dialog*)> act) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+        return;
+      }
+    }
+  });
+  poll->start();
+}
+
+TEST(QtDialogs, MessageBoxShowsTheRequestAndReturnsTheButtonPressed) {
+  testing::qtApp();
+  QtDialogs dialogs;
+  struct Case {
+    MsgButtons buttons;
+    MsgIcon icon;
+    QMessageBox::StandardButton press;
+    MsgAnswer want;
+    QMessageBox::StandardButtons shown;
+    QMessageBox::Icon qtIcon;
+  };
+  const Case cases[] = {
+      {MsgButtons::YesNo, MsgIcon::Information, QMessageBox::No, MsgAnswer::No,
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::Information},
+      {MsgButtons::YesNoCancel, MsgIcon::Question, QMessageBox::Cancel, MsgAnswer::Cancel,
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question},
+      {MsgButtons::OkCancel, MsgIcon::Exclamation, QMessageBox::Ok, MsgAnswer::Ok,
+       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning},
+      {MsgButtons::Ok, MsgIcon::Critical, QMessageBox::Ok, MsgAnswer::Ok, QMessageBox::Ok,
+       QMessageBox::Critical},
+  };
+  for (const Case& c : cases) {
+    QString title, text;
+    QMessageBox::StandardButtons shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenOpen<QMessageBox>([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      shown = box->standardButtons();
+      icon = box->icon();
+      box->button(c.press)->click();
+    });
+    const MsgAnswer got = dialogs.messageBox({"Exit ?", "Quorvel Soft Synth", c.icon, c.buttons});
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(title, "Quorvel Soft Synth");
+    EXPECT_EQ(text, "Exit ?");
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(icon, c.qtIcon);
+  }
+}
+
+TEST(QtDialogs, OpenDialogUsesTheRequestAndReportsChoiceOrCancel) {
+  testing::qtApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile song(dir.filePath("Song.KAR"));
+  ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+  song.close();
+
+  QtDialogs dialogs;
+  const FileRequest load{
+      "Load File",
+      "Files (mid/midi/kar/mp3/KPX/wav)|*.mid;*.midi;*.kar;*.mp3;*.KPX;*.wav|All|*.*",
+      2,
+      dir.path(),
+      {},
+      {},
+      fileflags::FileMustExist};
+  QString title, shownDir, filter;
+  whenOpen<QFileDialog>([&](QFileDialog* d) {
+    title = d->windowTitle();
+    shownDir = d->directory().absolutePath();
+    filter = d->selectedNameFilter();
+    d->selectFile(dir.filePath("Song.KAR"));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  const FileAnswer a = dialogs.openFile(load);
+  EXPECT_EQ(title, "Load File");
+  EXPECT_EQ(shownDir, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(filter, "All (*.*)");
+  ASSERT_FALSE(a.cancelled);
+  EXPECT_EQ(QFileInfo(a.fileName).fileName(), "Song.KAR");
+  EXPECT_EQ(a.filterIndex, 2);
+
+  whenOpen<QFileDialog>([](QFileDialog* d) { d->reject(); });
+  const FileAnswer b = dialogs.openFile(load);
+  EXPECT_TRUE(b.cancelled);
+  EXPECT_TRUE(b.fileName.isEmpty());
+}
+
+TEST(QtDialogs, SaveDialogAsksBeforeOverwritingOnlyWhenTold) {
+  testing::qtApp();
+  QtDialogs dialogs;
+  for (uint32_t flags : {0u, fileflags::OverwritePrompt}) {
+    bool confirms = false;
+    whenOpen<QFileDialog>([&](QFileDialog* d) {
+      confirms = !d->testOption(QFileDialog::DontConfirmOverwrite);
+      d->reject();
+    });
+    EXPECT_TRUE(
+        dialogs.saveFile({"Save WAVE File As", "File Wave (*.wav)|*.wav", 1, {}, {}, {}, flags})
+            .cancelled);
+    EXPECT_EQ(confirms, flags != 0u);
+  }
 }
 
 }  // namespace
