@@ -465,3 +465,15 @@ TEST_F(Startup, InputListHoldsTheLayersInputsWithTheRuleSelection) {
   EXPECT_EQ(state().RecInputIndex, selectedRecordInput(inputs));
   EXPECT_EQ(list->currentIndex(), state().RecInputIndex);
 }
+
+TEST_F(Procedures, PerPausaOpensTheOutputAgainAfterItWasFreed) {
+  make();
+  ASSERT_TRUE(app->start());
+  BASS_Free();
+  EXPECT_TRUE(life().PerPausa());
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(ended.empty());
+  const HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, nullptr, nullptr);
+  EXPECT_NE(h, 0u) << "error " << BASS_ErrorGetCode();
+  if (h) BASS_StreamFree(h);
+}

@@ -1,0 +1,80 @@
+#include "app/app_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace quorvel;
+
+namespace {
+
+// Points $XDG_DATA_HOME at a temporary folder for the length of a test.
+class XdgHome {
+ public:
+  XdgHome() : old_(qgetenv("XDG_DATA_HOME")), had_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
+  }
+  ~XdgHome() {
+    if (had_)
+      qputenv("XDG_DATA_HOME", old_);
+    else
+      qunsetenv("XDG_DATA_HOME");
+  }
+  QString fallback() const { return dir_.filePath("quorvel"); }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray old_;
+  bool had_;
+};
+
+}  // namespace
+
+TEST(AppFolderTest, ArgumentBeatsEnvironmentBeatsExecutableFolder) {
+  QTemporaryDir exe, env, arg;
+  const QString a = arg.path(), e = env.path(), x = exe.path();
+  struct Case {
+    QStringList args;
+    QString env;
+    QString expected;
+  } cases[] = {
+      {{}, {}, x},           {{}, e, e}, {{"--app-dir", a}, e, a}, {{"--app-dir=" + a}, {}, a},
+      {{"--app-dir"}, e, e},  // no value: ignored here, the option parser reports it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.args.join(' ') + " env=" + c.env));
+    const AppFolder f = resolveAppFolder(c.args, c.env, x);
+    EXPECT_EQ(f.path, c.expected);
+    EXPECT_EQ(f.installDir, x);
+  }
+}
+
+TEST(AppFolderTest, MissingFolderIsCreatedUnwritableOneFallsBack) {
+  XdgHome xdg;
+  QTemporaryDir base;
+  const QString fresh = base.filePath("new/app");
+  EXPECT_EQ(resolveAppFolder({"--app-dir", fresh}, {}, base.path()).path, fresh);
+  EXPECT_TRUE(QDir(fresh).exists());
+
+  // A plain file where the folder should be: nothing can be written there, even as root.
+  QFile blocker(base.filePath("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const AppFolder f = resolveAppFolder({"--app-dir", base.filePath("file/app")}, {}, base.path());
+  EXPECT_EQ(f.path, xdg.fallback());
+  EXPECT_TRUE(QDir(xdg.fallback()).exists());
+}
+
+TEST(AppFolderTest, NamesInsideAreMatchedWithoutRegardToCase) {
+  QTemporaryDir d;
+  ASSERT_TRUE(QDir(d.path()).mkdir("SONGCUSTOM"));
+  QFile f(d.filePath("SONGCUSTOM/Song.KAR.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  AppFolder app;
+  app.path = d.path();
+  EXPECT_EQ(app.folder("SongCustom"), d.filePath("SONGCUSTOM"));
+  EXPECT_EQ(app.file("SongCustom", "song.kar.txt"), d.filePath("SONGCUSTOM/Song.KAR.txt"));
+  EXPECT_EQ(app.file("config.krn"), d.filePath("config.krn"));
+}
