@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -278,6 +279,22 @@ TEST(QtDialogs, SaveDialogAsksBeforeOverwritingOnlyWhenTold) {
             .cancelled);
     EXPECT_EQ(confirms, flags != 0u);
   }
+}
+
+TEST(QtDialogs, InputBoxReturnsTheTextOrNothingOnCancel) {
+  testing::qtApp();
+  QtDialogs dialogs;
+  QString prompt;
+  whenOpen<QInputDialog>([&](QInputDialog* d) {
+    prompt = d->labelText();
+    d->setTextValue("C:/out");
+    d->accept();
+  });
+  EXPECT_EQ(dialogs.inputBox({"Folder to extract to...", {}, {}}),
+            std::optional<QString>("C:/out"));
+  EXPECT_EQ(prompt, "Folder to extract to...");
+  whenOpen<QInputDialog>([](QInputDialog* d) { d->reject(); });
+  EXPECT_EQ(dialogs.inputBox({"Files to extract (* and ? are allowed)", {}, "*.*"}), std::nullopt);
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ TEST(Forms, PackageBuilderHasItsFieldsInViewAndTheBrowserOutOfIt) {
   QStringList cols;
   for (int i = 0; i < f.lv->columnCount(); ++i) cols << f.lv->headerItem()->text(i);
   EXPECT_EQ(cols, (QStringList{"Name", "Date", "Size", "Compressed", "Comment"}));
+  f.grab().save(QString::fromStdString((quorvel::testing::artifactsDir() / "form1.png").string()));
 }
 
 TEST(Forms, LevelWindow) {
@@ -245,6 +246,8 @@ TEST(Forms, LevelWindow) {
   EXPECT_EQ(f.tmrLiveSpec->objectName(), QStringLiteral("tmrLiveSpec"));
   EXPECT_EQ(f.tmrLiveSpec->interval(), 25);
   EXPECT_FALSE(f.tmrLiveSpec->isActive());
+  f.grab().save(
+      QString::fromStdString((quorvel::testing::artifactsDir() / "level-window.png").string()));
 }
 
 // Draws a few lines the way the lyrics pane shows them, so the picture shows a real look.
