@@ -152,6 +152,14 @@ struct Controls {
   QComboBox* cmbInput = nullptr;  // hidden
   QProgressBar* Pbregg = nullptr;
 
+  // The common dialog is a service (ui::Dialogs); what it remembers between uses lives here:
+  // the last file chosen (the package builder reads it; the load dialog opens in its folder).
+  struct CommonDialogState {
+    QString FileName;
+    QString InitDir;
+  };
+  CommonDialogState CMDialog1;
+
   // --- Timers (none runs after the window is built) -----------------------------------------
   QTimer* Timer1 = nullptr;               // 1 ms, precise
   QTimer* tmrSYLTmp3 = nullptr;           // 10 ms
