@@ -37,7 +37,11 @@ TEST(MidiSource, SyncsLandOnTheirFramesWhateverTheBlockSize) {
     RecordingSink sink;
     std::vector<float> out = renderAll(src, sink, block);
     std::vector<int64_t> got;
-    for (const Hit& h : sink.of(BASS_SYNC_MIDI_LYRIC)) got.push_back(h.frame);
+    for (const Hit& h : sink.of(BASS_SYNC_MIDI_LYRIC)) {
+      got.push_back(h.frame);
+      // Looked up afterwards, as the heard position of a playing stream is.
+      EXPECT_EQ(src.ticksAtFrame(h.frame), s->marks[2][h.data].tick);
+    }
     EXPECT_EQ(got, lyricFrames) << "block " << block;
     auto text = sink.of(BASS_SYNC_MIDI_TEXT);
     ASSERT_EQ(text.size(), 1u);
@@ -67,6 +71,8 @@ TEST(MidiSource, TempoSetFromOutsideHoldsUntilTheFilesNextTempoEvent) {
   EXPECT_EQ(lyrics[0].frame, 33075);          // 1.5 x slower
   EXPECT_EQ(lyrics[1].frame, 66150);          // the file's tempo event takes over here
   EXPECT_EQ(lyrics[2].frame, 66150 + 11025);  // at the file's new tempo
+  for (const Hit& h : lyrics) EXPECT_EQ(src.ticksAtFrame(h.frame), s->marks[2][h.data].tick);
+  EXPECT_EQ(src.ticksAtFrame(1 + 3 * 33075 / 2), 48 + 96);
   ASSERT_TRUE(src.getEvent(0, MIDI_EVENT_TEMPO, &v));
   EXPECT_EQ(v, 250000u);
 }

@@ -41,6 +41,9 @@ class Source {
   virtual int64_t lengthTicks() const { return -1; }
   virtual int64_t positionTicks() const { return -1; }
   virtual bool seekTicks(int64_t /*tick*/) { return false; }
+  // MIDI: the tick position at a source frame rendered lately (a playing channel is heard
+  // behind its render position, across tempo changes); -1 when unknown.
+  virtual int64_t ticksAtFrame(int64_t /*frame*/) const { return -1; }
 
   // The channel's declared format (positions in bytes are counted in it).
   virtual DWORD ctype() const = 0;

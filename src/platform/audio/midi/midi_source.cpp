@@ -15,6 +15,7 @@ MidiSource::MidiSource(std::shared_ptr<const SmfSong> song, DWORD flags,
   volOverride_.fill(-1);
   for (auto& ch : sounding_) ch.fill(-1);
   anchorAtSegment(song_->tempoMap.front());
+  noteAnchor(true);
 }
 
 MidiSource::~MidiSource() {
@@ -64,6 +65,23 @@ void MidiSource::anchorAtSegment(const TempoSegment& s) {
   anchorTick_ = double(s.tick);
   tempo_ = s.tempo;
   fpt_ = s.fpt;
+}
+
+void MidiSource::noteAnchor(bool restart) {
+  if (restart) pastCount_ = 0;
+  pastHead_ = (pastHead_ + 1) % past_.size();
+  past_[pastHead_] = PastAnchor{frame_, anchorFrame_, anchorTick_, fpt_};
+  pastCount_ = std::min(pastCount_ + 1, past_.size());
+}
+
+int64_t MidiSource::ticksAtFrame(int64_t frame) const {
+  for (size_t i = 0; i < pastCount_; ++i) {
+    const PastAnchor& a = past_[(pastHead_ + past_.size() - i) % past_.size()];
+    if (a.from > frame && i + 1 < pastCount_) continue;
+    const double t = a.tick + (double(frame) - a.frame) / a.fpt;
+    return std::clamp<int64_t>(int64_t(std::floor(t + 1e-9)), 0, song_->lengthTicks);
+  }
+  return -1;
 }
 
 double MidiSource::exactTickAt(int64_t frame) const {
@@ -166,6 +184,7 @@ void MidiSource::dispatch(const Event& e, size_t offset, SyncSink& sink) {
         anchorTick_ = double(e.tick);
         tempo_ = e.tempo;
         fpt_ = song_->framesPerTick(e.tempo);
+        noteAnchor(false);
         // The tempo does not fit the 16-bit value word; it is passed whole (channel 0).
         sink.onSourceEvent(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, e.tempo, offset);
       } else if (e.status == kMetaLyric && e.mark >= 0) {
@@ -284,6 +303,7 @@ bool MidiSource::seekFrames(int64_t frame) {
   lastTickFrame_ = frame;
   atEnd_ = ended_ = false;
   tail_ = 0;
+  noteAnchor(true);
   chaseTo(next_);
   return true;
 }
@@ -300,6 +320,7 @@ bool MidiSource::seekTicks(int64_t tick) {
   lastTickFrame_ = frame_;
   atEnd_ = ended_ = false;
   tail_ = 0;
+  noteAnchor(true);
   chaseTo(next_);
   return true;
 }
@@ -336,6 +357,7 @@ bool MidiSource::sendEvent(int chan, DWORD event, DWORD param) {
       anchorFrame_ = double(frame_);
       tempo_ = param;
       fpt_ = song_->framesPerTick(param);
+      noteAnchor(false);
       return true;
     }
     case MIDI_EVENT_TRANSPOSE:

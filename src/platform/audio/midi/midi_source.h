@@ -26,6 +26,7 @@ class MidiSource final : public Source {
   int64_t lengthTicks() const override { return song_->lengthTicks; }
   int64_t positionTicks() const override;
   bool seekTicks(int64_t tick) override;
+  int64_t ticksAtFrame(int64_t frame) const override;
   DWORD ctype() const override { return BASS_CTYPE_STREAM_MIDI; }
 
   const SmfSong& song() const { return *song_; }
@@ -48,6 +49,7 @@ class MidiSource final : public Source {
   void noteOff(int ch, int key);
   void chaseTo(size_t nextEvent);
   void anchorAtSegment(const TempoSegment& s);
+  void noteAnchor(bool restart);
   double exactTickAt(int64_t frame) const;
   void render(float* out, size_t frames);
 
@@ -69,6 +71,14 @@ class MidiSource final : public Source {
   bool atEnd_ = false;  // last event played; rendering the release tail
   bool ended_ = false;
   int64_t tail_ = 0;
+
+  // Clock anchors of the recent past, for ticksAtFrame (a small ring, no allocation).
+  struct PastAnchor {
+    int64_t from;
+    double frame, tick, fpt;
+  };
+  std::array<PastAnchor, 64> past_{};
+  size_t pastCount_ = 0, pastHead_ = 0;
 
   std::array<int, 16> transpose_{};
   std::array<int, 16> volume_{};
