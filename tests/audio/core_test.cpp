@@ -49,11 +49,12 @@ TEST(AudioCore, BadFilesAreRefusedWithTheirReason) {
     std::ofstream((dir / name).string(), std::ios::binary) << bytes;
     return (dir / name).string();
   };
-  // A WAV header that promises data it does not have, and an MP3 sync word with junk.
-  std::string wavHead =
+  // A WAV header that promises data it does not have, and bytes that are no format.
+  static const char kHead[] =
       "RIFF\x24\x10\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00"
-      "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x10\x00\x00";
-  wavHead = std::string(wavHead.data(), 44);
+      "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00"
+      "data\x00\x10\x00\x00";
+  const std::string wavHead(kHead, sizeof kHead - 1);
   std::string garbage(4000, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919) >> 3);
   struct Case {

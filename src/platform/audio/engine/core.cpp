@@ -607,6 +607,9 @@ uint64_t outputLatencyFrames() {
   std::lock_guard lk(eng().devMutex);
   return eng().out ? eng().out->latency.load() : 0;
 }
+uint64_t renderAheadFrames() {
+  return kTargetFill;
+}
 bool usingRealOutput() {
   std::lock_guard lk(eng().devMutex);
   return eng().out && eng().out->pa;

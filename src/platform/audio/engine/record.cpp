@@ -199,8 +199,9 @@ BOOL BASS_RecordInit(int device) {
   if (device < -1 || device > 0) return fail(BASS_ERROR_DEVICE);
   r.devices.clear();
   r.names.clear();
-  if (paInitQuiet()) {
-    r.paInited = true;
+  // PortAudio stays initialised for the process: its host API modules are loaded once.
+  if (!r.paInited) r.paInited = paInitQuiet();
+  if (r.paInited) {
     const PaDeviceIndex def = Pa_GetDefaultInputDevice();
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
@@ -231,8 +232,6 @@ BOOL BASS_RecordFree() {
   }
   recordShutdown();
   std::lock_guard lk(r.m);
-  if (r.paInited) Pa_Terminate();
-  r.paInited = false;
   r.inited = false;
   r.real = false;
   setError(BASS_OK);

@@ -8,6 +8,8 @@ namespace quorvel::audio::testing {
 void failOutputDevice();
 // Output latency of the open device, in frames (0 for the null device).
 uint64_t outputLatencyFrames();
+// How far the update thread renders ahead of the device, in frames.
+uint64_t renderAheadFrames();
 // True when BASS_Init opened a real output device (not the null device).
 bool usingRealOutput();
 // True when BASS_RecordInit opened a real capture device (not the null input).

@@ -1,0 +1,14 @@
+// Reports from system libraries that the audio device path loads, not from our code:
+// libpulse (behind ALSA's pulse plugin) shares memory pools between threads through its
+// own lock-free structures, which ThreadSanitizer cannot see into; ALSA plugin modules
+// keep a few allocations of their dependencies until exit.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libpulsecommon\n"
+         "race:libpulse.so\n";
+}
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libpango\n"
+         "leak:libasound_module\n"
+         "leak:<unknown module>\n";
+}
