@@ -249,6 +249,7 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.CmdMicro->setGlyph(Glyph::Microphone);
   c.Picture2 = picture(rec, "Picture2", {140, 16, 36, 36}, QColor(48, 51, 58));
   paintRecordIndicator(c.Picture2);
+  c.Picture2->setDimWhenDisabled(true);
   c.PicStart = picture(rec, "PicStart", {182, 16, 36, 36}, QColor(48, 51, 58));
   paintStartPicture(c.PicStart);
   c.PicStart->hide();

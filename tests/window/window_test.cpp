@@ -286,6 +286,7 @@ TEST_F(WindowTest, ScreenshotOfTheWindow) {
   c.Sldposition->setMaximum(65);
   c.Sldposition->setValue(20);
   c.lblS->setText(QStringLiteral("20"));
+  c.Picture2->setEnabled(false);  // as after the load: not recording
   QCoreApplication::processEvents();
 
   const QImage shot = window->grab().toImage();

@@ -1,5 +1,6 @@
 #include "platform/ui/picture_box.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,7 +26,16 @@ void PictureBox::clear() {
 void PictureBox::paintEvent(QPaintEvent*) {
   syncSize();
   QPainter p(this);
+  if (dimWhenDisabled_ && !isEnabled()) {
+    p.fillRect(rect(), background_);
+    p.setOpacity(0.3);
+  }
   p.drawImage(0, 0, image_);
+}
+
+void PictureBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) update();
+  QWidget::changeEvent(event);
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {

@@ -27,6 +27,11 @@ class PictureBox : public QWidget {
   QColor foregroundColor() const { return foreground_; }
   void setForegroundColor(const QColor& color) { foreground_ = color; }
   void clear();
+  // Indicator pictures look dimmed while disabled.
+  void setDimWhenDisabled(bool dim) {
+    dimWhenDisabled_ = dim;
+    update();
+  }
   // Shows what was drawn into image().
   void refresh() { update(); }
 
@@ -37,12 +42,14 @@ class PictureBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void syncSize() const;
   mutable QImage image_;
   QColor background_{0, 0, 0};
   QColor foreground_{255, 255, 255};
+  bool dimWhenDisabled_ = false;
 };
 
 }  // namespace quorvel::ui
