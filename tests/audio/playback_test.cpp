@@ -100,7 +100,29 @@ TEST(AudioPlayback, MixTimeSyncsFireAtTheExactSample) {
   EXPECT_EQ(setpos.pos, 1000u * 4);
   decodeAll(h);
   EXPECT_EQ(pos.n, 2);  // played through the position again after the seek back
+  Hit freed;
+  auto onFree = [](HSYNC, DWORD, DWORD, void* u) { ++static_cast<Hit*>(u)->n; };
+  BASS_ChannelSetSync(h, BASS_SYNC_FREE, 0, onFree, &freed);
   BASS_StreamFree(h);
+  EXPECT_EQ(freed.n, 1);
+}
+
+TEST(AudioPlayback, PlayingTempoStreamReportsSourcePositions) {
+  NullDevice dev;
+  const auto path = writeWav("play_tempo.wav", sine(440, 4.0));
+  const HSTREAM src = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+  const HSTREAM t = BASS_FX_TempoCreate(src, BASS_FX_FREESOURCE | BASS_SAMPLE_LOOP);
+  ASSERT_NE(t, 0u);
+  BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, 50);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(BASS_ChannelPlay(t, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const double heard = BASS_ChannelBytes2Seconds(t, BASS_ChannelGetPosition(t, BASS_POS_BYTE));
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NEAR(heard, 1.5 * elapsed, 0.1);  // the source's timeline, as heard
+  BASS_StreamFree(t);
+  EXPECT_FALSE(BASS_StreamFree(src));  // went with the tempo stream
 }
 
 TEST(AudioPlayback, DspChainOrderAndSampleFormat) {

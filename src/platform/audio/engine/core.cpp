@@ -573,6 +573,7 @@ bool freeChannel(DWORD handle) {
   std::vector<DWORD> children;
   {
     std::lock_guard lk(c->lock);
+    fireSyncs(*c, BASS_SYNC_FREE, 0, kNoMaster);
     for (auto& e : c->encoders) e->stop();
     c->encoders.clear();
     c->state.store(BASS_ACTIVE_STOPPED);
@@ -837,7 +838,9 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
       return kQFail;
     }
     setError(BASS_OK);
-    return static_cast<QWORD>(heardPosition(*c, true));
+    // Ticks are not linear in frames across tempo changes: ask the source when it can tell.
+    const int64_t t = c->src->ticksAtFrame(heardPosition(*c, false));
+    return static_cast<QWORD>(t >= 0 ? t : heardPosition(*c, true));
   }
   if (mode != BASS_POS_BYTE) {
     setError(BASS_ERROR_NOTAVAIL);
