@@ -14,6 +14,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils alsa-utils libasound2-plugins
   xvfb xauth
   fluidsynth soundstretch lame sox
+  hyperfine
 )
 
 missing=()

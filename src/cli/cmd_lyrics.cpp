@@ -1,0 +1,14 @@
+// quorvel-cli lyrics FILE: the lyric timeline the player builds at load, as JSON.
+#include "cli/cmd_song.h"
+#include "lyrics/lyrics_json.h"
+
+namespace quorvel::cli {
+
+int cmdLyrics(const QStringList& args, CliIo& io) {
+  SongLoad song;
+  if (const int code = loadSongArgument(io, "lyrics", args, song)) return code;
+  printJson(io, lyricsJson(song.timeline));
+  return 0;
+}
+
+}  // namespace quorvel::cli

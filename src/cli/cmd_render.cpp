@@ -1,0 +1,214 @@
+// quorvel-cli render FILE -o OUT.wav: a song rendered as fast as it decodes, with the
+// key and tempo sliders applied the way the player applies them.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "app/app_folder.h"
+#include "app/file_names.h"
+#include "cli/cmd_song.h"
+#include "midi/midi_adjust.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr const char* kCmd = "render";
+
+struct RenderArgs {
+  QString file, out, soundFont, appDir;
+  std::optional<QString> tempo, key;
+};
+
+// Splits "--name value" and "--name=value"; false after printing the usage error.
+bool parseArgs(const QStringList& args, RenderArgs& r, CliIo& io, int& code) {
+  auto fail = [&](const QString& msg) {
+    code = usageError(io, kCmd, msg);
+    return false;
+  };
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    QString a = args[i];
+    QString value;
+    bool inlineValue = false;
+    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
+      a = a.left(a.indexOf(QLatin1Char('=')));
+      inlineValue = true;
+    }
+    const bool takesValue = a == QLatin1String("-o") || a == QLatin1String("--output") ||
+                            a == QLatin1String("--tempo") || a == QLatin1String("--key") ||
+                            a == QLatin1String("--soundfont") || a == QLatin1String("--app-dir");
+    if (takesValue) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
+        value = args[++i];
+      }
+      if (a == QLatin1String("-o") || a == QLatin1String("--output"))
+        r.out = value;
+      else if (a == QLatin1String("--tempo"))
+        r.tempo = value;
+      else if (a == QLatin1String("--key"))
+        r.key = value;
+      else if (a == QLatin1String("--soundfont"))
+        r.soundFont = value;
+      else
+        r.appDir = value;
+    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+      // A negative value belongs to the option before it, so anything else is unknown.
+      return fail(QStringLiteral("unknown option %1").arg(args[i]));
+    } else if (r.file.isEmpty()) {
+      r.file = a;
+    } else {
+      return fail(QStringLiteral("expects one FILE, got %1 too").arg(a));
+    }
+  }
+  if (r.file.isEmpty()) return fail(QStringLiteral("no FILE given"));
+  if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.wav)"));
+  return true;
+}
+
+// Pulls `channel` to its end through the layer's WAV writer into a file beside `out`,
+// which replaces `out` only once the render is complete.
+int pullToWav(CliIo& io, DWORD channel, const QString& out) {
+  const QFileInfo target(out);
+  if (target.isDir()) return failure(io, kCmd, QStringLiteral("%1: is a folder").arg(out));
+  QTemporaryFile part(target.absolutePath() + QStringLiteral("/.quorvel-render-XXXXXX.wav"));
+  if (!part.open())
+    return failure(io, kCmd,
+                   QStringLiteral("%1: cannot write there (%2)").arg(out, part.errorString()));
+  part.close();
+  const QByteArray partPath = QFile::encodeName(part.fileName());
+  if (!BASS_Encode_Start(channel, partPath.constData(), BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT,
+                         nullptr, nullptr))
+    return failure(io, kCmd, QStringLiteral("%1: cannot write (%2)").arg(out, bassError()));
+  std::vector<float> buf(2 * 16384);
+  for (;;) {
+    const DWORD got = BASS_ChannelGetData(
+        channel, buf.data(), static_cast<DWORD>(buf.size() * sizeof(float)) | BASS_DATA_FLOAT);
+    if (got == ~DWORD{0}) {
+      if (BASS_ErrorGetCode() == BASS_ERROR_ENDED) break;
+      BASS_Encode_Stop(channel);
+      return failure(io, kCmd, QStringLiteral("decoding failed (%1)").arg(bassError()));
+    }
+  }
+  BASS_Encode_Stop(channel);
+  std::error_code ec;
+  std::filesystem::rename(std::filesystem::path(partPath.toStdString()),
+                          std::filesystem::path(QFile::encodeName(out).toStdString()), ec);
+  if (ec)
+    return failure(
+        io, kCmd,
+        QStringLiteral("%1: cannot write (%2)").arg(out, QString::fromStdString(ec.message())));
+  part.setAutoRemove(false);
+  return 0;
+}
+
+// The SoundFont the player would load: chorium.SF2 of the application folder, any case.
+QString defaultSoundFont(const QString& appDir) {
+  QStringList folderArgs;
+  if (!appDir.isEmpty()) folderArgs << QStringLiteral("--app-dir") << appDir;
+  const AppFolder folder = resolveAppFolder(folderArgs);
+  QString font = folder.file(QStringLiteral("chorium.SF2"));
+  if (!QFileInfo::exists(font) && !folder.installDir.isEmpty())
+    font = findNoCase(folder.installDir, QStringLiteral("chorium.SF2"));
+  return font;
+}
+
+int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
+  const QString fontPath = r.soundFont.isEmpty() ? defaultSoundFont(r.appDir) : r.soundFont;
+  if (!QFileInfo(fontPath).isFile())
+    return failure(io, kCmd,
+                   QStringLiteral("no SoundFont: %1 not found (give one with --soundfont PATH)")
+                       .arg(QDir::toNativeSeparators(fontPath)));
+  const QByteArray fontUtf8 = fontPath.toUtf8();
+  const HSOUNDFONT font = BASS_MIDI_FontInit(fontUtf8.constData(), 0);
+  if (!font)
+    return failure(io, kCmd,
+                   QStringLiteral("%1: not a usable SoundFont (%2)").arg(fontPath, bassError()));
+  const HSTREAM stream = openMidiDecode(r.file);
+  if (!stream) {
+    BASS_MIDI_FontFree(font);
+    return failure(io, kCmd,
+                   QStringLiteral("%1: Can't play the file (%2)").arg(r.file, bassError()));
+  }
+  const BASS_MIDI_FONT entry{font, -1, 0};
+  BASS_MIDI_StreamSetFonts(stream, &entry, 1);
+
+  // What play does: tempo re-read and kept through the file's tempo events and seeks,
+  // then the font volume, key and tempo handlers; the font volume ends at 0.5.
+  std::atomic<float> factor{midi::tempoFactorForSlider(tempoSlider)};
+  std::atomic<uint32_t> fileTempo{500000};
+  midi::TempoKeeper keeper{&factor, &fileTempo};
+  midi::ScaleFileTempo(stream, factor.load(), fileTempo, true);
+  midi::installMixTimeTempoSyncs(stream, &keeper);
+  BASS_MIDI_FontSetVolume(font, 0.5f);
+  midi::sendTranspose(stream, midi::semitonesForKeySlider(keySlider));
+  midi::ScaleFileTempo(stream, factor.load(), fileTempo, false);
+
+  const int code = pullToWav(io, stream, r.out);
+  BASS_StreamFree(stream);  // before keeper goes
+  BASS_MIDI_FontFree(font);
+  return code;
+}
+
+int renderAudio(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
+  const HSTREAM source = openAudioDecode(r.file);
+  if (!source)
+    return failure(io, kCmd,
+                   QStringLiteral("%1: not a playable audio file (%2)").arg(r.file, bassError()));
+  const HSTREAM tempo = BASS_FX_TempoCreate(source, BASS_STREAM_DECODE | BASS_FX_FREESOURCE);
+  if (!tempo) {
+    BASS_StreamFree(source);
+    return failure(io, kCmd, QStringLiteral("no tempo stream (%1)").arg(bassError()));
+  }
+  // SldMp3(1) in percent as it stands, SldMp3(0) floored to whole semitones.
+  BASS_ChannelSetAttribute(tempo, BASS_ATTRIB_TEMPO, static_cast<float>(tempoSlider));
+  BASS_ChannelSetAttribute(tempo, BASS_ATTRIB_TEMPO_PITCH,
+                           static_cast<float>(std::floor(keySlider)));
+  const int code = pullToWav(io, tempo, r.out);
+  BASS_StreamFree(tempo);
+  return code;
+}
+
+}  // namespace
+
+int cmdRender(const QStringList& args, CliIo& io) {
+  RenderArgs r;
+  int code = 0;
+  if (!parseArgs(args, r, io, code)) return code;
+  const SongKind kind = songKind(r.file);
+  if (kind == SongKind::Package) return failure(io, kCmd, kPackagesNotSupported);
+
+  // MIDI: SldTempo 0..20 (10 neutral) and Vscroll1 -10..10; audio: SldMp3(1) -30..30 %
+  // and SldMp3(0) -8..8 semitones.
+  const bool isMidi = kind == SongKind::Midi;
+  const double tempoLo = isMidi ? 0 : -30, tempoHi = isMidi ? 20 : 30;
+  const double keyLo = isMidi ? -10 : -8, keyHi = isMidi ? 10 : 8;
+  const char* what = isMidi ? "a MIDI song" : "an audio song";
+  const auto tempo = r.tempo ? parseNumber(*r.tempo, tempoLo, tempoHi) : (isMidi ? 10.0 : 0.0);
+  if (!tempo)
+    return usageError(io, kCmd,
+                      QStringLiteral("--tempo for %1 is a number from %2 to %3, not '%4'")
+                          .arg(what)
+                          .arg(tempoLo)
+                          .arg(tempoHi)
+                          .arg(*r.tempo));
+  const auto key = r.key ? parseNumber(*r.key, keyLo, keyHi) : 0.0;
+  if (!key)
+    return usageError(io, kCmd,
+                      QStringLiteral("--key for %1 is a number from %2 to %3, not '%4'")
+                          .arg(what)
+                          .arg(keyLo)
+                          .arg(keyHi)
+                          .arg(*r.key));
+
+  if (const QString why = unreadableReason(r.file); !why.isEmpty()) return failure(io, kCmd, why);
+  AudioSession audio;
+  if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
+  return isMidi ? renderMidi(io, r, *tempo, *key) : renderAudio(io, r, *tempo, *key);
+}
+
+}  // namespace quorvel::cli

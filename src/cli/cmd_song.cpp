@@ -1,0 +1,144 @@
+#include "cli/cmd_song.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <cmath>
+#include <string>
+
+#include "lyrics/timed_text.h"
+#include "midi/karaoke_load.h"
+#include "midi/midi_adjust.h"
+#include "tags/mp3_info.h"
+#include "tags/sylt_lyrics.h"
+
+namespace quorvel::cli {
+
+AudioSession::AudioSession() {
+  if (BASS_Init(0, 44100, 0, nullptr, nullptr)) {
+    ok_ = owned_ = true;
+  } else {
+    ok_ = BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
+  }
+  if (ok_) BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+}
+
+AudioSession::~AudioSession() {
+  if (owned_) BASS_Free();
+}
+
+static QString usageOf(const char* command) {
+  for (const Command& c : commands())
+    if (qstrcmp(c.name, command) == 0) return QLatin1String(c.usage);
+  return {};
+}
+
+int usageError(CliIo& io, const char* command, const QString& message) {
+  io.err << "quorvel-cli " << command << ": " << message << '\n'
+         << "usage: quorvel-cli " << command << ' ' << usageOf(command) << '\n';
+  return 2;
+}
+
+int failure(CliIo& io, const char* command, const QString& message) {
+  io.err << "quorvel-cli " << command << ": " << message << '\n';
+  return 1;
+}
+
+QString unreadableReason(const QString& path) {
+  const QFileInfo fi(path);
+  if (!fi.exists()) return QStringLiteral("%1: no such file").arg(path);
+  if (fi.isDir()) return QStringLiteral("%1: is a folder").arg(path);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return QStringLiteral("%1: cannot be read (%2)").arg(path, f.errorString());
+  return {};
+}
+
+QString bassError() {
+  return QStringLiteral("BASS error %1").arg(BASS_ErrorGetCode());
+}
+
+std::optional<double> lengthSeconds(DWORD channel) {
+  const QWORD bytes = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+  if (bytes == ~QWORD{0}) return std::nullopt;
+  const double seconds = BASS_ChannelBytes2Seconds(channel, bytes);
+  if (!(seconds >= 0)) return std::nullopt;
+  return static_cast<double>(midi::roundHalfEven(seconds));
+}
+
+HSTREAM openAudioDecode(const QString& path) {
+  const std::wstring wide = path.toStdWString();
+  return BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
+}
+
+HSTREAM openMidiDecode(const QString& path) {
+  const std::wstring wide = path.toStdWString();
+  return BASS_MIDI_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE,
+                                    44100);
+}
+
+LyricTimeline audioLyrics(const QString& path) {
+  LyricTimeline tl;
+  const Mp3Info info = mMP3::ReadMp3Info(path);
+  switch (sylt::audioLyricSource(info)) {
+    case sylt::AudioLyricSource::Lyrics3:
+      Show_Lyrics(trimSpaces(info.Lyrics3Text), tl);
+      break;
+    case sylt::AudioLyricSource::None:
+      break;
+    case sylt::AudioLyricSource::Sylt:
+      if (sylt::SyltContr(path).value_or(false))
+        if (auto built = sylt::Mp3Sylt(path)) tl = std::move(*built);
+      break;
+  }
+  return tl;
+}
+
+int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song) {
+  if (args.size() != 1) return usageError(io, command, QStringLiteral("expects one FILE"));
+  const QString& path = args.front();
+  if (path.startsWith(QLatin1Char('-')) && !QFileInfo::exists(path))
+    return usageError(io, command, QStringLiteral("unknown option %1").arg(path));
+  song.kind = songKind(path);
+  if (song.kind == SongKind::Package) return failure(io, command, kPackagesNotSupported);
+  if (const QString why = unreadableReason(path); !why.isEmpty()) return failure(io, command, why);
+  AudioSession audio;
+  if (!audio.ok()) return failure(io, command, "cannot open the audio layer: " + bassError());
+
+  HSTREAM stream = 0;
+  if (song.kind == SongKind::Midi) {
+    KaraokeLoad load = GetKaraoke(path);
+    song.facts = std::move(load.Facts);
+    song.timeline = std::move(load.Words.Timeline);
+    stream = openMidiDecode(path);
+    if (!stream)
+      return failure(io, command,
+                     QStringLiteral("%1: Can't play the file (%2)").arg(path, bassError()));
+  } else {
+    song.timeline = audioLyrics(path);
+    stream = openAudioDecode(path);
+    if (!stream)
+      return failure(io, command,
+                     QStringLiteral("%1: not a playable audio file (%2)").arg(path, bassError()));
+  }
+  const std::optional<double> seconds = lengthSeconds(stream);
+  BASS_StreamFree(stream);
+  if (!seconds)
+    return failure(io, command,
+                   QStringLiteral("%1: the song has no length (%2)").arg(path, bassError()));
+  song.lengthSeconds = *seconds;
+  return 0;
+}
+
+void printJson(CliIo& io, const QJsonObject& doc) {
+  io.out << QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)) << '\n';
+}
+
+std::optional<double> parseNumber(const QString& text, double lo, double hi) {
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  if (!ok || !std::isfinite(v) || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+}  // namespace quorvel::cli

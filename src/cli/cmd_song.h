@@ -1,0 +1,76 @@
+#pragma once
+// Pieces the song commands share: opening the audio layer, the song checks the player
+// makes at load, the lyric sources, option parsing and JSON output.
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/player_state.h"
+#include "cli/cli.h"
+#include "lyrics/lyric_timeline.h"
+#include "midi/song_facts.h"
+#include "platform/audio/quorvel_audio.h"
+
+namespace quorvel::cli {
+
+// The audio layer on the null device for the life of a command; frees it only when this
+// command opened it (an in-process caller may hold it already).
+class AudioSession {
+ public:
+  AudioSession();
+  ~AudioSession();
+  AudioSession(const AudioSession&) = delete;
+  AudioSession& operator=(const AudioSession&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  bool owned_ = false;
+};
+
+// Prints "quorvel-cli <command>: <message>" and the command's usage; returns 2.
+int usageError(CliIo& io, const char* command, const QString& message);
+// Prints "quorvel-cli <command>: <message>"; returns 1.
+int failure(CliIo& io, const char* command, const QString& message);
+
+// Empty when `path` names a readable file, else why not.
+QString unreadableReason(const QString& path);
+
+// The library's last error as text for messages ("BASS error 41").
+QString bassError();
+
+// Seconds of a channel's byte length, rounded halves to even; nullopt without a length.
+std::optional<double> lengthSeconds(DWORD channel);
+
+// A file stream of `path` for pulling (DECODE), as the audio play button opens it.
+HSTREAM openAudioDecode(const QString& path);
+// A MIDI stream of `path` for pulling.
+HSTREAM openMidiDecode(const QString& path);
+
+// The timeline the audio preparation builds: Lyrics3 when the tag is there, else SYLT.
+LyricTimeline audioLyrics(const QString& path);
+
+// A song as the load step leaves it.
+struct SongLoad {
+  SongKind kind = SongKind::Audio;
+  SongFacts facts;  // MIDI songs
+  LyricTimeline timeline;
+  double lengthSeconds = 0;
+};
+
+// The one FILE argument of info and lyrics, loaded as the player loads it: MIDI facts,
+// mark scan and stream; audio lyric source and decoding stream. Returns 0 with `song`
+// filled, else the exit code after saying why on stderr.
+int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song);
+
+// One JSON document on a line of its own.
+void printJson(CliIo& io, const QJsonObject& doc);
+
+// What every song command answers for a package, until packages are read.
+inline constexpr const char* kPackagesNotSupported = "song packages (.kpx) are not supported yet";
+
+// Parses a number option value within [lo, hi]; nullopt when it is not one.
+std::optional<double> parseNumber(const QString& text, double lo, double hi);
+
+}  // namespace quorvel::cli
