@@ -106,6 +106,9 @@ TEST(MidiSource, SeeksByTicksAndFramesAgree) {
   DWORD t = 0;
   src.getEvent(0, MIDI_EVENT_TEMPO, &t);
   EXPECT_EQ(t, 250000u);
+  DWORD program = 0;
+  ASSERT_TRUE(src.getEvent(0, MIDI_EVENT_PROGRAM, &program));
+  EXPECT_EQ(program, 16u);
   RecordingSink sink;
   renderAll(src, sink, 256);
   auto lyrics = sink.of(BASS_SYNC_MIDI_LYRIC);

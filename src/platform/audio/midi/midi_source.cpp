@@ -37,7 +37,7 @@ void MidiSource::ensureSynth() {
   if (!synth_) return;
   attachFonts();
   // A synth made after a seek must hear the state the song is in.
-  if (next_ > 0 ||
+  if (next_ > 0 || chasePending_ ||
       std::any_of(volOverride_.begin(), volOverride_.end(), [](int v) { return v >= 0; }))
     chaseTo(next_);
 }
@@ -51,12 +51,13 @@ void MidiSource::attachFonts() {
 }
 
 void MidiSource::setFonts(std::vector<FontSlot> fonts) {
-  fonts_ = std::move(fonts);
   if (synth_) {
-    // Rebuilt on the next render, with the song's state chased to the current position.
+    // The synth goes first: its channels still point into the old fonts' presets. It is
+    // rebuilt on the next render, with the song's state chased to the current position.
     delete_fluid_synth(synth_);
     synth_ = nullptr;
   }
+  fonts_ = std::move(fonts);
   for (auto& ch : sounding_) ch.fill(-1);
 }
 
@@ -262,10 +263,17 @@ void MidiSource::applySysex(const Event& e) {
   if (n > 0) fluid_synth_sysex(synth_, d, n, nullptr, nullptr, nullptr, 0);
 }
 
-void MidiSource::chaseTo(size_t nextEvent) {
+void MidiSource::chaseTo(size_t nextEvent, bool force) {
+  for (auto& ch : sounding_) ch.fill(-1);
+  if (!synth_ && !force) {
+    // Without a synth only the values GetEvent reports depend on the past: worked out
+    // when asked, so a mark scan that seeks once per mark stays cheap.
+    chasePending_ = true;
+    return;
+  }
+  chasePending_ = false;
   volume_.fill(100);
   program_.fill(0);
-  for (auto& ch : sounding_) ch.fill(-1);
   if (synth_) {
     fluid_synth_all_sounds_off(synth_, -1);
     fluid_synth_system_reset(synth_);
@@ -368,8 +376,10 @@ bool MidiSource::sendEvent(int chan, DWORD event, DWORD param) {
   return false;
 }
 
-bool MidiSource::getEvent(int chan, DWORD event, DWORD* value) const {
+bool MidiSource::getEvent(int chan, DWORD event, DWORD* value) {
   if (chan < 0 || chan > 15) return false;
+  if (chasePending_ && (event == MIDI_EVENT_VOLUME || event == MIDI_EVENT_PROGRAM))
+    chaseTo(next_, true);
   switch (event) {
     case MIDI_EVENT_TEMPO:
       *value = tempo_;

@@ -34,7 +34,7 @@ class MidiSource final : public Source {
 
   // BASS_MIDI_StreamEvent / GetEvent. False for an event type or value not handled.
   bool sendEvent(int chan, DWORD event, DWORD param);
-  bool getEvent(int chan, DWORD event, DWORD* value) const;
+  bool getEvent(int chan, DWORD event, DWORD* value);
   void setFonts(std::vector<FontSlot> fonts);
 
   // Longest release tail rendered after the last event.
@@ -47,7 +47,7 @@ class MidiSource final : public Source {
   void applyChannel(uint8_t status, uint8_t d1, uint8_t d2, bool live);
   void applySysex(const Event& e);
   void noteOff(int ch, int key);
-  void chaseTo(size_t nextEvent);
+  void chaseTo(size_t nextEvent, bool force = false);
   void anchorAtSegment(const TempoSegment& s);
   void noteAnchor(bool restart);
   double exactTickAt(int64_t frame) const;
@@ -70,6 +70,7 @@ class MidiSource final : public Source {
   int64_t lastTickFrame_ = -1;
   bool atEnd_ = false;  // last event played; rendering the release tail
   bool ended_ = false;
+  bool chasePending_ = false;
   int64_t tail_ = 0;
 
   // Clock anchors of the recent past, for ticksAtFrame (a small ring, no allocation).

@@ -119,7 +119,7 @@ int64_t readTrack(const uint8_t* base, size_t off, size_t len, uint16_t track, i
       p += skip;
     }
   }
-  return out.empty() ? startTick : std::max(startTick, tick);
+  return tick;
 }
 
 // Finds the SMF inside a RIFF RMID wrapper. Returns false when the RIFF file holds none.
