@@ -1,0 +1,323 @@
+#include "playback/audio_transport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+#include "app/file_names.h"
+#include "app/lifecycle.h"
+#include "effects/bpm_detect.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/label.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+#include "playback/audio_controls.h"
+#include "tags/audio_lyrics.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr double kBpmSeconds = 30.0;
+
+// Used until the shared end notification is wired: mark the end for the monitor timer and
+// free the channel that ended (only if it is still the playing one).
+void markEnd(HSYNC, DWORD channel, DWORD, void* user) {
+  auto* s = static_cast<PlayerState*>(user);
+  HSTREAM expected = channel;
+  if (s->PlayChannel.compare_exchange_strong(expected, 0)) BASS_StreamFree(channel);
+  s->StreamEnded = true;
+}
+
+void show(QWidget* w, bool on) {
+  if (w) w->setVisible(on);
+}
+void enable(QWidget* w, bool on) {
+  if (w) w->setEnabled(on);
+}
+void enable(QAction* a, bool on) {
+  if (a) a->setEnabled(on);
+}
+void stopTimer(QTimer* t) {
+  if (t) t->stop();
+}
+void startTimer(QTimer* t) {
+  if (t) t->start();
+}
+void call(const std::function<void()>& f) {
+  if (f) f();
+}
+
+}  // namespace
+
+AudioTransport::AudioTransport(AppContext& ctx, AppLifecycle& life, AudioControls& controls,
+                               AudioLyrics& lyrics, TempoDetection& tempo)
+    : ctx_(ctx), life_(life), controls_(controls), lyrics_(lyrics), tempo_(tempo) {}
+
+void AudioTransport::connectSignals() {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  if (c->CmdPlw) QObject::connect(c->CmdPlw, &QAbstractButton::clicked, [this] { CmdPlw_Click(); });
+  if (c->CmdStw) QObject::connect(c->CmdStw, &QAbstractButton::clicked, [this] { CmdStw_Click(); });
+}
+
+QString AudioTransport::settingsFile() const {
+  return ctx_.folder.file(QStringLiteral("SONGCUSTOM"),
+                          GetFileName(ctx_.state.SongPath) + QStringLiteral(".txt"));
+}
+
+void AudioTransport::clearLyricsPane() {
+  if (Controls* c = ctx_.controls; c && c->Picture3) {
+    c->Picture3->clear();
+    c->Picture3->refresh();
+  }
+}
+
+void AudioTransport::freePlayChannel() {
+  if (const HSTREAM h = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(h);
+}
+
+void AudioTransport::prepareCommon() {
+  Controls& c = *ctx_.controls;
+  call(hooks.KPXTagClear);
+  call(hooks.ClearKPX);
+  show(c.LblMidi, false);
+  show(c.CmdOn, false);
+  show(c.CmdOff, false);
+  if (c.Check1[3]) c.Check1[3]->setChecked(false);
+  enable(c.Check1[3], false);
+  enable(c.Slider2[3], false);
+  enable(c.SldMidi, false);
+
+  show(c.Vscroll1, false);
+  show(c.HscrollTempo, false);
+  show(c.LblToneM, false);
+  show(c.LblPitch, false);
+  show(c.SldMp3[0], true);
+  show(c.SldMp3[1], true);
+  show(c.LblTone, true);
+  enable(c.SldTempo, false);
+  enable(c.LblTempo, false);
+  show(c.SldVolume, true);
+  show(c.Sldvol, false);
+  show(c.Cmd_play, false);
+  clearLyricsPane();
+
+  enable(c.Chkrem, true);
+  show(c.CmdStw, true);
+  enable(c.CmdStw, false);
+  show(c.CmdPlw, true);
+  enable(c.CmdRec, true);
+  enable(c.Cmd_play, false);
+  life_.dismenu();
+}
+
+void AudioTransport::prepareAudio() {
+  Controls& c = *ctx_.controls;
+  PlayerState& s = ctx_.state;
+  show(c.LblKPX, false);
+  show(c.LblMidi, false);
+  show(c.LblMp3, true);
+  if (c.Check1[3]) c.Check1[3]->setChecked(false);
+  enable(c.Check1[3], false);
+  enable(c.wavp3, false);
+  enable(c.Slider2[3], false);
+  enable(c.SldMidi, false);
+  if (c.TextR) c.TextR->setText(QStringLiteral("5"));
+  clearLyricsPane();
+  freePlayChannel();
+
+  const QString name = GetFileName(s.SongPath);
+  s.SongTitle = name.left(qMax<qsizetype>(0, name.size() - 4));
+  if (c.LabelSongLength) c.LabelSongLength->setText(s.SongTitle);
+  s.NextUnit = 0;
+
+  lyrics_.Load_File_Tags();
+  enable(c.CmdStw, true);
+}
+
+void AudioTransport::PlayAudio() {
+  if (!ctx_.controls) return;
+  tempo_.cancel();
+  prepareCommon();
+  if (songKind(ctx_.state.SongPath) == SongKind::Package) {
+    call(hooks.preparePackage);
+    return;
+  }
+  prepareAudio();
+}
+
+void AudioTransport::CmdPlw_Click() {
+  Controls* cp = ctx_.controls;
+  if (!cp) return;
+  Controls& c = *cp;
+  PlayerState& s = ctx_.state;
+  if (s.MidiMode) {
+    ctx_.dialogs.msgBox(kPremiStop, ui::MsgButtons::Ok, ui::MsgIcon::Question);
+    return;
+  }
+  enable(c.Chkrem, true);
+  enable(c.CmdPlw, false);
+  enable(c.CmdCarica, false);
+
+  PlayAudio();
+  if (songKind(s.SongPath) == SongKind::Package) return;
+
+  if (s.HasSylt) {
+    s.HasSylt = false;
+    startTimer(c.Timer1);
+    startTimer(c.tmrSYLTmp3);
+  }
+
+  enable(c.CmdPlw, false);
+  enable(c.CmdStw, true);
+  enable(c.CmdRec, false);
+  call(hooks.resetNeutral);
+  controls_.resetKeyAndTempo();
+  startTimer(c.tmrPlaybackPosition);
+
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  const std::wstring wide = s.SongPath.toStdWString();
+  const HSTREAM source =
+      BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
+  HSTREAM tempo = source ? BASS_FX_TempoCreate(source, BASS_FX_FREESOURCE | BASS_SAMPLE_LOOP) : 0;
+  if (source && !tempo) BASS_StreamFree(source);  // nothing else would ever free it
+  s.PlayChannel = tempo;
+
+  if (hooks.endSyncProc)
+    BASS_ChannelSetSync(tempo, BASS_SYNC_END, 0, hooks.endSyncProc, hooks.endSyncUser);
+  else
+    BASS_ChannelSetSync(tempo, BASS_SYNC_END, 0, markEnd, &s);
+
+  const double seconds =
+      BASS_ChannelBytes2Seconds(tempo, BASS_ChannelGetLength(tempo, BASS_POS_BYTE));
+  const long long length = roundHalfEven(seconds);
+  if (c.lblTime) c.lblTime->setText(minutesSeconds(length));
+
+  if (length < 0) {
+    // Only the stop button leads on from here.
+    ctx_.dialogs.msgBox(kFileNonValido, ui::MsgButtons::Ok);
+    return;
+  }
+
+  enable(c.CmdMidi, true);
+  if (c.Sldposition) {
+    c.Sldposition->setMaximum(int(length));
+    c.Sldposition->setValue(0);
+  }
+  startTimer(c.tmrMidiTest);
+  startTimer(c.TimTps);
+
+  s.SongFileName = GetFileName(s.SongPath);
+  if (hooks.ModAudio && QFileInfo(settingsFile()).isFile()) hooks.ModAudio();
+
+  controls_.SldVolume_Change();
+
+  if (s.RecordArmed) {
+    call(hooks.Encode_Wave);
+    if (!s.RecordArmed) {
+      stopTimer(c.tmrSYLTmp3);
+      stopTimer(c.tmrSpectrum);
+      stopTimer(c.tmrPlaybackPosition);
+      freePlayChannel();
+      enable(c.CmdPlw, true);
+      life_.enamenu();
+      return;
+    }
+  }
+
+  if (c.Chkrem && c.Chkrem->isChecked()) call(hooks.applyVocalRemover);
+  if (c.SldMp3[0])
+    BASS_ChannelSetAttribute(s.PlayChannel, BASS_ATTRIB_TEMPO_PITCH, float(c.SldMp3[0]->value()));
+
+  BASS_ChannelPlay(s.PlayChannel, FALSE);
+  enable(c.CmdPause, true);
+  startTimer(c.tmrSpectrum);
+
+  if (c.Slider3[0]) c.Slider3[0]->setEnabled(false);
+  tempo_.chkBPMCallback_Click();
+  BASS_FX_BPM_BeatFree(s.PlayChannel);
+  tempo_.BpmDetect(true, 0.0, kBpmSeconds);
+  call(hooks.applyBassBoost);
+}
+
+void AudioTransport::stopLyricsAndTimers() {
+  Controls& c = *ctx_.controls;
+  stopTimer(c.Timer1);
+  life_.Clear();
+  clearLyricsPane();
+  stopTimer(c.tmrSYLTmp3);
+  stopTimer(c.tmrSpectrum);
+  stopTimer(c.tmrPlaybackPosition);
+}
+
+void AudioTransport::CmdStw_Click() {
+  Controls* cp = ctx_.controls;
+  if (!cp) return;
+  Controls& c = *cp;
+  PlayerState& s = ctx_.state;
+  enable(c.CmdPause, false);
+  enable(c.CmdStw, false);
+  enable(c.CmdRec, true);
+  stopLyricsAndTimers();
+  tempo_.cancel();
+
+  freePlayChannel();
+  for (HSTREAM& t : s.Tracks.TrackStreams)
+    if (t) {
+      BASS_StreamFree(t);
+      t = 0;
+    }
+  if (c.Sldposition) c.Sldposition->setValue(0);
+  s.StreamReady = false;
+  // A stop while paused leaves nothing paused: the next pause press must pause.
+  s.Paused = false;
+
+  if (songKind(s.SongPath) == SongKind::Package) {
+    stopTimer(c.TimTps);
+    stopTimer(c.tmrMidiTest);
+    enable(c.CmdMidi, false);
+    enable(c.BtnMix, true);
+    if (c.Chkphaser) c.Chkphaser->setChecked(false);
+    if (c.ChkRev) c.ChkRev->setChecked(false);
+  }
+
+  if (!s.RecordArmed) enable(c.CmdPlw, true);
+  life_.enamenu();
+  if (s.RecordArmed && hooks.FinishRecording) hooks.FinishRecording(QStringLiteral("Recorder"));
+}
+
+void AudioTransport::Mp3End() {
+  Controls* cp = ctx_.controls;
+  if (!cp) return;
+  PlayerState& s = ctx_.state;
+  if (s.RecordArmed) return;
+  Controls& c = *cp;
+  enable(c.CmdStw, false);
+  enable(c.CmdRec, true);
+  stopLyricsAndTimers();
+  tempo_.cancel();
+  freePlayChannel();
+  s.Paused = false;
+  enable(c.CmdPlw, true);
+  life_.enamenu();
+}
+
+AudioPlayback::AudioPlayback(AppContext& ctx, AppLifecycle& life)
+    : controls(ctx), lyrics(ctx), tempo(ctx), transport(ctx, life, controls, lyrics, tempo) {}
+
+void AudioPlayback::connectSignals(AppContext& ctx) {
+  controls.connectSignals();
+  lyrics.connectSignals();
+  transport.connectSignals();
+  ctx.entry.CmdStw_Click = [this] { transport.CmdStw_Click(); };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,80 @@
+#include "tags/audio_lyrics.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+#include "lyrics/timed_text.h"
+#include "platform/ui/dialogs.h"
+#include "tags/sylt_lyrics.h"
+
+namespace quorvel {
+
+AudioLyrics::AudioLyrics(AppContext& ctx) : ctx_(ctx) {}
+
+void AudioLyrics::connectSignals() {
+  if (Controls* c = ctx_.controls; c && c->tmrSYLTmp3)
+    QObject::connect(c->tmrSYLTmp3, &QTimer::timeout, [this] { tmrSYLTmp3_Timer(); });
+}
+
+void AudioLyrics::startLyricTimers(bool on) {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  for (QTimer* t : {c->Timer1, c->tmrSYLTmp3}) {
+    if (!t) continue;
+    if (on)
+      t->start();
+    else
+      t->stop();
+  }
+}
+
+void AudioLyrics::Load_File_Tags() {
+  PlayerState& s = ctx_.state;
+  info_ = mMP3::ReadMp3Info(s.SongPath);
+  if (Controls* c = ctx_.controls) {
+    if (c->Title) c->Title->setText(info_.Title);
+    if (c->Artist) c->Artist->setText(info_.Artist);
+    if (c->Yizear) c->Yizear->clear();
+    if (c->GENERE) c->GENERE->clear();
+  }
+  switch (sylt::audioLyricSource(info_)) {
+    case sylt::AudioLyricSource::Lyrics3:
+      if (Show_Lyrics(info_.Lyrics3Text, s.Lyrics)) startLyricTimers(true);
+      break;
+    case sylt::AudioLyricSource::None:
+      // A Lyrics3 tag without usable lyrics still hides the SYLT frame.
+      break;
+    case sylt::AudioLyricSource::Sylt:
+      startLyricTimers(false);
+      SyltContr();
+      if (s.HasSylt) Mp3Sylt();
+      break;
+  }
+}
+
+void AudioLyrics::SyltContr() {
+  ctx_.state.HasSylt = sylt::SyltContr(ctx_.state.SongPath).value_or(false);
+}
+
+void AudioLyrics::Mp3Sylt() {
+  PlayerState& s = ctx_.state;
+  s.AudioClock = 0.0;
+  startLyricTimers(false);
+  QString info;
+  std::optional<LyricTimeline> timeline = sylt::Mp3Sylt(s.SongPath, &info);
+  if (!info.isEmpty()) ctx_.dialogs.msgBox(info, ui::MsgButtons::Ok, ui::MsgIcon::Information);
+  if (timeline) s.Lyrics = std::move(*timeline);
+}
+
+void AudioLyrics::tmrSYLTmp3_Timer() {
+  PlayerState& s = ctx_.state;
+  const DWORD ch =
+      songKind(s.SongPath) == SongKind::Package ? s.Tracks.TrackStreams[0] : DWORD(s.PlayChannel);
+  // The whole 64-bit position: cut to 32 bits it would wrap after about 100 minutes.
+  const QWORD pos = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);
+  s.AudioClock = BASS_ChannelBytes2Seconds(ch, pos);
+}
+
+}  // namespace quorvel
