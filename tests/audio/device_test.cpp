@@ -58,6 +58,8 @@ TEST(AudioRecord, BlocksArriveUntilStoppedOrRefused) {
   EXPECT_EQ(a.blocks.load(), after);
   EXPECT_EQ(a.bytes % 4, 0u);
   EXPECT_TRUE(BASS_RecordFree());
+  EXPECT_FALSE(BASS_ChannelStop(ra));  // the capture channels went with the device
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
   EXPECT_EQ(BASS_RecordStart(44100, 2, 0, proc, &a), 0u);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
 }

@@ -212,8 +212,7 @@ size_t render(Channel& c, float* out, size_t frames, uint64_t master) {
         if (s.type != BASS_SYNC_POS) continue;
         const int64_t t = static_cast<int64_t>(s.param / bpf);
         const bool hit =
-            (t > pos && t <= pos + static_cast<int64_t>(got)) ||
-            (t == pos && pos == 0 && got > 0 && produced == 0 && loops == 0 && c.markers.empty());
+            (t > pos && t <= pos + static_cast<int64_t>(got)) || (t == 0 && pos == 0 && got > 0);
         if (hit)
           fireSync(
               c, s, 0,
@@ -816,10 +815,8 @@ int64_t heardPosition(Channel& c, bool ticks) {
   const int64_t a = ticks ? m.tickStart : m.srcStart;
   const int64_t b = ticks ? m.tickEnd : m.srcEnd;
   if (h <= m.master || m.frames == 0) return a;
-  if (h >= m.master + m.frames) {
-    return c.markers.size() == 1 ? b : a;
-  }
-  if (b < a) return a;  // looped inside the block
+  if (h >= m.master + m.frames) return b;  // between blocks: the end of the last one heard
+  if (b < a) return a;                     // looped inside the block
   return a + static_cast<int64_t>((b - a) * static_cast<double>(h - m.master) / m.frames);
 }
 }  // namespace

@@ -378,13 +378,16 @@ std::unique_ptr<Source> openFileSource(bool mem, const void* file, QWORD offset,
     *error = BASS_ERROR_FILEFORM;
     return nullptr;
   }
-  // MPEG data (an ID3 tag or a frame sync first) goes straight to mpg123; anything else is
-  // offered to libsndfile first.
-  unsigned char head[3] = {0, 0, 0};
-  const int64_t got = bytes->read(head, 3);
+  // Containers libsndfile reads (WAV, RF64, AIFF, FLAC, Ogg, AU, CAF) go to libsndfile;
+  // everything else to mpg123. libsndfile is never asked to guess at MPEG data: its own
+  // MPEG path is not the gapless, exact-seek decoder we want, and it is fragile on junk.
+  unsigned char head[4] = {0, 0, 0, 0};
+  const int64_t got = bytes->read(head, 4);
   bytes->seek(0, SEEK_SET);
-  const bool looksMpeg = got >= 2 && ((head[0] == 'I' && head[1] == 'D' && head[2] == '3') ||
-                                      (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0));
+  const auto magic = [&](const char* m) { return got == 4 && std::memcmp(head, m, 4) == 0; };
+  const bool container = magic("RIFF") || magic("RIFX") || magic("RF64") || magic("FORM") ||
+                         magic("fLaC") || magic("OggS") || magic(".snd") || magic("caff");
+  const bool looksMpeg = !container;
   if (!looksMpeg) {
     auto d = std::make_unique<SndDecoder>(std::move(bytes));
     if (d->open() && d->length() > 0) return std::make_unique<FileSource>(std::move(d));

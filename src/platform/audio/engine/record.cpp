@@ -231,6 +231,11 @@ BOOL BASS_RecordFree() {
     if (!r.inited) return fail(BASS_ERROR_INIT);
   }
   recordShutdown();
+  std::vector<DWORD> handles;
+  forEachChannel([&](Channel& c) {
+    if (c.isRecord) handles.push_back(c.handle);
+  });
+  for (DWORD h : handles) freeChannel(h);
   std::lock_guard lk(r.m);
   r.inited = false;
   r.real = false;
