@@ -1,9 +1,11 @@
 // The BASS_MIDI_* calls through the real engine: decoding streams, marks, syncs, fonts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "platform/audio/quorvel_audio.h"
@@ -33,18 +35,25 @@ std::vector<uint8_t> karaoke() {
   return smfFile(1, 96, {t0, t1});
 }
 
+// Filled by sync callbacks, which may run on the engine's sync thread.
 struct Syncs {
+  std::mutex m;
   std::vector<std::pair<DWORD, QWORD>> lyric;  // data, tick position at the sync
   std::vector<DWORD> tempo;
-  int ends = 0;
+  std::atomic<int> ends{0};
 };
 
 void CALLBACK_lyric(HSYNC, DWORD ch, DWORD data, void* user) {
-  static_cast<Syncs*>(user)->lyric.emplace_back(data,
-                                                BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK));
+  auto* s = static_cast<Syncs*>(user);
+  const QWORD tick = BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK);
+  std::lock_guard lk(s->m);
+  s->lyric.emplace_back(data, tick);
 }
 void CALLBACK_tempo(HSYNC, DWORD ch, DWORD, void* user) {
-  static_cast<Syncs*>(user)->tempo.push_back(BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TEMPO));
+  auto* s = static_cast<Syncs*>(user);
+  const DWORD tempo = BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TEMPO);
+  std::lock_guard lk(s->m);
+  s->tempo.push_back(tempo);
 }
 void CALLBACK_end(HSYNC, DWORD, DWORD, void* user) {
   static_cast<Syncs*>(user)->ends++;
@@ -249,9 +258,49 @@ TEST(MidiApi, PlayingStreamReportsHeardTicksAndEnds) {
   for (int i = 0; i < 300 && s.ends == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(s.ends, 1);
-  ASSERT_EQ(s.lyric.size(), 1u);
+  std::vector<std::pair<DWORD, QWORD>> lyric;
+  {
+    std::lock_guard lk(s.m);
+    lyric = s.lyric;
+  }
+  ASSERT_EQ(lyric.size(), 1u);
   // Called when the lyric is heard: the heard position is at (or just past) its tick.
-  EXPECT_GE(s.lyric[0].second, 96u);
-  EXPECT_LE(s.lyric[0].second, 110u);
+  EXPECT_GE(lyric[0].second, 96u);
+  EXPECT_LE(lyric[0].second, 110u);
+  BASS_Free();
+}
+
+TEST(MidiApi, ControlCallsWhileTheStreamPlays) {
+  REQUIRE_SOUNDFONT();
+  ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+  HSOUNDFONT f = BASS_MIDI_FontInit(kSoundFont, 0);
+  ASSERT_NE(f, 0u);
+  BASS_MIDI_FONT entry{f, -1, 0};
+  ASSERT_TRUE(BASS_MIDI_StreamSetFonts(0, &entry, 1));
+  const auto bytes = karaoke();
+  HSTREAM h = BASS_MIDI_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0, 0);
+  // A second stream on the same font, decoded here while the first plays on its thread.
+  HSTREAM d = BASS_MIDI_StreamCreateFile(1, bytes.data(), 0, bytes.size(), kDecode, 0);
+  ASSERT_TRUE(h && d);
+  Syncs s;
+  ASSERT_TRUE(BASS_ChannelSetSync(h, BASS_SYNC_MIDI_EVENT | BASS_SYNC_MIXTIME, MIDI_EVENT_TEMPO,
+                                  CALLBACK_tempo, &s));
+  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  std::vector<float> buf(2 * 512);
+  for (int i = 0; i < 200; ++i) {
+    BASS_MIDI_StreamEvent(h, 0, MIDI_EVENT_TEMPO, 300000 + 1000 * DWORD(i));
+    BASS_MIDI_StreamEvent(h, DWORD(i % 16), MIDI_EVENT_TRANSPOSE, 95 + DWORD(i % 10));
+    BASS_MIDI_StreamEvent(h, 3, MIDI_EVENT_VOLUME, DWORD(i % 128));
+    BASS_MIDI_FontSetVolume(f, (i % 10) / 10.0f);
+    if (i % 50 == 0) BASS_ChannelSetPosition(h, QWORD(i), BASS_POS_MIDI_TICK);
+    BASS_ChannelGetData(d, buf.data(), DWORD(buf.size() * 4));
+    EXPECT_NE(BASS_MIDI_StreamGetEvent(h, 0, MIDI_EVENT_TEMPO), DWORD(-1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PLAYING);
+  BASS_StreamFree(h);
+  BASS_StreamFree(d);
+  BASS_MIDI_StreamSetFonts(0, nullptr, 0);
+  BASS_MIDI_FontFree(f);
   BASS_Free();
 }
