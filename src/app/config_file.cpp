@@ -106,6 +106,10 @@ int confload(PlayerState& s, const QString& path) {
   // The record is one short line; a huge file is not ours.
   const QByteArray data = file.read(64 * 1024);
   file.close();
+  return confparse(s, data);
+}
+
+int confparse(PlayerState& s, const QByteArray& data) {
   const std::vector<Field> fields = splitFields(data);
 
   int read = 0;

@@ -14,6 +14,9 @@ struct PlayerState;
 // Returns the number of fields read.
 int confload(PlayerState& s, const QString& path);
 
+// The same on the file's bytes.
+int confparse(PlayerState& s, const QByteArray& data);
+
 // The exact bytes confsave writes for `s`.
 QByteArray configLine(const PlayerState& s);
 
