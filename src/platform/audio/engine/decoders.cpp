@@ -112,7 +112,10 @@ class SndDecoder final : public Decoder {
     if (!sf_ || info_.channels < 1 || info_.samplerate < 1000 || info_.samplerate > 384000)
       return false;
     // MPEG goes to our own mpg123 decoder (gapless, exact length, exact seeks).
-    if ((info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return false;
+    const int sub = info_.format & SF_FORMAT_SUBMASK;
+    if ((info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG || sub == SF_FORMAT_MPEG_LAYER_I ||
+        sub == SF_FORMAT_MPEG_LAYER_II || sub == SF_FORMAT_MPEG_LAYER_III)
+      return false;
     sf_command(sf_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_FALSE);
     return true;
   }
@@ -290,15 +293,16 @@ class FileSource final : public Source {
     float f[2];
     if (!primed_) {
       srcBase_ = static_cast<int64_t>(std::floor(frac_));
-      if (dec_->read(a_, 1) != 1) return false;
-      eof_ = dec_->read(b_, 1) != 1;
+      natPos_ = natCount_ = 0;
+      if (!nextNative(a_)) return false;
+      eof_ = !nextNative(b_);
       if (eof_) std::copy(a_, a_ + 2, b_);
       primed_ = true;
     }
     while (frac_ >= static_cast<double>(srcBase_ + 1)) {
       if (eof_) return false;
       std::copy(b_, b_ + 2, a_);
-      if (dec_->read(f, 1) == 1) {
+      if (nextNative(f)) {
         std::copy(f, f + 2, b_);
       } else {
         eof_ = true;
@@ -308,7 +312,23 @@ class FileSource final : public Source {
     return true;
   }
 
+  // One native frame, from a block buffer.
+  bool nextNative(float* f) {
+    if (natPos_ == natCount_) {
+      natCount_ = dec_->read(nat_.data(), nat_.size() / 2);
+      natPos_ = 0;
+      if (natCount_ == 0) return false;
+    }
+    f[0] = nat_[2 * natPos_];
+    f[1] = nat_[2 * natPos_ + 1];
+    ++natPos_;
+    return true;
+  }
+
   std::unique_ptr<Decoder> dec_;
+  std::vector<float> nat_ = std::vector<float>(2048);
+  size_t natPos_ = 0;
+  size_t natCount_ = 0;
   double step_ = 1.0;
   int64_t length_ = 0;
   int64_t pos_ = 0;
@@ -387,7 +407,20 @@ std::unique_ptr<Source> openFileSource(bool mem, const void* file, QWORD offset,
   const auto magic = [&](const char* m) { return got == 4 && std::memcmp(head, m, 4) == 0; };
   const bool container = magic("RIFF") || magic("RIFX") || magic("RF64") || magic("FORM") ||
                          magic("fLaC") || magic("OggS") || magic(".snd") || magic("caff");
-  const bool looksMpeg = !container;
+  bool looksMpeg = !container;
+  if (magic("RIFF") || magic("RF64")) {
+    // A WAV file whose data is MPEG (format tags 0x50, 0x55): decode it with mpg123 too.
+    std::vector<unsigned char> h(512);
+    h.resize(static_cast<size_t>(std::max<int64_t>(0, bytes->read(h.data(), 512))));
+    bytes->seek(0, SEEK_SET);
+    for (size_t i = 12; i + 10 <= h.size(); ++i) {
+      if (std::memcmp(&h[i], "fmt ", 4) == 0) {
+        const unsigned tag = h[i + 8] | (h[i + 9] << 8);
+        looksMpeg = tag == 0x50 || tag == 0x55;
+        break;
+      }
+    }
+  }
   if (!looksMpeg) {
     auto d = std::make_unique<SndDecoder>(std::move(bytes));
     if (d->open() && d->length() > 0) return std::make_unique<FileSource>(std::move(d));
