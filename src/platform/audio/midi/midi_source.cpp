@@ -91,7 +91,10 @@ double MidiSource::exactTickAt(int64_t frame) const {
 
 int64_t MidiSource::positionTicks() const {
   if (lastTickFrame_ == frame_) return lastTick_;
-  int64_t t = int64_t(std::floor(exactTickAt(frame_) + 1e-9));
+  // Between events the tick under way is rounded up (never past the next event's tick):
+  // a position interpolated between two block ends then never falls short of an event
+  // that lies between them.
+  int64_t t = int64_t(std::ceil(exactTickAt(frame_) - 1e-9));
   t = std::max(t, lastTick_);
   return std::clamp<int64_t>(t, 0, song_->lengthTicks);
 }
