@@ -193,8 +193,6 @@ class Mp3Decoder final : public Decoder {
     int enc = 0;
     if (mpg123_getformat(mh_, &rate_, &chans_, &enc) != MPG123_OK) return false;
     if (enc != MPG123_ENC_FLOAT_32 || chans_ < 1 || chans_ > 2) return false;
-    mpg123_format_none(mh_);
-    mpg123_format(mh_, rate_, chans_, MPG123_ENC_FLOAT_32);
     if (mpg123_scan(mh_) != MPG123_OK) return false;
     length_ = mpg123_length(mh_);
     if (length_ <= 0) return false;
@@ -216,7 +214,18 @@ class Mp3Decoder final : public Decoder {
           out[2 * (got + i)] = out[2 * (got + i) + 1] = tmp_[i];
         got += bytes / 4;
       }
-      if (r == MPG123_NEW_FORMAT) continue;
+      if (r == MPG123_NEW_FORMAT) {
+        // Mono and stereo frames may alternate; a change of rate ends the stream here.
+        long rate = 0;
+        int ch = 0, enc = 0;
+        mpg123_getformat(mh_, &rate, &ch, &enc);
+        if (rate != rate_ || enc != MPG123_ENC_FLOAT_32 || ch < 1 || ch > 2) {
+          done_ = true;
+          break;
+        }
+        chans_ = ch;
+        continue;
+      }
       if (r != MPG123_OK) done_ = true;  // end, or a truncated/broken tail
     }
     return got;
