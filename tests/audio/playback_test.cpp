@@ -42,10 +42,14 @@ TEST(AudioPlayback, HeardPositionAndEndSync) {
   const double heard = BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE));
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NEAR(heard, elapsed, 0.04);
+  // Rendered-ahead audio would put it ~70 ms past the clock; scheduling can only lag it.
+  EXPECT_LT(heard, elapsed + 0.02);
+  EXPECT_GT(heard, elapsed - 0.08);
   ASSERT_TRUE(waitFor([&] { return log.count > 0; }, 3000));
   const double endAt = std::chrono::duration<double>(log.when - start).count();
-  EXPECT_NEAR(endAt, 1.0, 0.06);  // when the end is heard, not when it is rendered
+  // When the end is heard, not when it is rendered (~70 ms earlier).
+  EXPECT_GT(endAt, 0.98);
+  EXPECT_LT(endAt, 1.2);
   EXPECT_EQ(log.channel.load(), h);
   EXPECT_TRUE(log.otherThread);
   EXPECT_EQ(log.count.load(), 1);
@@ -120,7 +124,9 @@ TEST(AudioPlayback, PlayingTempoStreamReportsSourcePositions) {
   const double heard = BASS_ChannelBytes2Seconds(t, BASS_ChannelGetPosition(t, BASS_POS_BYTE));
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NEAR(heard, 1.5 * elapsed, 0.1);  // the source's timeline, as heard
+  // The source's timeline, as heard (not as rendered ahead).
+  EXPECT_LT(heard, 1.5 * elapsed + 0.03);
+  EXPECT_GT(heard, 1.5 * elapsed - 0.12);
   BASS_StreamFree(t);
   EXPECT_FALSE(BASS_StreamFree(src));  // went with the tempo stream
 }
