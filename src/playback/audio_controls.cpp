@@ -26,19 +26,21 @@ QString minutesSeconds(long long seconds) {
 
 AudioControls::AudioControls(AppContext& ctx) : ctx_(ctx) {}
 
-void AudioControls::connectSignals() {
+void AudioControls::connectSignals(QObject* guard) {
   Controls* c = ctx_.controls;
   if (!c) return;
   for (int i = 0; i < 2; ++i)
     if (c->SldMp3[size_t(i)])
-      QObject::connect(c->SldMp3[size_t(i)], &QSlider::valueChanged,
+      QObject::connect(c->SldMp3[size_t(i)], &QSlider::valueChanged, guard,
                        [this, i] { SldMp3_Change(i); });
   if (c->SldVolume)
-    QObject::connect(c->SldVolume, &QSlider::valueChanged, [this] { SldVolume_Change(); });
-  if (c->LblTone) QObject::connect(c->LblTone, &ui::Label::clicked, [this] { LblTone_Click(); });
-  if (c->Lbltmp) QObject::connect(c->Lbltmp, &ui::Label::clicked, [this] { Lbltmp_Click(); });
+    QObject::connect(c->SldVolume, &QSlider::valueChanged, guard, [this] { SldVolume_Change(); });
+  if (c->LblTone)
+    QObject::connect(c->LblTone, &ui::Label::clicked, guard, [this] { LblTone_Click(); });
+  if (c->Lbltmp)
+    QObject::connect(c->Lbltmp, &ui::Label::clicked, guard, [this] { Lbltmp_Click(); });
   if (c->tmrPlaybackPosition)
-    QObject::connect(c->tmrPlaybackPosition, &QTimer::timeout,
+    QObject::connect(c->tmrPlaybackPosition, &QTimer::timeout, guard,
                      [this] { tmrPlaybackPosition_Timer(); });
 }
 

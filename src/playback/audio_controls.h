@@ -4,6 +4,8 @@
 // position poll.
 #include <QString>
 
+class QObject;
+
 namespace quorvel {
 
 struct AppContext;
@@ -17,8 +19,9 @@ class AudioControls {
  public:
   explicit AudioControls(AppContext& ctx);
 
-  // Connects the sliders, labels and the poll timer to the handlers below.
-  void connectSignals();
+  // Connects the sliders, labels and the poll timer to the handlers below, for as long
+  // as `guard` lives.
+  void connectSignals(QObject* guard);
 
   void SldMp3_Change(int index);  // 0 = key, 1 = tempo
   void SldVolume_Change();

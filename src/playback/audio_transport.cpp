@@ -61,11 +61,13 @@ AudioTransport::AudioTransport(AppContext& ctx, AppLifecycle& life, AudioControl
                                AudioLyrics& lyrics, TempoDetection& tempo)
     : ctx_(ctx), life_(life), controls_(controls), lyrics_(lyrics), tempo_(tempo) {}
 
-void AudioTransport::connectSignals() {
+void AudioTransport::connectSignals(QObject* guard) {
   Controls* c = ctx_.controls;
   if (!c) return;
-  if (c->CmdPlw) QObject::connect(c->CmdPlw, &QAbstractButton::clicked, [this] { CmdPlw_Click(); });
-  if (c->CmdStw) QObject::connect(c->CmdStw, &QAbstractButton::clicked, [this] { CmdStw_Click(); });
+  if (c->CmdPlw)
+    QObject::connect(c->CmdPlw, &QAbstractButton::clicked, guard, [this] { CmdPlw_Click(); });
+  if (c->CmdStw)
+    QObject::connect(c->CmdStw, &QAbstractButton::clicked, guard, [this] { CmdStw_Click(); });
 }
 
 QString AudioTransport::settingsFile() const {
@@ -314,9 +316,9 @@ AudioPlayback::AudioPlayback(AppContext& ctx, AppLifecycle& life)
     : controls(ctx), lyrics(ctx), tempo(ctx), transport(ctx, life, controls, lyrics, tempo) {}
 
 void AudioPlayback::connectSignals(AppContext& ctx) {
-  controls.connectSignals();
-  lyrics.connectSignals();
-  transport.connectSignals();
+  controls.connectSignals(&guard);
+  lyrics.connectSignals(&guard);
+  transport.connectSignals(&guard);
   ctx.entry.CmdStw_Click = [this] { transport.CmdStw_Click(); };
 }
 

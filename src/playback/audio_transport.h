@@ -2,6 +2,7 @@
 // The transport of audio backing tracks (".mp3", ".wav"): preparation (PlayAudio), the
 // audio play and stop buttons and the end of the song. The song plays through a tempo
 // stream wrapped around a decoding stream of the file.
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -44,7 +45,7 @@ class AudioTransport {
   AudioTransport(AppContext& ctx, AppLifecycle& life, AudioControls& controls, AudioLyrics& lyrics,
                  TempoDetection& tempo);
 
-  void connectSignals();  // CmdPlw, CmdStw
+  void connectSignals(QObject* guard);  // CmdPlw, CmdStw, while guard lives
 
   void PlayAudio();
   void CmdPlw_Click();
@@ -80,6 +81,7 @@ struct AudioPlayback {
   AudioLyrics lyrics;
   TempoDetection tempo;
   AudioTransport transport;
+  QObject guard;  // last member, gone first: no signal reaches the objects above after
 };
 
 }  // namespace quorvel

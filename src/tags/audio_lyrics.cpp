@@ -13,9 +13,9 @@ namespace quorvel {
 
 AudioLyrics::AudioLyrics(AppContext& ctx) : ctx_(ctx) {}
 
-void AudioLyrics::connectSignals() {
+void AudioLyrics::connectSignals(QObject* guard) {
   if (Controls* c = ctx_.controls; c && c->tmrSYLTmp3)
-    QObject::connect(c->tmrSYLTmp3, &QTimer::timeout, [this] { tmrSYLTmp3_Timer(); });
+    QObject::connect(c->tmrSYLTmp3, &QTimer::timeout, guard, [this] { tmrSYLTmp3_Timer(); });
 }
 
 void AudioLyrics::startLyricTimers(bool on) {

@@ -4,6 +4,8 @@
 // (tmrSYLTmp3) that turns the playing channel's heard position into AudioClock.
 #include "tags/mp3_info.h"
 
+class QObject;
+
 namespace quorvel {
 
 struct AppContext;
@@ -12,7 +14,7 @@ class AudioLyrics {
  public:
   explicit AudioLyrics(AppContext& ctx);
 
-  void connectSignals();  // tmrSYLTmp3 -> tmrSYLTmp3_Timer
+  void connectSignals(QObject* guard);  // tmrSYLTmp3 -> tmrSYLTmp3_Timer while guard lives
 
   // Reads the MP3 facts of SongPath (Title/Artist boxes), then takes the lyrics from a
   // Lyrics3 tag when the file has one, else from its SYLT frame.

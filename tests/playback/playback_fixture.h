@@ -1,0 +1,117 @@
+#pragma once
+// A real frmMain with the audio-song objects wired, on the audio layer's null device,
+// in a fresh application folder, with scripted dialogs and a pause that does not wait.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/core_app.h"
+#include "lyrics/highlighter.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/pause.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/slider.h"
+#include "playback/audio_transport.h"
+#include "song_files.h"
+
+namespace quorvel::testing {
+
+class PlaybackFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    AppFolder f;
+    f.path = dir.path();
+    f.installDir = dir.path();
+    app = std::make_unique<CoreApp>(dialogs, pause, f);
+    app->context().endProgram = [this](int code) { ended.push_back(code); };
+    app->context().outputDevice = 0;  // the null device: real time, no sound card needed
+    ASSERT_TRUE(app->start());
+    audio = std::make_unique<AudioPlayback>(app->context(), app->lifecycle());
+    audio->connectSignals(app->context());
+    wireStandIns();
+  }
+  void TearDown() override {
+    audio.reset();
+    app.reset();
+    BASS_RecordFree();
+    BASS_Free();
+  }
+
+  // The Timer1 highlighter and the half-second monitor's end-of-song step, as the window
+  // runs them for an audio song.
+  void wireStandIns() {
+    Controls& c = controls();
+    QObject::connect(c.Timer1, &QTimer::timeout, &audio->guard, [this] {
+      const double clock = LyricHighlighter::lyricClockMs(false, 0, 0, state().AudioClock);
+      int32_t next = state().NextUnit;
+      if (auto step = highlighter.Timer1(state().Lyrics, clock, next)) {
+        state().NextUnit = next;
+        if (onDrawn) onDrawn(*step);
+      } else {
+        state().NextUnit = next;
+      }
+    });
+    QObject::connect(c.tmrMidiTest, &QTimer::timeout, &audio->guard, [this] {
+      if (state().StreamEnded && songKind(state().SongPath) != SongKind::Midi) {
+        state().StreamEnded = false;
+        audio->transport.Mp3End();
+      }
+    });
+  }
+
+  // What the load button does for an audio song once the file is chosen.
+  void load(const QString& file) {
+    state().SongPath = file;
+    state().StreamReady = true;
+    audio->transport.PlayAudio();
+    controls().CmdPlw->setEnabled(true);
+    state().AudioLoaded = true;
+  }
+
+  // Runs window events until `done` holds; false on timeout.
+  static bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > timeoutMs) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+      QThread::usleep(200);
+    }
+    return true;
+  }
+  static void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+  }
+
+  double heardSeconds() {
+    const HSTREAM ch = state().PlayChannel;
+    return BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
+  }
+
+  QString path(const QString& name) const { return dir.filePath(name); }
+  PlayerState& state() { return app->context().state; }
+  Controls& controls() { return app->window().controls(); }
+  AudioTransport& transport() { return audio->transport; }
+
+  QTemporaryDir dir;
+  ui::ScriptedDialogs dialogs;
+  ui::ImmediatePause pause;
+  std::vector<int> ended;
+  std::unique_ptr<CoreApp> app;
+  std::unique_ptr<AudioPlayback> audio;
+  LyricHighlighter highlighter;
+  std::function<void(const HighlightStep&)> onDrawn;
+};
+
+}  // namespace quorvel::testing

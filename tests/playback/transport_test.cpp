@@ -1,0 +1,243 @@
+// The audio play and stop buttons, the end of a song and the files that cannot be played,
+// on a real window and the null output device.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "playback_fixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+class Transport : public PlaybackFixture {};
+
+TEST_F(Transport, PlayStopAndPlayAgainMakeAFreshStreamEachTime) {
+  const QString song = path("song.wav");
+  writeWav(song, 3.0);
+  load(song);
+  Controls& c = controls();
+  EXPECT_TRUE(c.CmdPlw->isEnabled());
+  EXPECT_TRUE(c.CmdStw->isEnabled());
+  EXPECT_EQ(state().SongTitle, "song");
+  EXPECT_EQ(c.LabelSongLength->text(), "song");
+  EXPECT_EQ(state().PlayChannel, 0u) << "the stream is made at play, not at load";
+
+  std::vector<HSTREAM> played;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    c.CmdPlw->click();
+    const HSTREAM ch = state().PlayChannel;
+    ASSERT_NE(ch, 0u);
+    played.push_back(ch);
+    BASS_CHANNELINFO info{};
+    ASSERT_TRUE(BASS_ChannelGetInfo(ch, &info));
+    EXPECT_EQ(info.ctype, BASS_CTYPE_STREAM_TEMPO);
+    EXPECT_TRUE(info.flags & BASS_SAMPLE_LOOP);
+    EXPECT_EQ(BASS_ChannelIsActive(ch), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(c.lblTime->text(), "0:03");
+    EXPECT_EQ(c.Sldposition->maximum(), 3);
+    EXPECT_FALSE(c.CmdPlw->isEnabled());
+    EXPECT_FALSE(c.CmdCarica->isEnabled());
+    EXPECT_FALSE(c.CmdRec->isEnabled());
+    EXPECT_TRUE(c.CmdStw->isEnabled());
+    EXPECT_TRUE(c.CmdPause->isEnabled());
+    EXPECT_FALSE(c.MnuFile->isEnabled());
+    EXPECT_TRUE(c.tmrMidiTest->isActive());
+    EXPECT_TRUE(c.TimTps->isActive());
+    EXPECT_TRUE(c.tmrPlaybackPosition->isActive());
+    ASSERT_TRUE(pumpUntil([&] { return heardSeconds() > 0.2; }, 3000)) << "the song plays";
+
+    c.CmdStw->click();
+    EXPECT_EQ(state().PlayChannel, 0u);
+    EXPECT_FALSE(BASS_ChannelGetInfo(ch, &info)) << "the stopped stream is freed";
+    EXPECT_TRUE(c.CmdPlw->isEnabled());
+    EXPECT_TRUE(c.CmdCarica->isEnabled());
+    EXPECT_TRUE(c.MnuFile->isEnabled());
+    EXPECT_FALSE(c.CmdStw->isEnabled());
+    EXPECT_FALSE(c.CmdPause->isEnabled());
+    EXPECT_TRUE(c.CmdRec->isEnabled());
+    EXPECT_EQ(c.Sldposition->value(), 0);
+    EXPECT_FALSE(c.Timer1->isActive());
+    EXPECT_FALSE(c.tmrSYLTmp3->isActive());
+    EXPECT_FALSE(c.tmrPlaybackPosition->isActive());
+  }
+  EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(Transport, TheSongEndsOnItsOwnAndTheControlsComeBack) {
+  struct Case {
+    const char* name;
+    bool mp3;
+  };
+  for (const Case& k : {Case{"end.wav", false}, Case{"end.mp3", true}}) {
+    SCOPED_TRACE(k.name);
+    const QString song = path(QString::fromLatin1(k.name));
+    if (k.mp3) {
+      const std::string mp3 = encodeMp3(dir.path(), 1.0);
+      ASSERT_FALSE(mp3.empty()) << "lame did not encode";
+      writeBytes(song, mp3);
+    } else {
+      writeWav(song, 1.0);
+    }
+    load(song);
+    Controls& c = controls();
+    c.CmdPlw->click();
+    ASSERT_NE(state().PlayChannel, 0u);
+    EXPECT_EQ(c.lblTime->text(), "0:01");
+    ASSERT_TRUE(pumpUntil([&] { return c.CmdPlw->isEnabled(); }, 5000)) << "end not handled";
+    EXPECT_EQ(state().PlayChannel, 0u);
+    EXPECT_FALSE(state().StreamEnded);
+    EXPECT_FALSE(c.CmdStw->isEnabled());
+    EXPECT_TRUE(c.CmdCarica->isEnabled());
+    EXPECT_TRUE(c.CmdRec->isEnabled());
+    EXPECT_FALSE(c.tmrPlaybackPosition->isActive());
+  }
+}
+
+TEST_F(Transport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsTheyAre) {
+  const QString song = path("armed.wav");
+  writeWav(song, 1.0);
+  load(song);
+  int encodes = 0;
+  transport().hooks.Encode_Wave = [&] { ++encodes; };
+  QString finishedWith;
+  transport().hooks.FinishRecording = [&](const QString& title) { finishedWith = title; };
+  state().RecordArmed = true;
+  Controls& c = controls();
+  c.CmdPlw->click();
+  EXPECT_EQ(encodes, 1);
+  ASSERT_TRUE(pumpUntil([&] { return state().PlayChannel == 0u; }, 5000));
+  pumpFor(700);  // a monitor tick sees the end
+  EXPECT_TRUE(c.CmdStw->isEnabled());
+  EXPECT_FALSE(c.CmdPlw->isEnabled());
+  EXPECT_FALSE(c.CmdCarica->isEnabled());
+
+  c.CmdStw->click();
+  EXPECT_EQ(finishedWith, "Recorder");
+  EXPECT_FALSE(c.CmdPlw->isEnabled()) << "the recording's end decides what comes next";
+  EXPECT_TRUE(c.CmdCarica->isEnabled());
+}
+
+TEST_F(Transport, ARecordingCancelledAtCountInStopsBeforeTheSongStarts) {
+  const QString song = path("cancel.wav");
+  writeWav(song, 2.0);
+  load(song);
+  transport().hooks.Encode_Wave = [&] { state().RecordArmed = false; };
+  state().RecordArmed = true;
+  controls().CmdPlw->click();
+  EXPECT_EQ(state().PlayChannel, 0u);
+  EXPECT_TRUE(controls().CmdPlw->isEnabled());
+  EXPECT_TRUE(controls().CmdCarica->isEnabled());
+  EXPECT_FALSE(controls().tmrPlaybackPosition->isActive());
+}
+
+TEST_F(Transport, AFileThatCannotBeDecodedSaysSoAndStopRecovers) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"noise.mp3", std::string(5000, '\x37')},
+      {"empty.wav", std::string()},
+      {"text.wav", std::string("RIFF....WAVEnot really")},
+      {"missing.mp3", std::string()},
+  };
+  const QString good = path("good.wav");
+  writeWav(good, 2.0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString bad = path(QString::fromLatin1(k.name));
+    if (std::string(k.name) != "missing.mp3") writeBytes(bad, k.bytes);
+    dialogs.clearRecord();
+    load(bad);
+    Controls& c = controls();
+    c.CmdPlw->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const ui::MessageRequest& m = dialogs.messages()[0];
+    EXPECT_EQ(m.text, "File non Valido, PREMI STOP");
+    EXPECT_EQ(m.title, "Quorvel Multitrack Recorder");
+    EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    EXPECT_EQ(state().PlayChannel, 0u);
+    EXPECT_FALSE(c.CmdPlw->isEnabled());
+    EXPECT_FALSE(c.CmdCarica->isEnabled());
+    EXPECT_TRUE(c.CmdStw->isEnabled()) << "stop is the way on";
+
+    c.CmdStw->click();
+    EXPECT_TRUE(c.CmdPlw->isEnabled());
+    EXPECT_TRUE(c.CmdCarica->isEnabled());
+    EXPECT_TRUE(c.MnuFile->isEnabled());
+
+    // The next song plays normally.
+    load(good);
+    c.CmdPlw->click();
+    EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+    c.CmdStw->click();
+  }
+}
+
+TEST_F(Transport, PlayWhileTheMidiTransportOwnsTheSongOnlyAsksForStop) {
+  const QString song = path("song.wav");
+  writeWav(song, 1.0);
+  load(song);
+  state().MidiMode = true;
+  controls().CmdPlw->click();
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].text, "PREMI STOP");
+  EXPECT_EQ(dialogs.messages()[0].icon, MsgIcon::Question);
+  EXPECT_EQ(dialogs.messages()[0].title, "Quorvel Multitrack Recorder");
+  EXPECT_EQ(state().PlayChannel, 0u);
+  EXPECT_TRUE(controls().CmdPlw->isEnabled());
+}
+
+TEST_F(Transport, PreparationShowsTheAudioControlSetAndThePlaySetsThemNeutral) {
+  const QString song = path("song.wav");
+  writeWav(song, 2.0);
+  Controls& c = controls();
+  c.SldMp3[0]->setValue(5);
+  c.SldMp3[1]->setValue(-12);
+  load(song);
+  EXPECT_FALSE(c.Vscroll1->isVisibleTo(&app->window()));
+  EXPECT_FALSE(c.HscrollTempo->isVisibleTo(&app->window()));
+  EXPECT_FALSE(c.Sldvol->isVisibleTo(&app->window()));
+  EXPECT_TRUE(c.SldMp3[0]->isVisibleTo(&app->window()));
+  EXPECT_TRUE(c.SldMp3[1]->isVisibleTo(&app->window()));
+  EXPECT_TRUE(c.SldVolume->isVisibleTo(&app->window()));
+  EXPECT_TRUE(c.LblMp3->isVisibleTo(&app->window()));
+  EXPECT_FALSE(c.LblKPX->isVisibleTo(&app->window()));
+  EXPECT_FALSE(c.SldTempo->isEnabled());
+  EXPECT_FALSE(c.wavp3->isEnabled());
+  EXPECT_EQ(c.TextR->text(), "5");
+
+  c.CmdPlw->click();
+  float pitch = -1, tempo = -1;
+  ASSERT_TRUE(BASS_ChannelGetAttribute(state().PlayChannel, BASS_ATTRIB_TEMPO_PITCH, &pitch));
+  ASSERT_TRUE(BASS_ChannelGetAttribute(state().PlayChannel, BASS_ATTRIB_TEMPO, &tempo));
+  EXPECT_EQ(pitch, 0.0f);
+  EXPECT_EQ(tempo, 0.0f);
+  EXPECT_EQ(c.SldMp3[0]->value(), 0);
+  EXPECT_EQ(c.LblTone->text(), "0");
+  EXPECT_EQ(c.Lbltmp->text(), "0%");
+}
+
+TEST_F(Transport, DISABLED_SeekingMovesTheHeardPosition) {
+  const QString song = path("long.wav");
+  writeWav(song, 12.0);
+  load(song);
+  Controls& c = controls();
+  c.CmdPlw->click();
+  ASSERT_NE(state().PlayChannel, 0u);
+  c.Sldposition->setSliderDown(true);
+  EXPECT_FALSE(c.tmrMidiTest->isActive()) << "the monitor must not move the knob under the mouse";
+  c.Sldposition->setValue(9);
+  c.Sldposition->setSliderDown(false);
+  EXPECT_TRUE(c.tmrMidiTest->isActive());
+  ASSERT_TRUE(pumpUntil([&] { return heardSeconds() >= 9.0; }, 2000));
+  EXPECT_LT(heardSeconds(), 9.5);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
