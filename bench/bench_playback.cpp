@@ -1,0 +1,136 @@
+// Load-to-ready of an audio song with a SYLT frame on a real (offscreen) main window:
+// the preparation at load (tags, lyric source, SYLT timeline), and the play button up to a
+// playing tempo stream with its length known.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/controls.h"
+#include "app/core_app.h"
+#include "platform/ui/button.h"
+#include "platform/ui/pause.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "playback/audio_transport.h"
+
+namespace {
+
+using namespace quorvel;
+
+std::string be32(uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A SYLT tag of `count` syllables, one every 400 ms, a line every eight.
+std::string syltTag(int count) {
+  std::string body = std::string(1, '\0') + "eng" + '\x02' + '\x01' + "bench" + '\0';
+  for (int i = 0; i < count; ++i)
+    body += std::string(i % 8 == 0 ? "/" : "") + "syl" + std::to_string(i) + '\0' +
+            be32(uint32_t(1000 + 400 * i));
+  const std::string frame = "SYLT" + be32(uint32_t(body.size())) + std::string(2, '\0') + body;
+  const auto n = uint32_t(frame.size());
+  return std::string("ID3\x03\x00\x00", 6) + char((n >> 21) & 127) + char((n >> 14) & 127) +
+         char((n >> 7) & 127) + char(n & 127) + frame;
+}
+
+struct Bench {
+  QTemporaryDir dir;
+  ui::ScriptedDialogs dialogs;
+  ui::ImmediatePause pause;
+  std::unique_ptr<CoreApp> app;
+  std::unique_ptr<AudioPlayback> audio;
+  QString song;
+  bool ok = false;
+
+  Bench() {
+    if (!QApplication::instance()) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      static int argc = 1;
+      static char name[] = "quorvel_bench";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    // A 3-minute song from sox and lame, with 400 syllables in front.
+    const QString wav = dir.filePath("in.wav");
+    const QString mp3 = dir.filePath("in.mp3");
+    song = dir.filePath("song.mp3");
+    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "180", "sine",
+                                  "440", "vol", "0.2"}) != 0)
+      return;
+    if (QProcess::execute("lame", {"--quiet", "-b", "128", wav, mp3}) != 0) return;
+    QFile in(mp3), out(song);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return;
+    const std::string tag = syltTag(400);
+    out.write(tag.data(), qint64(tag.size()));
+    out.write(in.readAll());
+    out.close();
+
+    AppFolder f;
+    f.path = dir.path();
+    f.installDir = dir.path();
+    app = std::make_unique<CoreApp>(dialogs, pause, f);
+    app->context().endProgram = [](int) {};
+    app->context().outputDevice = 0;
+    if (!app->start()) return;
+    audio = std::make_unique<AudioPlayback>(app->context(), app->lifecycle());
+    audio->connectSignals(app->context());
+    ok = true;
+  }
+  ~Bench() {
+    audio.reset();
+    app.reset();
+    BASS_Free();
+  }
+  void prepare() {
+    app->context().state.SongPath = song;
+    app->context().state.StreamReady = true;
+    audio->transport.PlayAudio();
+  }
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+void BM_AudioSongPreparation(benchmark::State& st) {
+  Bench& b = bench();
+  if (!b.ok) {
+    st.SkipWithError("sox, lame or the window could not be set up");
+    return;
+  }
+  for (auto _ : st) {
+    b.prepare();
+    benchmark::DoNotOptimize(b.app->context().state.Lyrics.Units.size());
+  }
+  st.counters["syllables"] = double(b.app->context().state.Lyrics.Units.size() - 1);
+}
+BENCHMARK(BM_AudioSongPreparation)->Unit(benchmark::kMillisecond);
+
+void BM_AudioSongLoadToPlaying(benchmark::State& st) {
+  Bench& b = bench();
+  if (!b.ok) {
+    st.SkipWithError("sox, lame or the window could not be set up");
+    return;
+  }
+  Controls& c = b.app->window().controls();
+  for (auto _ : st) {
+    b.prepare();
+    c.CmdPlw->setEnabled(true);
+    b.audio->transport.CmdPlw_Click();
+    if (BASS_ChannelIsActive(b.app->context().state.PlayChannel) != BASS_ACTIVE_PLAYING)
+      st.SkipWithError("the song did not start");
+    st.PauseTiming();
+    b.audio->transport.CmdStw_Click();
+    QCoreApplication::processEvents();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AudioSongLoadToPlaying)->Unit(benchmark::kMillisecond);
+
+}  // namespace
