@@ -8,7 +8,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "app/controls.h"
 #include "app/spectrum_bitmap.h"
@@ -476,4 +480,42 @@ TEST_F(Procedures, PerPausaOpensTheOutputAgainAfterItWasFreed) {
   const HSTREAM h = BASS_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT, nullptr, nullptr);
   EXPECT_NE(h, 0u) << "error " << BASS_ErrorGetCode();
   if (h) BASS_StreamFree(h);
+}
+
+namespace {
+
+struct CaptureProbe {
+  PlayerState* state = nullptr;
+  std::atomic<int> blocks{0};
+};
+
+// Writes into RecBuffer the way the voice capture does.
+BOOL captureIntoBuffer(HRECORD, const void* buffer, DWORD length, void* user) {
+  auto* probe = static_cast<CaptureProbe*>(user);
+  if (uint8_t* b = probe->state->RecBuffer.load())
+    std::memcpy(b, buffer, std::min<DWORD>(length, 64));
+  ++probe->blocks;
+  return 1;
+}
+
+}  // namespace
+
+// A recording still running at exit: the capture stops and its buffer is released.
+TEST_F(Shutdown, ExitStopsARunningCaptureAndReleasesItsBuffer) {
+  make();
+  ASSERT_TRUE(app->start());
+  CaptureProbe probe;
+  probe.state = &state();
+  state().RecBuffer = static_cast<uint8_t*>(std::malloc(64));
+  const HRECORD rec = BASS_RecordStart(44100, 2, 0, &captureIntoBuffer, &probe);
+  ASSERT_NE(rec, 0u) << "error " << BASS_ErrorGetCode();
+  for (int i = 0; i < 200 && probe.blocks < 3; ++i) QThread::msleep(10);
+  ASSERT_GE(probe.blocks, 3) << "the capture delivered no blocks";
+
+  dialogs.answer(MsgAnswer::Yes);
+  controls().MnuExit->trigger();
+  EXPECT_EQ(state().RecBuffer.load(), nullptr);
+  const int after = probe.blocks;
+  QThread::msleep(100);
+  EXPECT_EQ(probe.blocks, after) << "blocks kept coming after exit";
 }
