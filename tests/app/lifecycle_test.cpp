@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -518,4 +519,24 @@ TEST_F(Shutdown, ExitStopsARunningCaptureAndReleasesItsBuffer) {
   const int after = probe.blocks;
   QThread::msleep(100);
   EXPECT_EQ(probe.blocks, after) << "blocks kept coming after exit";
+}
+
+// A temporary file that cannot be deleted is reported on stderr and the rest goes on.
+TEST_F(Folders, KillTempGoesOnPastAFileThatCannotBeDeleted) {
+  make();
+  life().MakeDir();
+  touch("TKKK/a_locked.wav");
+  touch("TKKK/b.wav");
+  touch("TMPK/c.mp3");
+  const QString locked = path("TKKK/a_locked.wav");
+  if (QProcess::execute("chattr", {"+i", locked}) != 0)
+    GTEST_SKIP() << "chattr +i is not available here";
+  ::testing::internal::CaptureStderr();
+  life().KillTemp();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  QProcess::execute("chattr", {"-i", locked});
+  EXPECT_TRUE(QFile::exists(locked));
+  EXPECT_FALSE(QFile::exists(path("TKKK/b.wav")));
+  EXPECT_FALSE(QFile::exists(path("TMPK/c.mp3")));
+  EXPECT_NE(err.find("a_locked.wav"), std::string::npos) << err;
 }
