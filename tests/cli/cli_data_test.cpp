@@ -142,25 +142,32 @@ TEST_F(CliData, Mp3WithSyltAndWithLyrics3) {
   EXPECT_EQ(i["mp3"].toObject()["bitrate"], "128 Kbps");
 
   // The same file with a Lyrics3 tag (and ID3v1) appended: Lyrics3 wins over the SYLT frame.
+  // The last line counts whether or not the field closes it with CR LF.
   QFile f(syltMp3);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray lyr = "[00:01.00]Ciao \xC3\xA8 qui\r\n[00:03.00]seconda riga\r\n";
-  const QString both = write("both.mp3", f.readAll() + lyrics3Tail(lyr));
-  const QJsonObject l3 = run({"lyrics", both}).json();
-  EXPECT_EQ(l3["ready"], true);
-  EXPECT_EQ(l3["lines"], (QJsonArray{"", "CIAO È QUI", "SECONDA RIGA"}));
-  const QJsonArray units = l3["units"].toArray();
-  ASSERT_EQ(units.size(), 3);
-  EXPECT_EQ(units[1].toObject()["time"], 1000);
-  EXPECT_EQ(units[2].toObject()["time"], 3000);
-  EXPECT_EQ(units[1].toObject()["length"], 10);
-  const QJsonObject i3 = run({"info", both}).json();
-  EXPECT_EQ(i3["lyrics3"].toObject()["present"], true);
-  EXPECT_EQ(i3["lyrics3"].toObject()["read"], true);
-  EXPECT_EQ(i3["id3v1"].toObject()["title"], "Titolo");
-  EXPECT_EQ(i3["id3v1"].toObject()["genreNumber"], 13);
-  EXPECT_EQ(i3["hasSylt"], true);
-  EXPECT_EQ(i3["lengthSeconds"], 1);
+  const QByteArray audio = f.readAll();
+  for (const char* end : {"\r\n", ""}) {
+    SCOPED_TRACE(*end ? "closed last line" : "open last line");
+    const QByteArray lyr =
+        QByteArray("[00:01.00]Ciao \xC3\xA8 qui\r\n[00:03.00]seconda riga") + end;
+    const QString both = write("both.mp3", audio + lyrics3Tail(lyr));
+    const QJsonObject l3 = run({"lyrics", both}).json();
+    EXPECT_EQ(l3["ready"], true);
+    EXPECT_EQ(l3["lastLine"], 2);
+    EXPECT_EQ(l3["lines"], (QJsonArray{"", "CIAO È QUI", "SECONDA RIGA"}));
+    const QJsonArray units = l3["units"].toArray();
+    ASSERT_EQ(units.size(), 3);
+    EXPECT_EQ(units[1].toObject()["time"], 1000);
+    EXPECT_EQ(units[2].toObject()["time"], 3000);
+    EXPECT_EQ(units[1].toObject()["length"], 10);
+    const QJsonObject i3 = run({"info", both}).json();
+    EXPECT_EQ(i3["lyrics3"].toObject()["present"], true);
+    EXPECT_EQ(i3["lyrics3"].toObject()["read"], true);
+    EXPECT_EQ(i3["id3v1"].toObject()["title"], "Titolo");
+    EXPECT_EQ(i3["id3v1"].toObject()["genreNumber"], 13);
+    EXPECT_EQ(i3["hasSylt"], true);
+    EXPECT_EQ(i3["lengthSeconds"], 1);
+  }
 }
 
 TEST_F(CliData, EveryTestdataSongGivesJsonOrACleanError) {
