@@ -216,3 +216,23 @@ TEST(AudioPlayback, AFailingDeviceStopsTheChannel) {
   EXPECT_NE(BASS_ChannelGetPosition(h, BASS_POS_BYTE), ~QWORD{0});
   EXPECT_TRUE(BASS_StreamFree(h));
 }
+
+TEST(AudioPlayback, ACallbackMayFreeItsOwnChannel) {
+  const auto path = writeWav("play_selffree.wav", sine(440, 0.2));
+  auto freeIt = [](HSYNC, DWORD ch, DWORD, void*) { BASS_StreamFree(ch); };
+  auto freeInDsp = [](HDSP, DWORD ch, void*, DWORD, void*) { BASS_StreamFree(ch); };
+  for (const bool inDsp : {false, true}) {
+    SCOPED_TRACE(inDsp);
+    const HSTREAM h =
+        BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    if (inDsp) {
+      BASS_ChannelSetDSP(h, freeInDsp, nullptr, 0);
+    } else {
+      BASS_ChannelSetSync(h, BASS_SYNC_POS | BASS_SYNC_MIXTIME, 1000 * 8, freeIt, nullptr);
+    }
+    std::vector<float> buf(4096 * 2);
+    BASS_ChannelGetData(h, buf.data(), BASS_DATA_FLOAT | static_cast<DWORD>(buf.size() * 4));
+    EXPECT_EQ(BASS_ChannelGetData(h, buf.data(), BASS_DATA_FLOAT | 64), 0xFFFFFFFFu);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+  }
+}

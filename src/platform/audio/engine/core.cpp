@@ -190,8 +190,23 @@ void runChain(Channel& c, float* buf, size_t frames) {
 
 // Reads from the source with syncs, loop, chain and encoders. master = output index of the
 // block (kNoMaster for decoding channels).
+size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master);
+
 size_t render(Channel& c, float* out, size_t frames, uint64_t master) {
-  if (!c.src || c.ended) return 0;
+  if (!c.src || c.ended || c.freed) return 0;
+  const auto outer = c.renderThread;
+  c.renderThread = std::this_thread::get_id();
+  const size_t n = renderInner(c, out, frames, master);
+  c.renderThread = outer;
+  if (c.freed && outer == std::thread::id{}) {
+    c.src.reset();
+    c.chain.clear();
+    c.syncs.clear();
+  }
+  return n;
+}
+
+size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master) {
   ChannelSink sink(c, master);
   const DWORD bpf = c.bytesPerFrame();
   size_t produced = 0;
@@ -220,9 +235,10 @@ size_t render(Channel& c, float* out, size_t frames, uint64_t master) {
       }
     }
     produced += got;
+    if (c.freed) break;
     if (got < want) {
       fireSyncs(c, BASS_SYNC_END, 0, master == kNoMaster ? kNoMaster : master + produced);
-      if ((c.flags & BASS_SAMPLE_LOOP) && c.src && (got > 0 || pos > 0) && ++loops < 4) {
+      if ((c.flags & BASS_SAMPLE_LOOP) && !c.freed && (got > 0 || pos > 0) && ++loops < 4) {
         c.src->seekFrames(0);
         continue;
       }
@@ -576,9 +592,12 @@ bool freeChannel(DWORD handle) {
     for (auto& e : c->encoders) e->stop();
     c->encoders.clear();
     c->state.store(BASS_ACTIVE_STOPPED);
-    c->src.reset();
-    c->chain.clear();
-    c->syncs.clear();
+    c->freed = true;
+    if (c->renderThread == std::thread::id{}) {
+      c->src.reset();
+      c->chain.clear();
+      c->syncs.clear();
+    }
     children.swap(c->children);
   }
   for (DWORD ch : children) freeChannel(ch);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/engine/channels.h"
@@ -71,6 +72,10 @@ struct Channel {
   uint64_t histEnd = 0;     // output index after the last frame written
   std::atomic<DWORD> recordLevel{0};
   std::vector<DWORD> children;  // channels freed with this one (tempo FREESOURCE)
+  // A callback that frees the channel while it renders (mix-time sync, DSP) must not pull
+  // the source out from under the render: the render drops it when it returns.
+  std::thread::id renderThread;
+  bool freed = false;
   DWORD bytesPerFrame() const { return (flags & BASS_SAMPLE_FLOAT) ? 8 : 4; }
 };
 
