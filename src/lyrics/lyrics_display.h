@@ -1,0 +1,41 @@
+#pragma once
+// The window side of the highlighter: the Timer1 tick reads the lyric clock, asks the
+// highlighter whether a unit is due, and shows the renderer's page in Picture3 in one step.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "lyrics/highlighter.h"
+#include "lyrics/lyrics_renderer.h"
+
+namespace quorvel {
+
+struct AppContext;
+
+class LyricsDisplay {
+ public:
+  explicit LyricsDisplay(AppContext& ctx);
+  ~LyricsDisplay();
+
+  // Timer1 tick.
+  void Timer1_Timer();
+  // Empties the lyrics pane.
+  void clearPane();
+
+  LyricHighlighter& highlighter() { return highlighter_; }
+  int16_t CurrentLine() const { return highlighter_.CurrentLine; }
+  bool ClockStarted() const { return highlighter_.ClockStarted; }
+
+  // Called after a unit's page is in Picture3 (for measurements and tests).
+  std::function<void(const HighlightStep&)> onDrawn;
+
+ private:
+  const LyricsRenderer& renderer();
+
+  AppContext& ctx_;
+  LyricHighlighter highlighter_;
+  std::unique_ptr<LyricsRenderer> renderer_;
+  bool inTick_ = false;
+};
+
+}  // namespace quorvel
