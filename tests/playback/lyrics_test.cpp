@@ -35,13 +35,6 @@ class AudioLyricsTest : public PlaybackFixture {
     for (size_t i = 1; i < units.size(); ++i) out << units[i].Text;
     return out;
   }
-  void highlightTick() {
-    const double clock = LyricHighlighter::lyricClockMs(false, 0, 0, state().AudioClock);
-    int32_t next = state().NextUnit;
-    auto step = highlighter.Timer1(state().Lyrics, clock, next);
-    state().NextUnit = next;
-    if (step) drawn.push_back(step->Text);
-  }
   QStringList drawn;
 };
 
@@ -62,6 +55,12 @@ TEST_F(AudioLyricsTest, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame
        {"FROM LYRICS THREE", "AGAIN"},
        true,
        false},
+      {"open-last-line.mp3",
+       sylt,
+       lyrics3("[00:01]first\r\n[00:03]last"),
+       {"FIRST", "LAST"},
+       true,
+       false},
       {"empty-lyr.mp3", sylt, lyrics3("   ") + v1, {}, false, false},
       {"sylt-only.mp3", sylt, v1, {"HEL", "LO", "WORLD"}, false, true},
       {"sylt-no-v1.mp3", sylt, "", {"HEL", "LO", "WORLD"}, false, true},
@@ -78,10 +77,9 @@ TEST_F(AudioLyricsTest, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame
     EXPECT_EQ(controls().Timer1->isActive(), k.timersAtLoad);
     EXPECT_EQ(controls().tmrSYLTmp3->isActive(), k.timersAtLoad);
     EXPECT_EQ(state().HasSylt, k.hasSylt);
-    if (!k.back.empty()) {
-      EXPECT_EQ(controls().Title->text(), "Padded Title");
-      EXPECT_EQ(controls().Artist->text(), "Someone");
-    }
+    const bool tagged = k.back.size() >= 128 && k.back.substr(k.back.size() - 128, 3) == "TAG";
+    EXPECT_EQ(controls().Title->text(), tagged ? "Padded Title" : "");
+    EXPECT_EQ(controls().Artist->text(), tagged ? "Someone" : "");
   }
   EXPECT_TRUE(dialogs.messages().empty());
 }
@@ -124,6 +122,7 @@ TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMilli
   c.Timer1->stop();
   c.tmrSYLTmp3->stop();
   ASSERT_TRUE(BASS_ChannelPause(ch));
+  display->onDrawn = [&](const HighlightStep& step) { drawn.push_back(step.Text); };
 
   struct Step {
     double at;
@@ -136,7 +135,7 @@ TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMilli
     ASSERT_TRUE(BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, s.at), BASS_POS_BYTE));
     audio->lyrics.tmrSYLTmp3_Timer();
     EXPECT_NEAR(state().AudioClock, s.clock, 1e-4);  // one frame is 23 µs
-    for (int i = 0; i < 4; ++i) highlightTick();
+    for (int i = 0; i < 4; ++i) display->Timer1_Timer();
     ASSERT_FALSE(drawn.isEmpty());
     EXPECT_EQ(drawn.back(), s.lastDrawn);
   }
@@ -163,7 +162,7 @@ TEST_F(AudioLyricsTest, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) 
     for (size_t k = 0; k < n; ++k)
       if (heardAt[k] < 0 && heardMs >= syllables[k].second) heardAt[k] = now();
   };
-  onDrawn = [&](const HighlightStep& step) {
+  display->onDrawn = [&](const HighlightStep& step) {
     watchHeard();
     const size_t k = size_t(step.Unit) - 1;
     if (step.Unit >= 1 && k < n) {

@@ -15,7 +15,7 @@
 
 #include "app/controls.h"
 #include "app/core_app.h"
-#include "lyrics/highlighter.h"
+#include "lyrics/lyrics_display.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/pause.h"
@@ -39,30 +39,22 @@ class PlaybackFixture : public ::testing::Test {
     ASSERT_TRUE(app->start());
     audio = std::make_unique<AudioPlayback>(app->context(), app->lifecycle());
     audio->connectSignals(app->context());
-    wireStandIns();
+    display = std::make_unique<LyricsDisplay>(app->context());
+    QObject::connect(controls().Timer1, &QTimer::timeout, &audio->guard,
+                     [this] { display->Timer1_Timer(); });
+    wireMonitor();
   }
   void TearDown() override {
     audio.reset();
+    display.reset();
     app.reset();
     BASS_RecordFree();
     BASS_Free();
   }
 
-  // The Timer1 highlighter and the half-second monitor's end-of-song step, as the window
-  // runs them for an audio song.
-  void wireStandIns() {
-    Controls& c = controls();
-    QObject::connect(c.Timer1, &QTimer::timeout, &audio->guard, [this] {
-      const double clock = LyricHighlighter::lyricClockMs(false, 0, 0, state().AudioClock);
-      int32_t next = state().NextUnit;
-      if (auto step = highlighter.Timer1(state().Lyrics, clock, next)) {
-        state().NextUnit = next;
-        if (onDrawn) onDrawn(*step);
-      } else {
-        state().NextUnit = next;
-      }
-    });
-    QObject::connect(c.tmrMidiTest, &QTimer::timeout, &audio->guard, [this] {
+  // The end-of-song step of the half-second monitor, as it runs for an audio song.
+  void wireMonitor() {
+    QObject::connect(controls().tmrMidiTest, &QTimer::timeout, &audio->guard, [this] {
       if (state().StreamEnded && songKind(state().SongPath) != SongKind::Midi) {
         state().StreamEnded = false;
         audio->transport.Mp3End();
@@ -110,8 +102,7 @@ class PlaybackFixture : public ::testing::Test {
   std::vector<int> ended;
   std::unique_ptr<CoreApp> app;
   std::unique_ptr<AudioPlayback> audio;
-  LyricHighlighter highlighter;
-  std::function<void(const HighlightStep&)> onDrawn;
+  std::unique_ptr<LyricsDisplay> display;
 };
 
 }  // namespace quorvel::testing
