@@ -186,6 +186,9 @@ void AudioTransport::CmdPlw_Click() {
   startTimer(c.tmrPlaybackPosition);
 
   BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  // An end the monitor has not picked up yet belongs to the stream before this one; left
+  // set, the next monitor tick would end the song that is about to start.
+  s.StreamEnded = false;
   const std::wstring wide = s.SongPath.toStdWString();
   const HSTREAM source =
       BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);

@@ -97,6 +97,17 @@ TEST_F(Transport, TheSongEndsOnItsOwnAndTheControlsComeBack) {
   }
 }
 
+TEST_F(Transport, AnEndNotYetSeenByTheMonitorDoesNotEndTheNextSong) {
+  const QString song = path("next.wav");
+  writeWav(song, 3.0);
+  load(song);
+  state().StreamEnded = true;  // the last song ended, then stop and play came within 500 ms
+  controls().CmdPlw->click();
+  pumpFor(700);
+  EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PLAYING);
+  EXPECT_TRUE(controls().CmdStw->isEnabled());
+}
+
 TEST_F(Transport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsTheyAre) {
   const QString song = path("armed.wav");
   writeWav(song, 1.0);
