@@ -124,3 +124,49 @@ TEST(AudioDevice, ToneThroughTheRealDeviceComesBack) {
   BASS_Free();
   BASS_RecordFree();
 }
+
+TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
+  ASSERT_TRUE(BASS_RecordInit(0));
+  ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+  if (!quorvel::audio::testing::usingRealOutput() || !quorvel::audio::testing::usingRealInput()) {
+    BASS_Free();
+    BASS_RecordFree();
+    GTEST_SKIP() << "no real output and input device (run scripts/ci-audio.sh)";
+  }
+  const auto path = writeWav("device_stop_1k.wav", sine(1000, 3.0, 0.5));
+  const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
+  struct Capture {
+    std::mutex m;
+    std::vector<float> left;
+  } cap;
+  auto proc = [](HRECORD, const void* buf, DWORD len, void* u) -> BOOL {
+    auto* c = static_cast<Capture*>(u);
+    const auto* s = static_cast<const short*>(buf);
+    std::lock_guard lk(c->m);
+    for (DWORD i = 0; i < len / 4; ++i) c->left.push_back(s[2 * i] / 32768.0f);
+    return 1;
+  };
+  const HRECORD r = BASS_RecordStart(44100, 2, 0, proc, &cap);
+  ASSERT_NE(r, 0u);
+  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  size_t atStop;
+  {
+    std::lock_guard lk(cap.m);
+    atStop = cap.left.size();
+    ASSERT_TRUE(BASS_ChannelStop(h));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  BASS_ChannelStop(r);
+  std::lock_guard lk(cap.m);
+  size_t last = 0;
+  for (size_t i = 0; i < cap.left.size(); ++i)
+    if (std::fabs(cap.left[i]) > 0.1f) last = i;
+  ASSERT_GT(last, 44100u / 2) << "tone not captured";
+  // What plays on after Stop is the device's own latency, not the ~70 ms rendered ahead.
+  const double tailMs = (static_cast<double>(last) - static_cast<double>(atStop)) * 1000.0 / 44100;
+  EXPECT_LT(tailMs, 45.0);
+  BASS_StreamFree(h);
+  BASS_Free();
+  BASS_RecordFree();
+}

@@ -33,6 +33,8 @@ struct Output {
   std::vector<float> ring = std::vector<float>(kRingFrames * 2);
   std::atomic<uint64_t> written{0};
   std::atomic<uint64_t> consumed{0};
+  // Frames before this index are skipped unheard (stop, pause or seek of the song).
+  std::atomic<uint64_t> dropTo{0};
   std::atomic<uint64_t> latency{0};
   std::atomic<bool> failed{false};
   PaStream* pa = nullptr;
@@ -41,8 +43,10 @@ struct Output {
 
   // Device side: never locks, allocates or decodes.
   void pull(float* out, size_t frames) {
-    const uint64_t r = consumed.load(std::memory_order_relaxed);
+    uint64_t r = consumed.load(std::memory_order_relaxed);
     const uint64_t w = written.load(std::memory_order_acquire);
+    const uint64_t d = dropTo.load(std::memory_order_acquire);
+    if (d > r) r = std::min(d, w);
     const size_t n = static_cast<size_t>(std::min<uint64_t>(w - r, frames));
     for (size_t i = 0; i < n; ++i) {
       const size_t at = static_cast<size_t>((r + i) & (kRingFrames - 1)) * 2;
@@ -122,6 +126,22 @@ uint64_t heardIndex() {
 
 bool isDecode(const Channel& c) {
   return (c.flags & BASS_STREAM_DECODE) != 0;
+}
+
+// What is rendered ahead of the device belongs to the old state of a channel that was just
+// stopped, paused or moved: skip it, so the change is heard at once instead of ~70 ms
+// later. Only when no other channel plays, since their audio is in the same ring.
+void dropUnheard(const Channel& changed) {
+  Output* o = eng().out;
+  if (!o || isDecode(changed)) return;
+  {
+    std::lock_guard lk(eng().reg);
+    for (auto& [h, c] : eng().channels)
+      if (c.get() != &changed && !isDecode(*c) && !c->isRecord &&
+          c->state.load() == BASS_ACTIVE_PLAYING)
+        return;
+  }
+  o->dropTo.store(o->written.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 // ---- syncs -----------------------------------------------------------------------
@@ -792,6 +812,7 @@ BOOL BASS_ChannelPause(DWORD handle) {
   if (isDecode(*c)) return fail(BASS_ERROR_DECODE);
   if (c->state.load() != BASS_ACTIVE_PLAYING) return fail(BASS_ERROR_NOPLAY);
   c->state.store(BASS_ACTIVE_PAUSED);
+  dropUnheard(*c);
   return ok();
 }
 
@@ -803,7 +824,8 @@ BOOL BASS_ChannelStop(DWORD handle) {
     c->state.store(BASS_ACTIVE_STOPPED);
     return ok();
   }
-  c->state.store(BASS_ACTIVE_STOPPED);
+  const bool wasPlaying = c->state.exchange(BASS_ACTIVE_STOPPED) == BASS_ACTIVE_PLAYING;
+  if (wasPlaying) dropUnheard(*c);
   return ok();
 }
 
@@ -886,6 +908,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
   c->ended = false;
   c->endPending = false;
   c->markers.clear();
+  if (c->state.load() == BASS_ACTIVE_PLAYING) dropUnheard(*c);
   const uint64_t master =
       isDecode(*c) ? kNoMaster : (eng().out ? eng().out->written.load() : kNoMaster);
   fireSyncs(*c, BASS_SYNC_SETPOS, 0, master);
