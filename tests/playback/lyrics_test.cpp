@@ -1,12 +1,15 @@
 // Where an audio song's lyrics come from (Lyrics3 before SYLT), the title boxes, the
 // unsynchronised-tag message, and the 10 ms clock that the highlighter follows.
+#include <QImage>
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
+#include "platform/ui/picture_box.h"
 #include "playback_fixture.h"
 #include "tags/id3v230_reader.h"
+#include "testdata.h"
 
 namespace quorvel::testing {
 namespace {
@@ -114,7 +117,7 @@ TEST_F(AudioLyricsTest, AnUnsynchronisedTagIsReportedAndGivesNoSyllables) {
 }
 
 TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMillisecond) {
-  load(song("clock.mp3", id3Sylt({{"/one", 1000}, {"two", 61500}}), "", 63.0));
+  load(song("clock.mp3", id3Sylt({{"/one ", 1000}, {"two", 61500}}), "", 63.0));
   Controls& c = controls();
   c.CmdPlw->click();
   const HSTREAM ch = state().PlayChannel;
@@ -130,7 +133,7 @@ TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMilli
     const char* lastDrawn;
   };
   for (const Step& s :
-       {Step{61.0, 61.0, "ONE"}, Step{61.499, 61.499, "ONE"}, Step{61.5, 61.5, "TWO"}}) {
+       {Step{61.0, 61.0, "ONE "}, Step{61.499, 61.499, "ONE "}, Step{61.5, 61.5, "TWO"}}) {
     SCOPED_TRACE(s.at);
     ASSERT_TRUE(BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, s.at), BASS_POS_BYTE));
     audio->lyrics.tmrSYLTmp3_Timer();
@@ -139,6 +142,15 @@ TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMilli
     ASSERT_FALSE(drawn.isEmpty());
     EXPECT_EQ(drawn.back(), s.lastDrawn);
   }
+
+  // The pane shows the line with its sung part in the sung colour.
+  const QImage pane = c.Picture3->image();
+  int sung = 0;
+  for (int y = 0; y < pane.height(); ++y)
+    for (int x = 0; x < pane.width(); ++x)
+      if (pane.pixelColor(x, y) == app->context().lyricsLook.SungColor) ++sung;
+  EXPECT_GT(sung, 100);
+  app->window().grab().save(QString::fromStdString((artifactsDir() / "audio_sylt.png").string()));
 
   c.CmdStw->click();
   audio->lyrics.tmrSYLTmp3_Timer();
