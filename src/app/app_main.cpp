@@ -26,6 +26,12 @@ PlayerOptions parsePlayerOptions(const QStringList& args) {
       o.version = true;
     } else if (a == QLatin1String("--quit-after-show")) {
       o.quitAfterShow = true;
+    } else if (a == QLatin1String("--screenshot")) {
+      if (i + 1 >= args.size()) {
+        o.error = QStringLiteral("--screenshot needs a file name");
+        return o;
+      }
+      o.screenshot = args[++i];
     } else if (a == QLatin1String("--app-dir")) {
       if (i + 1 >= args.size()) {
         o.error = QStringLiteral("--app-dir needs a folder");
@@ -55,6 +61,7 @@ QString playerHelpText() {
       "  --app-dir DIR      application folder (working folders, config.krn, chorium.SF2);\n"
       "                     default: $QUORVEL_APP_DIR, else the program's own folder\n"
       "  --quit-after-show  print the time the window appeared (ns since the epoch) and quit\n"
+      "  --screenshot FILE  save the window as a PNG image once it is shown, then quit\n"
       "  -h, --help         show this help and exit\n"
       "  -v, --version      show the version and exit\n");
 }
@@ -103,6 +110,16 @@ int quorvelMain(int argc, char** argv) {
                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
       std::fflush(stdout);
       QCoreApplication::exit(0);
+    });
+  }
+  if (!opts.screenshot.isEmpty()) {
+    // Wait for the window system to map and paint the window before grabbing it.
+    QTimer::singleShot(500, &app, [&core, &exitCode, file = opts.screenshot] {
+      if (!core.window().grab().save(file, "PNG")) {
+        std::fprintf(stderr, "quorvel: cannot write %s\n", qPrintable(file));
+        exitCode = 1;
+      }
+      QCoreApplication::exit(exitCode);
     });
   }
   const int loopCode = app.exec();

@@ -9,8 +9,9 @@ struct PlayerOptions {
   bool help = false;
   bool version = false;
   bool quitAfterShow = false;
-  QString appDir;  // empty: QUORVEL_APP_DIR, else the executable's folder
-  QString error;   // set when the command line cannot be used
+  QString screenshot;  // save the shown window to this PNG, then quit
+  QString appDir;      // empty: QUORVEL_APP_DIR, else the executable's folder
+  QString error;       // set when the command line cannot be used
 };
 
 // Parses the arguments after the program name.

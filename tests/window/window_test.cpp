@@ -294,7 +294,7 @@ TEST_F(WindowTest, ScreenshotOfTheWindow) {
   EXPECT_EQ(shot.size(), window->size());
   const QPoint inPane = c.Picture3->mapTo(window.get(), QPoint(4, c.Picture3->height() - 4));
   EXPECT_EQ(shot.pixelColor(inPane), QColor(64, 64, 64));
-  const auto path = quorvel::testing::artifactsDir() / "main-window.png";
+  const auto path = quorvel::testing::artifactsDir() / "main-window-offscreen.png";
   EXPECT_TRUE(shot.save(QString::fromStdString(path.string())));
 }
 
