@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include "playback_fixture.h"
 
@@ -241,11 +242,13 @@ TEST_F(Transport, DISABLED_SeekingMovesTheHeardPosition) {
   Controls& c = controls();
   c.CmdPlw->click();
   ASSERT_NE(state().PlayChannel, 0u);
-  c.Sldposition->setSliderDown(true);
+  const QPoint knob = c.Sldposition->rect().center();
+  QTest::mousePress(c.Sldposition, Qt::LeftButton, {}, knob);
   EXPECT_FALSE(c.tmrMidiTest->isActive()) << "the monitor must not move the knob under the mouse";
   c.Sldposition->setValue(9);
-  c.Sldposition->setSliderDown(false);
+  QTest::mouseRelease(c.Sldposition, Qt::LeftButton, {}, knob);
   EXPECT_TRUE(c.tmrMidiTest->isActive());
+  EXPECT_EQ(c.Sldposition->value(), 9);
   ASSERT_TRUE(pumpUntil([&] { return heardSeconds() >= 9.0; }, 2000));
   EXPECT_LT(heardSeconds(), 9.5);
 }
