@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -20,16 +21,20 @@ constexpr double kMinCutoff = kCutoffScale / 8.0;
 
 // Fractional positions tabulated; weights in between are interpolated linearly, which
 // stays some 80 dB under the signal at every cutoff.
-constexpr int kPhases = 128;
+constexpr int kPhaseBits = 7;
+constexpr size_t kPhases = size_t(1) << kPhaseBits;
+// Bits of the fraction below the phase: the weight between two rows.
+constexpr uint32_t kBetweenMask = (uint32_t(1) << (32 - kPhaseBits)) - 1;
 // Taps are summed in groups of this many independent lanes, so they map onto vector
 // registers without reassociating a single sum.
 constexpr int kLanes = 8;
 
+// Taps on each side: those within kHalfZeros / cutoff of a position p lie in
+// [p - reach + 1, p + reach] whatever its fraction. ceil(), usable in constant expressions.
 constexpr int reachFor(double cutoff) {
-  // ceil(kHalfZeros / cutoff) + 1, usable in constant expressions
   const double r = kHalfZeros / cutoff;
   const int i = static_cast<int>(r);
-  return (double(i) < r ? i + 1 : i) + 1;
+  return double(i) < r ? i + 1 : i;
 }
 constexpr int roundUpLanes(int n) {
   return (n + kLanes - 1) / kLanes * kLanes;
@@ -37,6 +42,7 @@ constexpr int roundUpLanes(int n) {
 // The widest support (lowest cutoff): history kept behind the read position.
 constexpr size_t kMaxReach = size_t(reachFor(kMinCutoff)) + 1;
 constexpr size_t kMaxTaps = size_t(roundUpLanes(2 * reachFor(kMinCutoff)));
+constexpr uint64_t kOne = uint64_t(1) << 32;  // one frame in fixed point
 constexpr size_t kCapacity = 2 * VariableResampler::kMaxPut + 4 * kMaxTaps;
 
 double besselI0(double x) {
@@ -75,15 +81,15 @@ double kernel(const std::vector<float>& table, double x) {
 
 struct Block {
   const float* coef;
-  const float* step;
+  const float* slope;
   const float* left;
   const float* right;
   size_t back;  // taps before the whole part of the read position
   size_t taps;
   size_t limit;  // read positions must stay below
   size_t ipos;
-  double frac;
-  double ratio;
+  uint32_t frac;
+  uint64_t step;
 };
 
 using V8 = float __attribute__((vector_size(32)));
@@ -99,15 +105,17 @@ __attribute__((target_clones("arch=x86-64-v3", "default")))
 size_t
 runBlock(Block& blk, float* out, size_t maxFrames) {
   const Block b = blk;  // locals: `out` may not alias them
-  size_t ipos = b.ipos;
-  double frac = b.frac;
+  // Whole and fractional position in one fixed-point word: the step from one output
+  // sample to the next is then a single integer add.
+  uint64_t pos = (uint64_t(b.ipos) << 32) | b.frac;
+  const uint64_t end = uint64_t(b.limit) << 32;
   size_t n = 0;
-  while (n < maxFrames && ipos < b.limit) {
-    const double t = frac * kPhases;
-    const size_t q = std::min(static_cast<size_t>(t), size_t(kPhases - 1));
-    const float f = static_cast<float>(t - double(q));
+  for (; n < maxFrames && pos < end; ++n, pos += b.step) {
+    const size_t ipos = size_t(pos >> 32);
+    const size_t q = size_t(pos >> (32 - kPhaseBits)) & (kPhases - 1);
+    const float f = float(uint32_t(pos) & kBetweenMask) * (1.0f / float(kBetweenMask + 1));
     const float* c = b.coef + q * b.taps;
-    const float* s = b.step + q * b.taps;
+    const float* s = b.slope + q * b.taps;
     const float* l = b.left + (ipos - b.back);
     const float* r = b.right + (ipos - b.back);
     V8 al = {}, ar = {};
@@ -128,14 +136,9 @@ runBlock(Block& blk, float* out, size_t maxFrames) {
     v += __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
     out[2 * n] = v[0];
     out[2 * n + 1] = v[4];
-    ++n;
-    frac += b.ratio;
-    const double whole = std::floor(frac);
-    ipos += static_cast<size_t>(whole);
-    frac -= whole;
   }
-  blk.ipos = ipos;
-  blk.frac = frac;
+  blk.ipos = size_t(pos >> 32);
+  blk.frac = uint32_t(pos);
   return n;
 }
 
@@ -143,7 +146,7 @@ runBlock(Block& blk, float* out, size_t maxFrames) {
 
 VariableResampler::VariableResampler()
     : coef_((kPhases + 1) * kMaxTaps, 0.0f),
-      step_(kPhases * kMaxTaps, 0.0f),
+      slope_(kPhases * kMaxTaps, 0.0f),
       inL_(kCapacity, 0.0f),
       inR_(kCapacity, 0.0f) {
   (void)kernelTable();
@@ -155,6 +158,7 @@ void VariableResampler::setRatio(double ratio) {
   static_assert(kMaxReach + kMaxTaps + VariableResampler::kMaxPut < kCapacity);
   if (!(ratio > 0.0) || !std::isfinite(ratio)) return;
   ratio_ = ratio;
+  step_ = static_cast<uint64_t>(std::llround(std::ldexp(ratio, 32)));
   const double cutoff = kCutoffScale * std::clamp(1.0 / ratio, 1.0 / 8.0, 1.0);
   if (cutoff != cutoff_) buildTable(cutoff);
 }
@@ -167,8 +171,8 @@ void VariableResampler::buildTable(double cutoff) {
   const size_t taps = static_cast<size_t>(taps_);
   // Row q is for the fractional position q / kPhases; tap j sits at j - reach + 1 frames
   // from the whole part of the read position.
-  for (int q = 0; q <= kPhases; ++q) {
-    float* row = coef_.data() + size_t(q) * taps;
+  for (size_t q = 0; q <= kPhases; ++q) {
+    float* row = coef_.data() + q * taps;
     const double frac = double(q) / kPhases;
     double sum = 0.0;
     for (int j = 0; j < taps_; ++j) {
@@ -181,9 +185,9 @@ void VariableResampler::buildTable(double cutoff) {
     const double g = sum != 0.0 ? 1.0 / sum : 0.0;
     for (int j = 0; j < taps_; ++j) row[j] = static_cast<float>(row[j] * g);
   }
-  for (size_t q = 0; q < size_t(kPhases); ++q)
+  for (size_t q = 0; q < kPhases; ++q)
     for (size_t j = 0; j < taps; ++j)
-      step_[q * taps + j] = coef_[(q + 1) * taps + j] - coef_[q * taps + j];
+      slope_[q * taps + j] = coef_[(q + 1) * taps + j] - coef_[q * taps + j];
 }
 
 void VariableResampler::clear() {
@@ -191,7 +195,7 @@ void VariableResampler::clear() {
   std::fill_n(inR_.begin(), kMaxReach, 0.0f);
   n_ = kMaxReach;
   ipos_ = kMaxReach;
-  frac_ = 0.0;
+  frac_ = 0;
 }
 
 void VariableResampler::compact() {
@@ -220,14 +224,14 @@ void VariableResampler::put(const float* in, size_t frames) {
 }
 
 double VariableResampler::pending() const {
-  return std::max(0.0, double(n_) - (double(ipos_) + frac_));
+  return std::max(0.0, double(n_) - position());
 }
 
 size_t VariableResampler::ready() const {
   // The taps of read position p run from p - reach + 1 to p - reach + taps.
   const size_t ahead = size_t(taps_ - reach_);
   if (n_ <= ahead) return 0;
-  const double room = double(n_ - ahead) - (double(ipos_) + frac_);
+  const double room = double(n_ - ahead) - position();
   return room > 0.0 ? static_cast<size_t>(std::ceil(room / ratio_)) + 1 : 0;
 }
 
@@ -235,7 +239,7 @@ size_t VariableResampler::produce(float* out, size_t maxFrames) {
   const size_t ahead = size_t(taps_ - reach_);
   if (n_ <= ahead || maxFrames == 0) return 0;
   const size_t limit = n_ - ahead;
-  if (ratio_ == 1.0 && frac_ == 0.0) {
+  if (step_ == kOne && frac_ == 0) {
     // Untransposed and on a sample: the kernel is a unit impulse.
     const size_t n = ipos_ < limit ? std::min(maxFrames, limit - ipos_) : 0;
     for (size_t i = 0; i < n; ++i) {
@@ -245,8 +249,8 @@ size_t VariableResampler::produce(float* out, size_t maxFrames) {
     ipos_ += n;
     return n;
   }
-  Block b{coef_.data(),  step_.data(), inL_.data(), inR_.data(), size_t(reach_ - 1),
-          size_t(taps_), limit,        ipos_,       frac_,       ratio_};
+  Block b{coef_.data(),  slope_.data(), inL_.data(), inR_.data(), size_t(reach_ - 1),
+          size_t(taps_), limit,         ipos_,       frac_,       step_};
   const size_t n = runBlock(b, out, maxFrames);
   ipos_ = b.ipos;
   frac_ = b.frac;

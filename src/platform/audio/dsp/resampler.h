@@ -3,6 +3,7 @@
 // sample, so a new key bends the tone instead of cutting it.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace quorvel::audio::dsp {
@@ -46,7 +47,7 @@ class VariableResampler {
   // Filter table: for each of kPhases fractional positions, taps_ weights normalised to
   // a sum of 1, and the step to the next phase for linear interpolation between phases.
   std::vector<float> coef_;
-  std::vector<float> step_;
+  std::vector<float> slope_;
   int taps_ = 0;  // multiple of the vector width; the last ones may be zero
   int reach_ = 0;
   double cutoff_ = -1.0;
@@ -56,8 +57,11 @@ class VariableResampler {
   std::vector<float> inR_;
   size_t n_ = 0;
   size_t ipos_ = 0;
-  double frac_ = 0.0;
+  uint32_t frac_ = 0;                  // in 2^-32 frames
+  uint64_t step_ = uint64_t(1) << 32;  // ratio_ in 2^-32 frames
   double ratio_ = 1.0;
+
+  double position() const { return double(ipos_) + double(frac_) * 0x1p-32; }
 };
 
 }  // namespace quorvel::audio::dsp
