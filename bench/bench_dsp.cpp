@@ -9,6 +9,7 @@
 #include "platform/audio/dsp/bpm.h"
 #include "platform/audio/dsp/effects.h"
 #include "platform/audio/dsp/fft.h"
+#include "platform/audio/dsp/resampler.h"
 #include "platform/audio/dsp/stretcher.h"
 
 namespace {
@@ -39,6 +40,22 @@ void BM_StretcherKeyAndTempo(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(produced));
 }
 BENCHMARK(BM_StretcherKeyAndTempo)->Args({0, 0})->Args({3, 0})->Args({-5, 30})->Args({8, -30});
+
+// The key-change resampler alone at `semitones` (arg); items = output frames.
+void BM_ResamplerKey(benchmark::State& state) {
+  VariableResampler rs;
+  rs.setRatio(std::pow(2.0, double(state.range(0)) / 12.0));
+  const auto in = tone(1024);
+  std::vector<float> out(2 * 8192);
+  size_t produced = 0;
+  for (auto _ : state) {
+    rs.put(in.data(), 1024);
+    produced += rs.produce(out.data(), 8192);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(produced));
+}
+BENCHMARK(BM_ResamplerKey)->Arg(2)->Arg(-8)->Arg(8);
 
 template <class Fx>
 void BM_Effect(benchmark::State& state, Fx& fx) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "alloc_counter.h"
+#include "platform/audio/dsp/resampler.h"
 #include "signal_util.h"
 
 namespace quorvel::audio::dsp {
@@ -190,6 +192,87 @@ TEST(Stretcher, OutOfRangeSettingsAreClampedOrIgnored) {
   }
   st->put(nullptr, 100);  // nothing happens
   EXPECT_EQ(st->receive(nullptr, 100), 0u);
+}
+
+TEST(Stretcher, SteadyRunAndKeyChangesNeverAllocate) {
+  // The engine's mixing thread runs put/receive; a key change rebuilds the resampler's
+  // filter in place.
+  auto st = makeSoundTouchStretcher();
+  st->setTempoPercent(10);
+  const auto tone = stereoSine(440.0, 1.0, 0.5);
+  std::vector<float> buf(2 * 4096);
+  auto run = [&](bool alternate) {
+    for (size_t pos = 0, step = 0; pos + 1024 <= tone.size() / 2; pos += 1024, ++step) {
+      if (alternate && step % 8 == 0) st->setPitchSemitones(step % 16 ? -2.0f : 3.0f);
+      st->put(tone.data() + 2 * pos, 1024);
+      while (st->receive(buf.data(), 4096)) {
+      }
+    }
+  };
+  for (float key : {3.0f, -2.0f}) {  // buffers reach their size for both settings
+    st->setPitchSemitones(key);
+    run(false);
+  }
+  quorvel::testing::setAllocationCounting(true);
+  run(true);
+  run(true);
+  quorvel::testing::setAllocationCounting(false);
+  EXPECT_EQ(quorvel::testing::allocationCount(), 0);
+}
+
+// Residual of x against the best-fitting sine of angular frequency w, in dB of its
+// power, and that sine's amplitude.
+std::pair<double, double> sineFit(const std::vector<float>& x, size_t from, size_t to, double w) {
+  double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+  for (size_t m = from; m < to; ++m) {
+    const double s = std::sin(w * m), c = std::cos(w * m);
+    ss += s * s, sc += s * c, cc += c * c, ys += x[m] * s, yc += x[m] * c;
+  }
+  const double det = ss * cc - sc * sc;
+  const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+  double err = 0, pow = 0;
+  for (size_t m = from; m < to; ++m) {
+    const double fit = a * std::sin(w * m) + b * std::cos(w * m);
+    err += (x[m] - fit) * (x[m] - fit);
+    pow += fit * fit;
+  }
+  return {10.0 * std::log10(err / pow), std::hypot(a, b)};
+}
+
+TEST(Resampler, SineStaysCleanAtEveryRatioAndChunking) {
+  // Output frame m reads input position m * ratio: a sine must come out as a sine, in
+  // tune and at full level, whatever the fractional phases and however the input is cut
+  // up (odd pieces and full ones move the buffer compaction around).
+  struct Case {
+    double ratio;
+    double hz;
+  };
+  const Case cases[] = {{1.0, 1000},     {1.029302, 440},  {1.122462, 5000},  {1.122462, 15000},
+                        {1.587401, 440}, {1.587401, 9000}, {0.629961, 12000}, {0.25, 3000},
+                        {3.0, 4500},     {10.0, 1500}};
+  const size_t chunks[] = {1, 7, 333, 4096, VariableResampler::kMaxPut};
+  for (const auto& [ratio, hz] : cases) {
+    const auto in = stereoSine(hz, 3.0, 0.5);
+    const size_t frames = in.size() / 2;
+    VariableResampler rs;
+    rs.setRatio(ratio);
+    std::vector<float> out(2 * (size_t(frames / ratio) + 4096));
+    size_t got = 0, pos = 0;
+    for (size_t k = 0; pos < frames; ++k) {
+      const size_t n = std::min(chunks[k % std::size(chunks)], frames - pos);
+      rs.put(in.data() + 2 * pos, n);
+      pos += n;
+      got += rs.produce(out.data() + 2 * got, out.size() / 2 - got);
+    }
+    ASSERT_GT(got, size_t(frames / ratio) - 400) << ratio;
+    const double w = 2.0 * std::numbers::pi * hz * ratio / kFs;
+    for (int ch = 0; ch < 2; ++ch) {
+      const auto mono = channel(std::vector<float>(out.begin(), out.begin() + 2 * got), ch);
+      const auto [residualDb, amp] = sineFit(mono, 2000, got - 2000, w);
+      EXPECT_LT(residualDb, -80.0) << "ratio " << ratio << ", " << hz << " Hz";
+      EXPECT_NEAR(toDb(amp / 0.5), 0.0, 0.01) << "ratio " << ratio << ", " << hz << " Hz";
+    }
+  }
 }
 
 }  // namespace
