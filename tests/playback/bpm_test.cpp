@@ -4,7 +4,7 @@
 namespace quorvel::testing {
 namespace {
 
-class Tempo : public PlaybackFixture {
+class AudioSongTempo : public PlaybackFixture {
  protected:
   void SetUp() override {
     PlaybackFixture::SetUp();
@@ -14,7 +14,7 @@ class Tempo : public PlaybackFixture {
   QString song;
 };
 
-TEST_F(Tempo, AClickTrackShowsItsTempoTimesTheRateRatio) {
+TEST_F(AudioSongTempo, AClickTrackShowsItsTempoTimesTheRateRatio) {
   struct Case {
     int tempoSlider;
     int expected;
@@ -37,7 +37,7 @@ TEST_F(Tempo, AClickTrackShowsItsTempoTimesTheRateRatio) {
   }
 }
 
-TEST_F(Tempo, AResultForASongAlreadyStoppedIsDropped) {
+TEST_F(AudioSongTempo, AResultForASongAlreadyStoppedIsDropped) {
   load(song);
   controls().CmdPlw->click();
   controls().CmdStw->click();
@@ -45,7 +45,7 @@ TEST_F(Tempo, AResultForASongAlreadyStoppedIsDropped) {
   EXPECT_EQ(controls().lblBPM->text(), "Bpm: ");
 }
 
-TEST_F(Tempo, AFileWithoutAudioLeavesTheLabel) {
+TEST_F(AudioSongTempo, AFileWithoutAudioLeavesTheLabel) {
   const QString bad = path("zip.mp3");
   writeBytes(bad, std::string("PK\x03\x04", 4) + std::string(3000, '\0'));
   state().SongPath = bad;

@@ -22,7 +22,7 @@ const std::string& mp3Audio(const QString& workDir, double seconds) {
   return it->second;
 }
 
-class AudioLyricsTest : public PlaybackFixture {
+class AudioSongLyrics : public PlaybackFixture {
  protected:
   QString song(const QString& name, const std::string& front, const std::string& back,
                double seconds = 1.0) {
@@ -41,7 +41,7 @@ class AudioLyricsTest : public PlaybackFixture {
   QStringList drawn;
 };
 
-TEST_F(AudioLyricsTest, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame) {
+TEST_F(AudioSongLyrics, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame) {
   const std::string sylt = id3Sylt({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}});
   const std::string v1 = id3v1("Padded Title", "Someone");
   struct Case {
@@ -87,7 +87,7 @@ TEST_F(AudioLyricsTest, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame
   EXPECT_TRUE(dialogs.messages().empty());
 }
 
-TEST_F(AudioLyricsTest, SyltLinesAndPlayStartsTheLyricTimers) {
+TEST_F(AudioSongLyrics, SyltLinesAndPlayStartsTheLyricTimers) {
   load(song("sylt.mp3", id3Sylt({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}}), ""));
   const LyricTimeline& tl = state().Lyrics;
   ASSERT_EQ(tl.Units.size(), 4u);
@@ -107,7 +107,7 @@ TEST_F(AudioLyricsTest, SyltLinesAndPlayStartsTheLyricTimers) {
   EXPECT_FALSE(controls().tmrSYLTmp3->isActive());
 }
 
-TEST_F(AudioLyricsTest, AnUnsynchronisedTagIsReportedAndGivesNoSyllables) {
+TEST_F(AudioSongLyrics, AnUnsynchronisedTagIsReportedAndGivesNoSyllables) {
   load(song("unsync.mp3", id3Sylt({{"/la", 1000}}, 0x80), ""));
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0].text, modID3V230Reader::kUnsyncMessage);
@@ -116,7 +116,7 @@ TEST_F(AudioLyricsTest, AnUnsynchronisedTagIsReportedAndGivesNoSyllables) {
   EXPECT_TRUE(state().Lyrics.Ready);
 }
 
-TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMillisecond) {
+TEST_F(AudioSongLyrics, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMillisecond) {
   load(song("clock.mp3", id3Sylt({{"/one ", 1000}, {"two", 61500}}), "", 63.0));
   Controls& c = controls();
   c.CmdPlw->click();
@@ -157,7 +157,7 @@ TEST_F(AudioLyricsTest, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMilli
   EXPECT_LT(state().AudioClock, 0.0) << "no channel, no position";
 }
 
-TEST_F(AudioLyricsTest, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) {
+TEST_F(AudioSongLyrics, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) {
   // Times off the 10 ms grid of the clock timer, so its phase differs for each syllable.
   const std::vector<std::pair<std::string, uint32_t>> syllables = {
       {"/a", 61500}, {"b", 61733}, {"c", 62011}, {"d", 62257}, {"e", 62489}, {"f", 62771}};

@@ -13,9 +13,9 @@ namespace {
 using ui::MsgButtons;
 using ui::MsgIcon;
 
-class Transport : public PlaybackFixture {};
+class AudioSongTransport : public PlaybackFixture {};
 
-TEST_F(Transport, PlayStopAndPlayAgainMakeAFreshStreamEachTime) {
+TEST_F(AudioSongTransport, PlayStopAndPlayAgainMakeAFreshStreamEachTime) {
   const QString song = path("song.wav");
   writeWav(song, 3.0);
   load(song);
@@ -68,7 +68,7 @@ TEST_F(Transport, PlayStopAndPlayAgainMakeAFreshStreamEachTime) {
   EXPECT_TRUE(dialogs.messages().empty());
 }
 
-TEST_F(Transport, TheSongEndsOnItsOwnAndTheControlsComeBack) {
+TEST_F(AudioSongTransport, TheSongEndsOnItsOwnAndTheControlsComeBack) {
   struct Case {
     const char* name;
     bool mp3;
@@ -98,7 +98,7 @@ TEST_F(Transport, TheSongEndsOnItsOwnAndTheControlsComeBack) {
   }
 }
 
-TEST_F(Transport, AnEndNotYetSeenByTheMonitorDoesNotEndTheNextSong) {
+TEST_F(AudioSongTransport, AnEndNotYetSeenByTheMonitorDoesNotEndTheNextSong) {
   const QString song = path("next.wav");
   writeWav(song, 3.0);
   load(song);
@@ -109,7 +109,7 @@ TEST_F(Transport, AnEndNotYetSeenByTheMonitorDoesNotEndTheNextSong) {
   EXPECT_TRUE(controls().CmdStw->isEnabled());
 }
 
-TEST_F(Transport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsTheyAre) {
+TEST_F(AudioSongTransport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsTheyAre) {
   const QString song = path("armed.wav");
   writeWav(song, 1.0);
   load(song);
@@ -133,7 +133,7 @@ TEST_F(Transport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsTheyAre) {
   EXPECT_TRUE(c.CmdCarica->isEnabled());
 }
 
-TEST_F(Transport, ARecordingCancelledAtCountInStopsBeforeTheSongStarts) {
+TEST_F(AudioSongTransport, ARecordingCancelledAtCountInStopsBeforeTheSongStarts) {
   const QString song = path("cancel.wav");
   writeWav(song, 2.0);
   load(song);
@@ -146,7 +146,7 @@ TEST_F(Transport, ARecordingCancelledAtCountInStopsBeforeTheSongStarts) {
   EXPECT_FALSE(controls().tmrPlaybackPosition->isActive());
 }
 
-TEST_F(Transport, AFileThatCannotBeDecodedSaysSoAndStopRecovers) {
+TEST_F(AudioSongTransport, AFileThatCannotBeDecodedSaysSoAndStopRecovers) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -191,7 +191,7 @@ TEST_F(Transport, AFileThatCannotBeDecodedSaysSoAndStopRecovers) {
   }
 }
 
-TEST_F(Transport, PlayWhileTheMidiTransportOwnsTheSongOnlyAsksForStop) {
+TEST_F(AudioSongTransport, PlayWhileTheMidiTransportOwnsTheSongOnlyAsksForStop) {
   const QString song = path("song.wav");
   writeWav(song, 1.0);
   load(song);
@@ -205,7 +205,7 @@ TEST_F(Transport, PlayWhileTheMidiTransportOwnsTheSongOnlyAsksForStop) {
   EXPECT_TRUE(controls().CmdPlw->isEnabled());
 }
 
-TEST_F(Transport, PreparationShowsTheAudioControlSetAndThePlaySetsThemNeutral) {
+TEST_F(AudioSongTransport, PreparationShowsTheAudioControlSetAndThePlaySetsThemNeutral) {
   const QString song = path("song.wav");
   writeWav(song, 2.0);
   Controls& c = controls();
@@ -235,7 +235,7 @@ TEST_F(Transport, PreparationShowsTheAudioControlSetAndThePlaySetsThemNeutral) {
   EXPECT_EQ(c.Lbltmp->text(), "0%");
 }
 
-TEST_F(Transport, DISABLED_SeekingMovesTheHeardPosition) {
+TEST_F(AudioSongTransport, DISABLED_SeekingMovesTheHeardPosition) {
   const QString song = path("long.wav");
   writeWav(song, 12.0);
   load(song);
