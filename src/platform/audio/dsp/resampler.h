@@ -15,9 +15,9 @@ class VariableResampler {
 
   VariableResampler();
 
-  // Input frames consumed per output frame, 1/8..8 for a filter that follows it (beyond
-  // that the cutoff stays at its end value). Rebuilds the filter table when the cutoff
-  // changes: cost grows with the table, never an allocation.
+  // Input frames consumed per output frame. The low-pass follows ratios up to 8 and
+  // stays at its lowest beyond. A new cutoff rebuilds the filter table in place (tens of
+  // microseconds at common keys, no allocation).
   void setRatio(double ratio);
   double ratio() const { return ratio_; }
 
