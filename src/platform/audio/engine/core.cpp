@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <unordered_map>
@@ -426,6 +427,10 @@ void syncLoop() {
 
 bool openOutput(int device, Output* o) {
   if (device == 0) return false;
+  // QUORVEL_AUDIO_OUTPUT=null keeps the program off the sound card (headless runs, and
+  // tests that must not play into the device other tests record from).
+  if (const char* v = std::getenv("QUORVEL_AUDIO_OUTPUT"); v && std::strcmp(v, "null") == 0)
+    return false;
   ensurePortAudio();
   if (!eng().paOk) return false;
   const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
