@@ -1,10 +1,12 @@
 #pragma once
 // Signals, WAV files and measurements for the audio layer tests.
 #include <gtest/gtest.h>
+#include <lame/lame.h>
 #include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,6 +44,32 @@ inline std::string writeWav(const std::string& name, const std::vector<float>& f
   sf_writef_float(sf, frames.data(),
                   static_cast<sf_count_t>(frames.size() / static_cast<size_t>(chans)));
   sf_close(sf);
+  return path;
+}
+
+// Encodes stereo float frames to an MP3 with a LAME/Xing tag (gapless information).
+inline std::string writeMp3(const std::string& name, const std::vector<float>& st,
+                            int rate = 44100) {
+  const auto path = (quorvel::testing::artifactsDir() / name).string();
+  lame_t gf = lame_init();
+  lame_set_in_samplerate(gf, rate);
+  lame_set_out_samplerate(gf, rate);
+  lame_set_num_channels(gf, 2);
+  lame_set_brate(gf, 128);
+  lame_set_quality(gf, 5);
+  lame_set_bWriteVbrTag(gf, 1);
+  EXPECT_GE(lame_init_params(gf), 0);
+  FILE* f = std::fopen(path.c_str(), "wb+");
+  std::vector<unsigned char> out(st.size() + 16384);
+  const int frames = static_cast<int>(st.size() / 2);
+  int n = lame_encode_buffer_interleaved_ieee_float(gf, st.data(), frames, out.data(),
+                                                    static_cast<int>(out.size()));
+  std::fwrite(out.data(), 1, static_cast<size_t>(n), f);
+  n = lame_encode_flush(gf, out.data(), static_cast<int>(out.size()));
+  std::fwrite(out.data(), 1, static_cast<size_t>(n), f);
+  lame_mp3_tags_fid(gf, f);
+  std::fclose(f);
+  lame_close(gf);
   return path;
 }
 

@@ -1,4 +1,7 @@
 // Mixers and the WAV writer.
+#include <cstring>
+#include <limits>
+
 #include "audio_test_util.h"
 
 using namespace audiotest;
@@ -112,4 +115,50 @@ TEST(AudioEncode, PlayingChannelAndFreeingFinalisesTheFile) {
                               "/nonexistent/dir/x.wav", 68, nullptr, nullptr),
             0u);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+}
+
+TEST(AudioEncode, Pcm16RoundsTiesToEvenClipsAndWritesNanAsSilence) {
+  // Every rounding case at both ends, halves included, and values past full scale.
+  std::vector<float> in;
+  for (int k = -33000; k <= 33000; ++k) {
+    in.push_back(static_cast<float>(k) / 32767.0f);
+    in.push_back((static_cast<float>(k) + 0.5f) / 32767.0f);
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float v : {1.0f, -1.0f, 1.5f, -7.0f, inf, -inf, std::nanf(""), -0.0f, 1e-30f})
+    in.push_back(v);
+  in.push_back(0.25f);  // an odd count: the tail after the vector blocks
+  struct Feed {
+    const std::vector<float>* in;
+    size_t at = 0;
+  } feed{&in};
+  auto proc = [](HSTREAM, void* buf, DWORD len, void* user) -> DWORD {
+    auto* f = static_cast<Feed*>(user);
+    const size_t n = std::min<size_t>(len / 4, f->in->size() - f->at);
+    std::memcpy(buf, f->in->data() + f->at, n * 4);
+    f->at += n;
+    return static_cast<DWORD>(n * 4) | (f->at == f->in->size() ? 0x80000000u : 0u);
+  };
+  std::vector<short> pcm;
+  auto sink = [](HENCODE, DWORD, const void* b, DWORD len, void* user) {
+    auto* v = static_cast<std::vector<short>*>(user);
+    const auto* s = static_cast<const short*>(b);
+    v->insert(v->end(), s, s + len / 2);
+  };
+  const HSTREAM h =
+      BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, proc, &feed);
+  ASSERT_NE(BASS_Encode_Start(h, nullptr, BASS_ENCODE_PCM, sink, &pcm), 0u);
+  std::vector<float> buf(777 * 2);
+  while (BASS_ChannelGetData(h, buf.data(), BASS_DATA_FLOAT | static_cast<DWORD>(buf.size() * 4)) !=
+         0xFFFFFFFF) {
+  }
+  BASS_StreamFree(h);
+  const size_t whole = in.size() / 2 * 2;  // a stereo stream ends on a whole frame
+  ASSERT_EQ(pcm.size(), whole);
+  for (size_t i = 0; i < whole; ++i) {
+    const float x = in[i];
+    const short want =
+        x == x ? static_cast<short>(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)) : 0;
+    ASSERT_EQ(pcm[i], want) << "sample " << i << " = " << x;
+  }
 }

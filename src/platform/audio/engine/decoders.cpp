@@ -374,6 +374,10 @@ std::string widePathToUtf8(const wchar_t* w) {
 
 }  // namespace
 
+bool isFileSource(const Source& s) {
+  return dynamic_cast<const FileSource*>(&s) != nullptr;
+}
+
 std::string pathFromArg(const void* file, DWORD flags) {
   if (!file) return {};
   if (flags & BASS_UNICODE) return widePathToUtf8(static_cast<const wchar_t*>(file));

@@ -3,12 +3,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 #include "platform/audio/engine/engine.h"
 
 namespace quorvel::audio {
 namespace {
+
+// Clips to +-1, scales by 32767 and rounds to nearest, ties to even (as lrint does in the
+// default rounding mode); NaN is written as 0. Eight samples a step in SSE2, which every
+// x86-64 has: the scalar form costs a libm call per sample.
+void toPcm16(const float* in, int16_t* out, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f), scale = _mm_set1_ps(32767.0f);
+  auto four = [&](const float* p) {
+    __m128 x = _mm_loadu_ps(p);
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+    x = _mm_min_ps(_mm_max_ps(x, lo), hi);
+    return _mm_cvtps_epi32(_mm_mul_ps(x, scale));
+  };
+  for (; i + 8 <= n; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packs_epi32(four(in + i), four(in + i + 4)));
+#endif
+  for (; i < n; ++i) {
+    const float x = in[i];
+    out[i] = x == x ? static_cast<int16_t>(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)) : 0;
+  }
+}
 
 class WavEncoder final : public Encoder {
  public:
@@ -17,8 +44,7 @@ class WavEncoder final : public Encoder {
   void write(const float* frames, size_t count) override {
     if (stopped_ || count == 0) return;
     pcm_.resize(count * 2);
-    for (size_t i = 0; i < count * 2; ++i)
-      pcm_[i] = static_cast<int16_t>(std::lrint(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f));
+    toPcm16(frames, pcm_.data(), count * 2);
     if (sf_) sf_writef_short(sf_, pcm_.data(), static_cast<sf_count_t>(count));
     if (proc_) proc_(handle, channel, pcm_.data(), static_cast<DWORD>(count * 4), user_);
   }

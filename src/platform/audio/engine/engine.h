@@ -118,6 +118,11 @@ std::shared_ptr<FxUnit> makeFx(DWORD type);
 // File decoding (decoders.cpp). Returns nullptr with *error set.
 std::unique_ptr<Source> openFileSource(bool mem, const void* file, QWORD offset, QWORD length,
                                        DWORD flags, std::string* name, int* error);
+bool isFileSource(const Source& s);
+
+// Decode-ahead (prefetch.cpp): a file source wrapped so a worker thread decodes ahead of the
+// reader. Other sources come back as they are.
+std::unique_ptr<Source> decodeAhead(std::unique_ptr<Source> src);
 
 // Recording (record.cpp).
 void recordShutdown();

@@ -275,6 +275,8 @@ HSTREAM BASS_FX_TempoCreate(DWORD chan, DWORD flags) {
     std::lock_guard lk(c->lock);
     if (!c->src) return fail(BASS_ERROR_HANDLE);
     pos = c->src->positionFrames();
+    // The stretcher should never wait on the decoder: a file source decodes ahead.
+    c->src = decodeAhead(std::move(c->src));
   }
   // The tempo stream's samples are in the source's format.
   const DWORD own =

@@ -14,5 +14,7 @@ uint64_t renderAheadFrames();
 bool usingRealOutput();
 // True when BASS_RecordInit opened a real capture device (not the null input).
 bool usingRealInput();
+// Whether new tempo streams decode their file source ahead on a worker thread (default on).
+void setDecodeAhead(bool on);
 
 }  // namespace quorvel::audio::testing
