@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -61,14 +63,17 @@ HSTREAM tempoStream(const std::string& path, float semitones, float percent) {
   return t;
 }
 
-// The whole file decoded through a tempo stream at +3 semitones, +10 %.
+// The whole file decoded through a tempo stream at +3 semitones, +10 %, with the file
+// decoded ahead on a worker thread (ahead:1, what the player does) or inline (ahead:0).
 // x_realtime = seconds of source audio per second of wall time.
 void BM_DecodeTempo(benchmark::State& state) {
   const auto path = benchMp3();
   std::vector<float> buf(8192 * 2);
   double audio = 0;
   for (auto _ : state) {
+    quorvel::audio::testing::setDecodeAhead(state.range(0) != 0);
     const HSTREAM t = tempoStream(path, 3, 10);
+    quorvel::audio::testing::setDecodeAhead(true);
     if (!t) {
       state.SkipWithError("cannot open the benchmark MP3");
       return;
@@ -81,7 +86,47 @@ void BM_DecodeTempo(benchmark::State& state) {
   }
   state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodeTempo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DecodeTempo)
+    ->ArgName("ahead")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+// The WAV writer's float to 16-bit conversion: three minutes of a float stream into an
+// encoder callback. x_realtime as above.
+void BM_WavWriter(benchmark::State& state) {
+  // A cheap source: a table of a sine, copied round.
+  static std::vector<float> table = [] {
+    std::vector<float> t(4096);
+    for (size_t i = 0; i < t.size(); ++i)
+      t[i] = static_cast<float>(0.7 * std::sin(2 * M_PI * static_cast<double>(i) / 4096));
+    return t;
+  }();
+  auto tone = [](HSTREAM, void* b, DWORD len, void*) -> DWORD {
+    auto* f = static_cast<float*>(b);
+    for (DWORD i = 0; i < len / 4; i += 4096)
+      std::memcpy(f + i, table.data(), std::min<DWORD>(4096, len / 4 - i) * 4);
+    return len;
+  };
+  auto sink = [](HENCODE, DWORD, const void* b, DWORD len, void*) {
+    benchmark::DoNotOptimize(static_cast<const char*>(b)[len - 1]);
+  };
+  std::vector<float> buf(8192 * 2);
+  double audio = 0;
+  for (auto _ : state) {
+    const HSTREAM h =
+        BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, tone, nullptr);
+    BASS_Encode_Start(h, nullptr, BASS_ENCODE_PCM, sink, nullptr);
+    for (int i = 0; i < 180 * 44100 / 8192; ++i)
+      BASS_ChannelGetData(h, buf.data(), BASS_DATA_FLOAT | static_cast<DWORD>(buf.size() * 4));
+    BASS_StreamFree(h);
+    audio += 180.0;
+  }
+  state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WavWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A package mixdown: three tempo streams in a decoding mixer, read 20000 bytes at a time.
 void BM_MixdownThreeTempoStreams(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,8 +40,20 @@ class PrefetchSource final : public Source {
     if (worker_.joinable()) worker_.join();
   }
 
-  size_t read(float* out, size_t frames, SyncSink&) override {
-    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+  size_t read(float* out, size_t frames, SyncSink& sink) override {
+    if (!worker_.joinable() && !inline_) {
+      try {
+        worker_ = std::thread([this] { run(); });
+      } catch (const std::system_error&) {
+        inline_ = true;  // no thread to be had: decode on the caller's thread as before
+      }
+    }
+    if (inline_) {
+      std::lock_guard in(inner_);
+      const size_t got = src_->read(out, frames, sink);
+      pos_ += static_cast<int64_t>(got);
+      return got;
+    }
     size_t got = 0;
     std::unique_lock lk(m_);
     while (got < frames) {
@@ -151,6 +164,7 @@ class PrefetchSource final : public Source {
   bool eof_ = false;
   bool stop_ = false;
   bool producerWaiting_ = false;
+  bool inline_ = false;
   int64_t pos_ = 0;  // consumer side: what read() gives next
   std::thread worker_;
 };
