@@ -58,8 +58,8 @@ struct Channel {
   std::atomic<float> volume{1.0f};
   float appliedVolume = 1.0f;  // last gain used, for ramps
   std::atomic<int> state{BASS_ACTIVE_STOPPED};
-  bool ended = false;      // source has ended (render side)
-  uint64_t endMaster = 0;  // output index where the end will be heard
+  std::atomic<bool> ended{false};  // source has ended; written under lock, read without
+  uint64_t endMaster = 0;          // output index where the end will be heard
   bool endPending = false;
   bool isRecord = false;
   std::string filename;
