@@ -39,7 +39,7 @@ std::string writeBytes(const std::string& name, const std::vector<char>& bytes) 
 
 struct Rendered {
   std::vector<float> samples;
-  std::vector<QWORD> positions;  // tempo stream and source after each step
+  std::vector<QWORD> positions;  // channel facts, then tempo stream and source after each step
   std::vector<BOOL> seeks;
   int endError = 0;
 };
@@ -55,6 +55,13 @@ Rendered render(const std::string& path, bool ahead, bool seeks) {
   const HSTREAM t = BASS_FX_TempoCreate(src, BASS_STREAM_DECODE | BASS_FX_FREESOURCE);
   qa::testing::setDecodeAhead(true);
   if (!t) return run;
+  // What the source says of itself passes through the wrapper.
+  for (const HSTREAM h : {src, t}) {
+    BASS_CHANNELINFO info{};
+    BASS_ChannelGetInfo(h, &info);
+    run.positions.insert(run.positions.end(), {info.ctype, info.freq, info.chans, info.origres,
+                                               BASS_ChannelGetLength(h, BASS_POS_BYTE)});
+  }
   BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_PITCH, 3);
   BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, 10);
   const QWORD len = BASS_ChannelGetLength(t, BASS_POS_BYTE);
