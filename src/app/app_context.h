@@ -3,6 +3,7 @@
 // controls, the window services, the application folder, and the entry points of
 // subsystems that the core calls into (filled in as those subsystems are wired).
 #include <QColor>
+#include <QString>
 #include <functional>
 
 #include "app/app_folder.h"
@@ -31,6 +32,24 @@ struct EntryPoints {
   std::function<void()> CmdStw_Click;      // audio stop button
   std::function<void()> Cmd_Stop_Click;    // MIDI stop button
   std::function<void()> createMp3Encoder;  // the encoder object made at load
+
+  // Song loading and the transports.
+  std::function<void()> PlayAudio;  // prepares an audio song or a package
+  std::function<void()> Mp3End;     // end of an audio song or package
+  std::function<void()> CmdPause_Click;
+  // Package facts and tags.
+  std::function<void()> ClearKPX;
+  std::function<void()> KPXTagClear;
+  std::function<void()> UpdatePosMTK;                 // package length for the tempo
+  std::function<void(int index)> packageTrackSlider;  // Slider2(i) of a package
+  // Per-song settings of a MIDI song, applied at play.
+  std::function<void()> modMidi;
+  // Recording: the count-in and captures at play, and the end at stop. FinishRecording
+  // returns true when the stop click ends with the recording's own sequence.
+  std::function<void()> Encode_Wave;
+  std::function<bool(const QString& title)> FinishRecording;
+  // Clears the flag that an audio file carries Lyrics3 lyrics (before every load).
+  std::function<void()> clearLyrics3Flag;
 };
 
 struct AppContext {

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 
+#include "app/song_loading.h"
+
 namespace quorvel {
 
 CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, LibraryChecks checks)
@@ -29,9 +31,14 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   if (c.MnuExit)
     QObject::connect(c.MnuExit, &QAction::triggered, [this] { life_.MnuExit_Click(); });
   if (c.SaveC) QObject::connect(c.SaveC, &QAction::triggered, [this] { life_.SaveC_Click(); });
+
+  karaoke_ = std::make_unique<MidiKaraoke>(ctx_, life_);
+  karaoke_->connectSignals(ctx_);
 }
 
 CoreApp::~CoreApp() {
+  // Its stream notifications and handlers use the window and the state.
+  karaoke_.reset();
   // The hooks point back at this object.
   window_->keyDownHook = nullptr;
   window_->closeHook = nullptr;

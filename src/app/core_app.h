@@ -9,6 +9,8 @@
 
 namespace quorvel {
 
+struct MidiKaraoke;
+
 class CoreApp {
  public:
   CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder,
@@ -18,6 +20,9 @@ class CoreApp {
   frmMain& window() { return *window_; }
   AppContext& context() { return ctx_; }
   AppLifecycle& lifecycle() { return life_; }
+  // Lyrics pane (Timer1), MIDI transport and controls, pause, position slider, TimTps and
+  // the load button, wired to the window. Tests use these rather than making their own.
+  MidiKaraoke& karaoke() { return *karaoke_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -27,6 +32,7 @@ class CoreApp {
   std::unique_ptr<frmMain> window_;
   AppContext ctx_;
   AppLifecycle life_;
+  std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
 };
 
 }  // namespace quorvel

@@ -63,7 +63,7 @@ struct PlayerState {
   double MsPerTick = 0;
   std::atomic<uint32_t> SyncTick{0};
   std::atomic<uint32_t> FileTempo{0};
-  float MidiTempoFactor = 1.0f;
+  std::atomic<float> MidiTempoFactor{1.0f};  // read by the tempo notification
   int16_t MelodyChannel = 0;
   int16_t MelodyVolume = 0;
   bool TempoFromSettings = false;

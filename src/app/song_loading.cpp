@@ -1,0 +1,248 @@
+#include "app/song_loading.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+#include "app/file_names.h"
+#include "app/lifecycle.h"
+#include "midi/midi_transport.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/label.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+
+namespace quorvel {
+
+namespace {
+
+void setOn(QWidget* w, bool on) {
+  if (w) w->setEnabled(on);
+}
+void setShown(QWidget* w, bool shown) {
+  if (w) w->setVisible(shown);
+}
+void setValue(Slider* s, int v) {
+  if (s) s->setValue(v);
+}
+void setText(Label* l, const QString& text) {
+  if (l) l->setText(text);
+}
+
+}  // namespace
+
+SongLoading::SongLoading(AppContext& ctx, AppLifecycle& life, MidiTransport& midi)
+    : ctx_(ctx), life_(life), midi_(midi) {}
+
+void SongLoading::connectSignals() {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  if (c->CmdCarica)
+    QObject::connect(c->CmdCarica, &QPushButton::clicked, [this] { CmdCarica_Click(); });
+  if (c->CmdEx) QObject::connect(c->CmdEx, &QPushButton::clicked, [this] { CmdEx_Click(); });
+}
+
+void SongLoading::CmdCarica_Click() {
+  load(false);
+}
+
+void SongLoading::CmdEx_Click() {
+  PlayerState& s = ctx_.state;
+  if (s.PlaylistShown) {
+    s.PlaylistShown = false;
+    if (ctx_.controls) setOn(ctx_.controls->CmdCarica, true);
+    return;
+  }
+  if (s.RecordArmed && !s.SongPath.isEmpty()) load(true);
+  s.PlaylistShown = true;
+}
+
+void SongLoading::resetControls(bool reload) {
+  Controls& c = *ctx_.controls;
+  if (reload) {
+    setValue(c.SldMp3[1], 0);
+    setText(c.LblTone, QStringLiteral("0"));
+  } else {
+    setValue(c.SldMp3[0], 0);
+    setText(c.LblTone, QStringLiteral("0"));
+    setValue(c.SldMp3[1], 0);
+    setText(c.Lbltmp, QStringLiteral("0%"));
+  }
+  if (c.Chkrem) c.Chkrem->setChecked(false);
+  setValue(c.Vscroll1, 0);
+  setText(c.LblPitch, QStringLiteral("0"));
+  setValue(c.SldTempo, 10);
+  setText(c.LblTempo, QStringLiteral("0%"));
+  if (!reload) {
+    setValue(c.Hstempo, 0);
+    setText(c.LbltKTM, QStringLiteral("0%"));
+    setValue(c.HscrollTempo, 0);
+    setText(c.LblToneM, QStringLiteral("0"));
+  }
+}
+
+void SongLoading::showMidiLayout() {
+  Controls& c = *ctx_.controls;
+  // The MIDI key and tempo sliders, neutral; the audio and package ones hidden.
+  for (QWidget* w : {static_cast<QWidget*>(c.Vscroll1), static_cast<QWidget*>(c.LblPitch),
+                     static_cast<QWidget*>(c.SldTempo), static_cast<QWidget*>(c.LblTempo)})
+    setShown(w, true);
+  setValue(c.Vscroll1, 0);
+  setText(c.LblPitch, QStringLiteral("0"));
+  setValue(c.SldTempo, 10);
+  setText(c.LblTempo, QStringLiteral("0%"));
+  for (QWidget* w : {static_cast<QWidget*>(c.SldMp3[0]), static_cast<QWidget*>(c.SldMp3[1]),
+                     static_cast<QWidget*>(c.LblTone), static_cast<QWidget*>(c.Lbltmp),
+                     static_cast<QWidget*>(c.HscrollTempo), static_cast<QWidget*>(c.LblToneM),
+                     static_cast<QWidget*>(c.Hstempo), static_cast<QWidget*>(c.LbltKTM)})
+    setShown(w, false);
+  for (Slider* band : c.SldEq) setValue(band, 0);
+  setShown(c.SldTempo, true);
+  setOn(c.SldTempo, true);
+}
+
+void SongLoading::load(bool reload) {
+  PlayerState& s = ctx_.state;
+  if (!ctx_.controls) return;
+  Controls& c = *ctx_.controls;
+
+  if (!reload) {
+    setOn(c.CmdCarica, false);
+    setText(c.LblPrenota, QString());
+  }
+  s.StreamReady = true;
+  if (c.Picture3) c.Picture3->clear();
+  resetControls(reload);
+  if (!reload && ctx_.entry.ClearKPX) ctx_.entry.ClearKPX();
+  if (!reload) life_.Clear();
+  setOn(c.CmdPlw, false);
+  setOn(c.CmdStw, false);
+  // Nothing plays after a load: its play button enables these again.
+  setOn(c.Cmd_Stop, false);
+  setOn(c.CmdPause, false);
+  setOn(c.CmdRec, false);
+  setOn(c.Chkrem, false);
+  s.RecordArmed = false;
+  s.StreamEnded = false;
+  if (!reload) s.SongPath.clear();
+  setOn(c.Cmd_play, false);
+  life_.KillTemp();
+  life_.ZeroVariables();
+  if (s.PausedOnce) {
+    s.PausedOnce = false;
+    // The paused channel goes with the library; the next pause press pauses
+    // again.
+    s.Paused = false;
+    BASS_Free();
+    if (!life_.PerPausa()) return;
+  }
+  QDir::setCurrent(ctx_.folder.path);
+  setValue(c.Vscroll1, 0);
+
+  if (!reload) {
+    s.PreparedPath.clear();
+    s.SongPath.clear();
+    ui::FileRequest request;
+    request.title = kLoadFileTitle;
+    request.filter = kLoadFileFilter;
+    request.filterIndex = 1;
+    request.initialDir = c.CMDialog1.InitDir;
+    request.fileName = QString();
+    request.flags = kLoadFileFlags;
+    const ui::FileAnswer answer = ctx_.dialogs.openFile(request);
+    if (answer.cancelled || answer.fileName.isEmpty()) {
+      setOn(c.Cmd_play, false);
+      setOn(c.BtnMix, false);
+      setOn(c.CmdCarica, true);
+      return;
+    }
+    // The dialog opens next time where this file was found.
+    c.CMDialog1.InitDir = QFileInfo(answer.fileName).absolutePath();
+    c.CMDialog1.FileName = answer.fileName;
+    if (ctx_.entry.clearLyrics3Flag) ctx_.entry.clearLyrics3Flag();
+    s.SongPath = answer.fileName;
+  }
+
+  if (songKind(s.SongPath) != SongKind::Midi) {
+    if (reload) {
+      setOn(c.CmdPlw, true);
+      return;
+    }
+    if (ctx_.entry.PlayAudio) ctx_.entry.PlayAudio();
+    setOn(c.CmdPlw, true);
+    s.AudioLoaded = true;
+    if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
+      setOn(c.CmdPlw, false);
+    return;
+  }
+
+  if (!reload) {
+    if (ctx_.entry.ClearKPX) ctx_.entry.ClearKPX();
+    setOn(c.CmdMidi, false);
+  }
+  setOn(c.CmdRec, true);
+  if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
+  setOn(c.Chkrem, false);
+
+  midi_.GetKaraoke();
+  if (!midi_.createStream()) {
+    life_.Error_(QStringLiteral("Can't play the file"));
+    setOn(c.CmdCarica, true);
+    return;
+  }
+
+  setOn(c.Cmd_play, true);
+  setShown(c.Cmd_play, true);
+  const QString name = GetFileName(s.SongPath);
+  s.SongTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
+  setText(c.LabelSongLength, s.SongTitle);
+  s.SlotVolume.fill(0);
+  if (c.Slider2[3]) {
+    c.Slider2[3]->setValue(0);
+    c.Slider2[3]->setEnabled(false);
+  }
+  if (c.SldMidi) {
+    c.SldMidi->setEnabled(false);
+    c.SldMidi->setValue(0);
+  }
+  if (!reload) {
+    showMidiLayout();
+    setShown(c.LblMidi, true);
+    setShown(c.CmdOn, true);
+    setShown(c.CmdOff, false);
+  } else {
+    setShown(c.CmdOn, false);
+    setShown(c.CmdOff, true);
+  }
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+MidiKaraoke::MidiKaraoke(AppContext& ctx, AppLifecycle& life)
+    : display(ctx),
+      controls(ctx),
+      transport(ctx, life, display, controls),
+      common(ctx),
+      loading(ctx, life, transport) {}
+
+void MidiKaraoke::connectSignals(AppContext& ctx) {
+  controls.connectSignals();
+  transport.connectSignals();
+  common.connectSignals();
+  loading.connectSignals();
+  if (ctx.controls && ctx.controls->Timer1)
+    QObject::connect(ctx.controls->Timer1, &QTimer::timeout, ctx.controls->Timer1,
+                     [this] { display.Timer1_Timer(); });
+  ctx.entry.Cmd_Stop_Click = [this] { transport.Cmd_Stop_Click(); };
+  ctx.entry.CmdPause_Click = [this] { common.CmdPause_Click(); };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,59 @@
+#pragma once
+// "LOAD FILE" (CmdCarica): resets the transports and every trace of the previous song,
+// asks for a file and prepares it by its kind. Also the "Playlist" button (CmdEx), which
+// reloads the current song when a recording is armed.
+#include <QString>
+#include <cstdint>
+
+#include "lyrics/lyrics_display.h"
+#include "midi/midi_controls.h"
+#include "midi/midi_transport.h"
+#include "playback/transport_common.h"
+
+namespace quorvel {
+
+struct AppContext;
+class AppLifecycle;
+
+inline const QString kLoadFileTitle = QStringLiteral("Load File");
+inline const QString kLoadFileFilter =
+    QStringLiteral("Files (mid/midi/kar/mp3/KPX/wav)|*.mid;*.midi;*.kar;*.mp3;*.KPX;*.wav");
+// Hide the read-only box, the file must exist, explorer style.
+inline constexpr uint32_t kLoadFileFlags = 0x81004;
+
+class SongLoading {
+ public:
+  SongLoading(AppContext& ctx, AppLifecycle& life, MidiTransport& midi);
+
+  // Connects CmdCarica and CmdEx.
+  void connectSignals();
+
+  void CmdCarica_Click();
+  void CmdEx_Click();
+
+ private:
+  // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
+  void load(bool reload);
+  void resetControls(bool reload);
+  void showMidiLayout();
+
+  AppContext& ctx_;
+  AppLifecycle& life_;
+  MidiTransport& midi_;
+};
+
+// The MIDI karaoke objects of one window: lyrics pane, MIDI controls and transport, the
+// controls shared by every song kind, and the load button, made and wired together.
+struct MidiKaraoke {
+  MidiKaraoke(AppContext& ctx, AppLifecycle& life);
+  // Connects every control and timer they own and fills their entry points.
+  void connectSignals(AppContext& ctx);
+
+  LyricsDisplay display;
+  MidiControls controls;
+  MidiTransport transport;
+  TransportCommon common;
+  SongLoading loading;
+};
+
+}  // namespace quorvel

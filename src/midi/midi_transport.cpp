@@ -1,0 +1,349 @@
+#include "midi/midi_transport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/controls.h"
+#include "app/file_names.h"
+#include "app/lifecycle.h"
+#include "lyrics/lyrics_display.h"
+#include "midi/karaoke_load.h"
+#include "midi/midi_adjust.h"
+#include "midi/midi_controls.h"
+#include "midi/mod_midi_test.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr double kTicksPerSliderUnit = 120;
+
+void setShown(QWidget* w, bool shown) {
+  if (w) w->setVisible(shown);
+}
+void setOn(QWidget* w, bool on) {
+  if (w) w->setEnabled(on);
+}
+void setOn(QAction* a, bool on) {
+  if (a) a->setEnabled(on);
+}
+void start(QTimer* t) {
+  if (t) t->start();
+}
+void stop(QTimer* t) {
+  if (t) t->stop();
+}
+// Shown by its own flag, whether or not the window is on screen.
+bool shownFlag(const QWidget* w) {
+  return w && !w->isHidden();
+}
+
+// "m:ss" of whole seconds.
+QString minutesSeconds(int64_t seconds) {
+  return QString::number(seconds / 60) + u':' +
+         QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay& display,
+                             MidiControls& controls)
+    : ctx_(ctx), life_(life), display_(display), controls_(controls) {
+  QObject* ui = ctx_.controls ? static_cast<QObject*>(ctx_.controls->Picture3) : nullptr;
+  sync_ = std::make_unique<SyncTarget>(ctx_.state, ui, [this] { display_.clearPane(); });
+}
+
+MidiTransport::~MidiTransport() {
+  // The notifications point at the state; none may run once it has gone.
+  if (const HSTREAM ch = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  sync_.reset();
+}
+
+void MidiTransport::setEndWaitMs(int ms) {
+  sync_->setEndWaitMs(ms);
+}
+
+void MidiTransport::connectSignals() {
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  if (c->Cmd_play)
+    QObject::connect(c->Cmd_play, &QPushButton::clicked, [this] { Cmd_play_Click(); });
+  if (c->Cmd_Stop)
+    QObject::connect(c->Cmd_Stop, &QPushButton::clicked, [this] { Cmd_Stop_Click(); });
+  if (c->tmrMidiTest)
+    QObject::connect(c->tmrMidiTest, &QTimer::timeout, [this] { tmrMidiTest_Timer(); });
+}
+
+void MidiTransport::GetKaraoke() {
+  PlayerState& s = ctx_.state;
+  KaraokeLoad load = quorvel::GetKaraoke(s.SongPath, facts_);
+  facts_ = load.Facts;
+  s.FileImage = facts_.FileImage;
+  s.MidiFormat = int16_t(facts_.MidiFormat);
+  s.MelodyChannel = int16_t(facts_.MelodyChannel);
+  s.MidiTempo = facts_.MidiTempo;
+  s.DivisionQuarter = facts_.DivisionQuarter;
+  s.MsPerTick = facts_.MsPerTick;
+  if (!facts_.SongFileName.isEmpty()) s.SongFileName = facts_.SongFileName;
+  s.Lyrics = std::move(load.Words.Timeline);
+  // A new stream is made next; the old one must not be left playing unowned.
+  if (load.Words.ResetPlayChannel)
+    if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
+  if (Controls* c = ctx_.controls) {
+    if (c->Title) c->Title->setText(facts_.TitleText);
+    if (c->Artist) c->Artist->setText(facts_.ArtistText);
+    if (c->Yizear) c->Yizear->setText(facts_.TempoText);
+    if (c->GENERE) c->GENERE->setText(facts_.KeyName);
+    if (load.Words.StopHighlighterAndClear) {
+      stop(c->Timer1);
+      display_.clearPane();
+    }
+  }
+}
+
+bool MidiTransport::createStream() {
+  PlayerState& s = ctx_.state;
+  const std::wstring wide = s.SongPath.toStdWString();
+  const HSTREAM ch =
+      BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_STREAM_AUTOFREE | BASS_UNICODE, 44100);
+  s.PlayChannel = ch;
+  if (!ch) return false;
+  // FileTempo holds the file's tempo in force from here on: the tempo notifications keep
+  // it, so it is never read back from a stream that a slider has already scaled.
+  s.FileTempo = BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TEMPO);
+  const QWORD bytes = BASS_ChannelGetLength(ch, BASS_POS_BYTE);
+  const int64_t seconds = midi::roundHalfEven(BASS_ChannelBytes2Seconds(ch, bytes));
+  const QWORD ticks = BASS_ChannelGetLength(ch, BASS_POS_MIDI_TICK);
+  if (Controls* c = ctx_.controls) {
+    if (c->Sldposition) {
+      c->Sldposition->setMaximum(
+          ticks == ~QWORD{0} ? 0 : int(midi::roundHalfEven(double(ticks) / kTicksPerSliderUnit)));
+      c->Sldposition->setValue(0);
+    }
+    display_.clearPane();
+    if (c->lblTime) c->lblTime->setText(minutesSeconds(seconds));
+  }
+  installMidiSyncs(ch, *sync_);
+  return true;
+}
+
+void MidiTransport::MidiRepeat() {
+  ctx_.state.MidiMode = true;
+  GetKaraoke();
+  createStream();
+}
+
+void MidiTransport::Cmd_play_Click() {
+  PlayerState& s = ctx_.state;
+  Controls* c = ctx_.controls;
+  if (s.SongPath.isEmpty() || !c) return;
+  if (!s.PreparedPath.isEmpty() && s.PreparedPath != s.SongPath) {
+    s.SongPath = s.PreparedPath;
+    s.SongTitle =
+        GetFileName(s.SongPath).chopped(std::min<qsizetype>(4, GetFileName(s.SongPath).size()));
+    if (c->LabelSongLength) c->LabelSongLength->setText(s.SongTitle);
+  }
+
+  setOn(c->CmdPause, true);
+  setOn(c->CmdCarica, false);
+  setOn(c->Cmd_play, false);
+  setOn(c->Chkrem, false);
+  life_.dismenu();
+  setOn(c->CmdOn, true);
+  setShown(c->LblKPX, false);
+  setShown(c->LblMp3, false);
+  setShown(c->LblMidi, true);
+  setOn(c->CmdRec, false);
+  life_.dmenu();
+  setOn(c->Check1[3], true);
+  setOn(c->Slider2[3], true);
+  setOn(c->SldMidi, true);
+  s.MidiMode = true;
+
+  setShown(c->Vscroll1, true);
+  setShown(c->LblPitch, true);
+  setShown(c->Sldvol, true);
+  setShown(c->SldMp3[1], false);
+  setShown(c->LblTone, false);
+  setShown(c->HscrollTempo, false);
+  setShown(c->LblToneM, false);
+  setShown(c->SldVolume, false);
+  setShown(c->CmdPlw, false);
+  s.SyncTick = 0;
+  start(c->Timer1);
+  if (ctx_.entry.KPXTagClear) ctx_.entry.KPXTagClear();
+  setShown(c->CmdOff, true);
+  setOn(c->CmdMidi, true);
+
+  if (shownFlag(c->CmdOn)) s.MelodyVolume = 0;
+  if (!s.StreamReady || s.AudioLoaded) {
+    s.AudioLoaded = false;
+    MidiRepeat();
+  }
+
+  setOn(c->MnuExit, false);
+  start(c->TimTps);
+  s.NextUnit = 0;
+
+  s.SongFileName = GetFileName(s.SongPath);
+  const QString settings =
+      findNoCase(ctx_.folder.folder(QStringLiteral("SONGCUSTOM")), s.SongFileName + ".txt");
+  if (EsisteFile(settings) && ctx_.entry.modMidi) ctx_.entry.modMidi();
+
+  if (!s.TempoFromSettings) {
+    // The tempo slider may have scaled this stream since it was made; FileTempo is the
+    // file's own tempo, so no reading back here.
+    ScaleFileTempo(s, false);
+    installMixTimeTempoSyncs(s.PlayChannel, *sync_);
+  }
+  s.TempoFromSettings = false;
+  start(c->tmrSpectrum);
+
+  if (s.RecordArmed) {
+    if (ctx_.entry.Encode_Wave) ctx_.entry.Encode_Wave();
+    if (!s.RecordArmed) {
+      // Cancelled during the count-in.
+      stop(c->tmrSpectrum);
+      stop(c->tmrPlaybackPosition);
+      if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+      setOn(c->Cmd_play, true);
+      life_.enamenu();
+      return;
+    }
+  }
+  start(c->tmrMidiTest);
+
+  controls_.Sldvol_Change();
+  controls_.Vscroll1_Change();
+  controls_.SldTempo_Change();
+  if (shownFlag(c->CmdOn)) {
+    s.MelodyVolume = 0;
+    s.MelodyChannel = 3;
+    setShown(c->CmdOff, false);
+  }
+
+  BASS_ChannelPlay(s.PlayChannel, FALSE);
+
+  setOn(c->CmdPause, true);
+  // Whatever Sldvol shows, a song starts at half the SoundFont volume.
+  BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
+  if (c->TextR) c->TextR->setText(QStringLiteral("5"));
+  setOn(c->cmdstop, true);
+  setOn(c->Cmd_play, false);
+  setOn(c->Cmd_Stop, true);
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void MidiTransport::Cmd_Stop_Click() {
+  PlayerState& s = ctx_.state;
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  setOn(c->CmdPause, false);
+  display_.clearPane();
+  if (c->Sldposition) c->Sldposition->setValue(0);
+
+  stop(c->TimTps);
+  stop(c->Timer1);
+  stop(c->tmrSpectrum);
+  if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  s.StreamReady = false;
+
+  setOn(c->MnuExit, true);
+  setOn(c->MnuFile, true);
+  setOn(c->MnuOpenSong, true);
+  setOn(c->CmdCarica, true);
+  setOn(c->Cmd_play, true);
+  setOn(c->Cmd_Stop, false);
+  setOn(c->mnutil, true);
+  setOn(c->cvmenu, true);
+  setOn(c->wavp3, true);
+  life_.Clear();
+
+  if (s.RecordArmed) {
+    // Cancel or Yes there end the click with the recording's own sequence.
+    if (ctx_.entry.FinishRecording && ctx_.entry.FinishRecording(QStringLiteral("RECORDER")))
+      return;
+  }
+  setOn(c->CmdRec, true);
+  s.MidiMode = false;
+}
+
+void MidiTransport::MidiEnd() {
+  PlayerState& s = ctx_.state;
+  Controls* c = ctx_.controls;
+  if (s.RecordArmed || !c) return;
+  s.StreamEnded = false;
+  display_.clearPane();
+  stop(c->TimTps);
+  stop(c->Timer1);
+  stop(c->tmrSpectrum);
+  if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  s.StreamReady = false;
+
+  setOn(c->MnuExit, true);
+  setOn(c->MnuFile, true);
+  setOn(c->MnuOpenSong, true);
+  setOn(c->mnutil, true);
+  setOn(c->cvmenu, true);
+  setOn(c->wavp3, true);
+  setOn(c->CmdCarica, true);
+  setOn(c->Cmd_play, true);
+  setOn(c->Cmd_Stop, false);
+
+  life_.Clear();
+  setOn(c->CmdRec, true);
+  s.MidiMode = false;
+}
+
+void MidiTransport::tmrMidiTest_Timer() {
+  PlayerState& s = ctx_.state;
+  Controls* c = ctx_.controls;
+  if (!c) return;
+  const HSTREAM ch = s.PlayChannel;
+  const bool midiSong = !s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Midi;
+  if (ch != 0) {
+    if (!midiSong) {
+      const QWORD pos = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);
+      if (pos != ~QWORD{0} && c->Sldposition)
+        c->Sldposition->setValue(int(midi::roundHalfEven(BASS_ChannelBytes2Seconds(ch, pos))));
+    } else {
+      const QWORD tick = BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK);
+      if (tick != ~QWORD{0} && c->Sldposition)
+        c->Sldposition->setValue(int(midi::roundHalfEven(double(tick) / kTicksPerSliderUnit)));
+      const double scaled = double(float(s.MidiTempoFactor)) * s.FileTempo.load();
+      if (scaled > 0 && c->lblBPM)
+        c->lblBPM->setText(QStringLiteral("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
+    }
+  }
+  BASS_MIDI_StreamEvent(ch, 3, MIDI_EVENT_VOLUME, DWORD(std::clamp<int>(s.MelodyVolume, 0, 127)));
+
+  if (s.StreamEnded) {
+    if (!midiSong) {
+      s.StreamEnded = false;
+      if (ctx_.entry.Mp3End) ctx_.entry.Mp3End();
+    } else {
+      MidiEnd();
+    }
+  }
+
+  if (!s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Package) {
+    const HSTREAM first = s.Tracks.TrackStreams[0];
+    const QWORD pos = BASS_ChannelGetPosition(first, BASS_POS_BYTE);
+    if (first && pos != ~QWORD{0} && c->Sldposition)
+      c->Sldposition->setValue(int(midi::roundHalfEven(BASS_ChannelBytes2Seconds(first, pos))));
+    return;
+  }
+  controls_.Slider1_Change();
+}
+
+}  // namespace quorvel
