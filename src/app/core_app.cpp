@@ -4,6 +4,8 @@
 #include <QApplication>
 
 #include "app/song_loading.h"
+#include "midi/mod_midi_test.h"
+#include "playback/audio_transport.h"
 
 namespace quorvel {
 
@@ -34,10 +36,16 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 
   karaoke_ = std::make_unique<MidiKaraoke>(ctx_, life_);
   karaoke_->connectSignals(ctx_);
+
+  audio_ = std::make_unique<AudioPlayback>(ctx_, life_);
+  audio_->transport.hooks.endSyncProc = EndSyncProc;
+  audio_->transport.hooks.endSyncUser = karaoke_->transport.syncTarget().user();
+  audio_->connectSignals(ctx_);
 }
 
 CoreApp::~CoreApp() {
   // Its stream notifications and handlers use the window and the state.
+  audio_.reset();
   karaoke_.reset();
   // The hooks point back at this object.
   window_->keyDownHook = nullptr;

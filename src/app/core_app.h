@@ -10,6 +10,7 @@
 namespace quorvel {
 
 struct MidiKaraoke;
+struct AudioPlayback;
 
 class CoreApp {
  public:
@@ -23,6 +24,8 @@ class CoreApp {
   // Lyrics pane (Timer1), MIDI transport and controls, pause, position slider, TimTps and
   // the load button, wired to the window. Tests use these rather than making their own.
   MidiKaraoke& karaoke() { return *karaoke_; }
+  // Audio songs: transport, key/tempo/volume controls, lyric source and clock, tempo.
+  AudioPlayback& audio() { return *audio_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -33,6 +36,7 @@ class CoreApp {
   AppContext ctx_;
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
+  std::unique_ptr<AudioPlayback> audio_;  // its end notification uses karaoke_'s target
 };
 
 }  // namespace quorvel

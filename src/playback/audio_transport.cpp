@@ -88,8 +88,8 @@ void AudioTransport::freePlayChannel() {
 
 void AudioTransport::prepareCommon() {
   Controls& c = *ctx_.controls;
-  call(hooks.KPXTagClear);
-  call(hooks.ClearKPX);
+  call(ctx_.entry.KPXTagClear);
+  call(ctx_.entry.ClearKPX);
   show(c.LblMidi, false);
   show(c.CmdOn, false);
   show(c.CmdOff, false);
@@ -226,7 +226,7 @@ void AudioTransport::CmdPlw_Click() {
   controls_.SldVolume_Change();
 
   if (s.RecordArmed) {
-    call(hooks.Encode_Wave);
+    call(ctx_.entry.Encode_Wave);
     if (!s.RecordArmed) {
       stopTimer(c.tmrSYLTmp3);
       stopTimer(c.tmrSpectrum);
@@ -296,7 +296,8 @@ void AudioTransport::CmdStw_Click() {
 
   if (!s.RecordArmed) enable(c.CmdPlw, true);
   life_.enamenu();
-  if (s.RecordArmed && hooks.FinishRecording) hooks.FinishRecording(QStringLiteral("Recorder"));
+  if (s.RecordArmed && ctx_.entry.FinishRecording)
+    ctx_.entry.FinishRecording(QStringLiteral("Recorder"));
 }
 
 void AudioTransport::Mp3End() {
@@ -323,6 +324,8 @@ void AudioPlayback::connectSignals(AppContext& ctx) {
   lyrics.connectSignals(&guard);
   transport.connectSignals(&guard);
   ctx.entry.CmdStw_Click = [this] { transport.CmdStw_Click(); };
+  ctx.entry.PlayAudio = [this] { transport.PlayAudio(); };
+  ctx.entry.Mp3End = [this] { transport.Mp3End(); };
 }
 
 }  // namespace quorvel

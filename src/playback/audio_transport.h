@@ -19,10 +19,10 @@ class AppLifecycle;
 inline const QString kPremiStop = QStringLiteral("PREMI STOP");
 inline const QString kFileNonValido = QStringLiteral("File non Valido, PREMI STOP");
 
-// Calls into subsystems that are wired later; an empty one does nothing.
+// Calls into subsystems that are wired later; an empty one does nothing. The calls the
+// MIDI transport makes too (KPXTagClear, ClearKPX, Encode_Wave, FinishRecording) are the
+// context's entry points.
 struct AudioTransportHooks {
-  std::function<void()> KPXTagClear;
-  std::function<void()> ClearKPX;
   // The package part of the preparation, run after the common part for a ".KPX" song.
   std::function<void()> preparePackage;
   // The neutral reset of the key, tempo and equaliser controls, before the audio control
@@ -30,8 +30,6 @@ struct AudioTransportHooks {
   std::function<void()> resetNeutral;
   // Applies the song's settings file; run at play when SONGCUSTOM holds one.
   std::function<void()> ModAudio;
-  std::function<void()> Encode_Wave;
-  std::function<void(const QString& title)> FinishRecording;
   std::function<void()> applyVocalRemover;  // when Chkrem is ticked at play
   std::function<void()> applyBassBoost;     // bass boost and gain, both sliders
   // The end notification of the tempo stream. Without one the transport's own marks the

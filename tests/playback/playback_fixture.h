@@ -1,6 +1,7 @@
 #pragma once
-// A real frmMain with the audio-song objects wired, on the audio layer's null device,
-// in a fresh application folder, with scripted dialogs and a pause that does not wait.
+// A real frmMain as CoreApp wires it (audio songs, MIDI transport, load button), on the audio
+// layer's null device, in a fresh application folder, with scripted dialogs and a pause that does
+// not wait.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 
 #include "app/controls.h"
 #include "app/core_app.h"
+#include "app/song_loading.h"
 #include "lyrics/lyrics_display.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -37,38 +39,20 @@ class PlaybackFixture : public ::testing::Test {
     app->context().endProgram = [this](int code) { ended.push_back(code); };
     app->context().outputDevice = 0;  // the null device: real time, no sound card needed
     ASSERT_TRUE(app->start());
-    audio = std::make_unique<AudioPlayback>(app->context(), app->lifecycle());
-    audio->connectSignals(app->context());
-    display = std::make_unique<LyricsDisplay>(app->context());
-    QObject::connect(controls().Timer1, &QTimer::timeout, &audio->guard,
-                     [this] { display->Timer1_Timer(); });
-    wireMonitor();
+    audio = &app->audio();
+    display = &app->karaoke().display;
+    app->karaoke().transport.setEndWaitMs(50);
   }
   void TearDown() override {
-    audio.reset();
-    display.reset();
     app.reset();
     BASS_RecordFree();
     BASS_Free();
   }
 
-  // The end-of-song step of the half-second monitor, as it runs for an audio song.
-  void wireMonitor() {
-    QObject::connect(controls().tmrMidiTest, &QTimer::timeout, &audio->guard, [this] {
-      if (state().StreamEnded && songKind(state().SongPath) != SongKind::Midi) {
-        state().StreamEnded = false;
-        audio->transport.Mp3End();
-      }
-    });
-  }
-
-  // What the load button does for an audio song once the file is chosen.
+  // "LOAD FILE" with `file` chosen in the dialog.
   void load(const QString& file) {
-    state().SongPath = file;
-    state().StreamReady = true;
-    audio->transport.PlayAudio();
-    controls().CmdPlw->setEnabled(true);
-    state().AudioLoaded = true;
+    dialogs.chooseFile(file);
+    app->karaoke().loading.CmdCarica_Click();
   }
 
   // Runs window events until `done` holds; false on timeout.
@@ -101,8 +85,8 @@ class PlaybackFixture : public ::testing::Test {
   ui::ImmediatePause pause;
   std::vector<int> ended;
   std::unique_ptr<CoreApp> app;
-  std::unique_ptr<AudioPlayback> audio;
-  std::unique_ptr<LyricsDisplay> display;
+  AudioPlayback* audio = nullptr;
+  LyricsDisplay* display = nullptr;
 };
 
 }  // namespace quorvel::testing

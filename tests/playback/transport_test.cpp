@@ -114,9 +114,12 @@ TEST_F(AudioSongTransport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsT
   writeWav(song, 1.0);
   load(song);
   int encodes = 0;
-  transport().hooks.Encode_Wave = [&] { ++encodes; };
+  app->context().entry.Encode_Wave = [&] { ++encodes; };
   QString finishedWith;
-  transport().hooks.FinishRecording = [&](const QString& title) { finishedWith = title; };
+  app->context().entry.FinishRecording = [&](const QString& title) {
+    finishedWith = title;
+    return true;
+  };
   state().RecordArmed = true;
   Controls& c = controls();
   c.CmdPlw->click();
@@ -137,7 +140,7 @@ TEST_F(AudioSongTransport, ARecordingCancelledAtCountInStopsBeforeTheSongStarts)
   const QString song = path("cancel.wav");
   writeWav(song, 2.0);
   load(song);
-  transport().hooks.Encode_Wave = [&] { state().RecordArmed = false; };
+  app->context().entry.Encode_Wave = [&] { state().RecordArmed = false; };
   state().RecordArmed = true;
   controls().CmdPlw->click();
   EXPECT_EQ(state().PlayChannel, 0u);
@@ -235,7 +238,7 @@ TEST_F(AudioSongTransport, PreparationShowsTheAudioControlSetAndThePlaySetsThemN
   EXPECT_EQ(c.Lbltmp->text(), "0%");
 }
 
-TEST_F(AudioSongTransport, DISABLED_SeekingMovesTheHeardPosition) {
+TEST_F(AudioSongTransport, SeekingMovesTheHeardPosition) {
   const QString song = path("long.wav");
   writeWav(song, 12.0);
   load(song);
@@ -251,6 +254,30 @@ TEST_F(AudioSongTransport, DISABLED_SeekingMovesTheHeardPosition) {
   EXPECT_EQ(c.Sldposition->value(), 9);
   ASSERT_TRUE(pumpUntil([&] { return heardSeconds() >= 9.0; }, 2000));
   EXPECT_LT(heardSeconds(), 9.5);
+}
+
+TEST_F(AudioSongTransport, PauseHoldsThePositionAndAStopWhilePausedLeavesNothingPaused) {
+  const QString song = path("pause.wav");
+  writeWav(song, 6.0);
+  load(song);
+  Controls& c = controls();
+  c.CmdPlw->click();
+  ASSERT_TRUE(pumpUntil([&] { return heardSeconds() > 0.3; }, 3000));
+  c.CmdPause->click();
+  EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PAUSED);
+  pumpFor(150);
+  const double held = heardSeconds();
+  pumpFor(300);
+  EXPECT_NEAR(heardSeconds(), held, 0.001);
+  c.CmdPause->click();
+  EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PLAYING);
+
+  c.CmdPause->click();
+  c.CmdStw->click();
+  c.CmdPlw->click();
+  c.CmdPause->click();
+  EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PAUSED)
+      << "the first press after a new play pauses";
 }
 
 }  // namespace
