@@ -99,7 +99,9 @@ static_assert(kLanes == 8);
 #define QUORVEL_LOAD8(v, p) std::memcpy(&(v), (p), sizeof(V8))
 
 // The per-sample loop, built for AVX2/FMA beside the baseline and picked at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: gcc instruments the ifunc resolver, which then runs before
+// the sanitizer is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 size_t
