@@ -13,6 +13,7 @@
 
 #include "app/controls.h"
 #include "app/core_app.h"
+#include "app/song_loading.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -43,7 +44,7 @@ struct Bench {
   ui::ScriptedDialogs dialogs;
   ui::ImmediatePause pause;
   std::unique_ptr<CoreApp> app;
-  std::unique_ptr<AudioPlayback> audio;
+  AudioPlayback* audio = nullptr;
   QString song;
   bool ok = false;
 
@@ -77,12 +78,10 @@ struct Bench {
     app->context().endProgram = [](int) {};
     app->context().outputDevice = 0;
     if (!app->start()) return;
-    audio = std::make_unique<AudioPlayback>(app->context(), app->lifecycle());
-    audio->connectSignals(app->context());
+    audio = &app->audio();
     ok = true;
   }
   ~Bench() {
-    audio.reset();
     app.reset();
     BASS_Free();
   }
@@ -111,6 +110,21 @@ void BM_AudioSongPreparation(benchmark::State& st) {
   st.counters["syllables"] = double(b.app->context().state.Lyrics.Units.size() - 1);
 }
 BENCHMARK(BM_AudioSongPreparation)->Unit(benchmark::kMillisecond);
+
+// The whole load button: reset of the previous song, the file dialog's answer, dispatch.
+void BM_AudioSongLoadButton(benchmark::State& st) {
+  Bench& b = bench();
+  if (!b.ok) {
+    st.SkipWithError("sox, lame or the window could not be set up");
+    return;
+  }
+  for (auto _ : st) {
+    b.dialogs.chooseFile(b.song);
+    b.app->karaoke().loading.CmdCarica_Click();
+    if (!b.app->window().controls().CmdPlw->isEnabled()) st.SkipWithError("not ready to play");
+  }
+}
+BENCHMARK(BM_AudioSongLoadButton)->Unit(benchmark::kMillisecond);
 
 void BM_AudioSongLoadToPlaying(benchmark::State& st) {
   Bench& b = bench();
