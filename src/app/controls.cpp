@@ -231,7 +231,7 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
                  Qt::AlignLeft | Qt::AlignVCenter);
   for (Label* l : {c.lblM, c.Label5, c.lblS}) l->setFont(clockFont);
   c.lblTime = label(song, "lblTime", none, {146, 156, 70, 16}, "value");
-  c.lblBPM = label(song, "lblBPM", QStringLiteral("Bpm: "), {146, 176, 70, 16}, "value");
+  c.lblBPM = label(song, "lblBPM", QStringLiteral("Bpm: "), {146, 176, 110, 16}, "value");
 
   // Package facts, shown for packages.
   const char* facts[] = {"KPXTitle", "KPXArtista", "KPXEditore", "KPXDisco", "KPXTono"};
