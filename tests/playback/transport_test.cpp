@@ -280,5 +280,21 @@ TEST_F(AudioSongTransport, PauseHoldsThePositionAndAStopWhilePausedLeavesNothing
       << "the first press after a new play pauses";
 }
 
+TEST_F(AudioSongTransport, TheClockAndThePositionFollowAndTheSKeyStops) {
+  const QString song = path("clock.wav");
+  writeWav(song, 4.0);
+  load(song);
+  Controls& c = controls();
+  c.CmdPlw->click();
+  ASSERT_TRUE(pumpUntil([&] { return c.lblS->text() == "01"; }, 3000)) << "elapsed clock";
+  EXPECT_EQ(c.lblM->text(), "00");
+  ASSERT_TRUE(pumpUntil([&] { return c.Sldposition->value() >= 1; }, 2000)) << "monitor";
+
+  QTest::keyClick(&app->window(), Qt::Key_S);
+  EXPECT_EQ(state().PlayChannel, 0u);
+  EXPECT_TRUE(c.CmdPlw->isEnabled());
+  EXPECT_FALSE(c.CmdStw->isEnabled());
+}
+
 }  // namespace
 }  // namespace quorvel::testing
