@@ -249,26 +249,8 @@ void MidiTransport::Cmd_Stop_Click() {
   Controls* c = ctx_.controls;
   if (!c) return;
   setOn(c->CmdPause, false);
-  display_.clearPane();
   if (c->Sldposition) c->Sldposition->setValue(0);
-
-  stop(c->TimTps);
-  stop(c->Timer1);
-  stop(c->tmrSpectrum);
-  if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
-  s.StreamReady = false;
-
-  setOn(c->MnuExit, true);
-  setOn(c->MnuFile, true);
-  setOn(c->MnuOpenSong, true);
-  setOn(c->CmdCarica, true);
-  setOn(c->Cmd_play, true);
-  setOn(c->Cmd_Stop, false);
-  setOn(c->mnutil, true);
-  setOn(c->cvmenu, true);
-  setOn(c->wavp3, true);
-  life_.Clear();
-
+  releaseSong();
   if (s.RecordArmed) {
     // Cancel or Yes there end the click with the recording's own sequence.
     if (ctx_.entry.FinishRecording && ctx_.entry.FinishRecording(QStringLiteral("RECORDER")))
@@ -283,13 +265,22 @@ void MidiTransport::MidiEnd() {
   Controls* c = ctx_.controls;
   if (s.RecordArmed || !c) return;
   s.StreamEnded = false;
+  releaseSong();
+  setOn(c->CmdRec, true);
+  s.MidiMode = false;
+}
+
+// What stop and the end of the song share: the stream goes, the menus and the
+// load and play buttons come back.
+void MidiTransport::releaseSong() {
+  PlayerState& s = ctx_.state;
+  Controls* c = ctx_.controls;
   display_.clearPane();
   stop(c->TimTps);
   stop(c->Timer1);
   stop(c->tmrSpectrum);
   if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
   s.StreamReady = false;
-
   setOn(c->MnuExit, true);
   setOn(c->MnuFile, true);
   setOn(c->MnuOpenSong, true);
@@ -299,10 +290,7 @@ void MidiTransport::MidiEnd() {
   setOn(c->CmdCarica, true);
   setOn(c->Cmd_play, true);
   setOn(c->Cmd_Stop, false);
-
   life_.Clear();
-  setOn(c->CmdRec, true);
-  s.MidiMode = false;
 }
 
 void MidiTransport::tmrMidiTest_Timer() {

@@ -43,6 +43,8 @@ class MidiTransport {
   void setEndWaitMs(int ms);
 
  private:
+  void releaseSong();
+
   AppContext& ctx_;
   AppLifecycle& life_;
   LyricsDisplay& display_;
