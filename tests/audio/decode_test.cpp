@@ -113,3 +113,30 @@ TEST(AudioDecode, SharedMp3Files) {
     }
   }
 }
+
+// A 48 kHz backing keeps its top octave and does not fold what lies above 22.05 kHz
+// back into the audible band.
+TEST(AudioDecode, OtherRatesAreResampledBandLimited) {
+  struct Case {
+    double hz;
+    double minDb, maxDb;  // output level relative to the input tone
+  } cases[] = {{1000, -0.1, 0.1}, {18000, -0.5, 0.1}, {23000, -200, -40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hz);
+    const auto path = writeWav("decode_48k_" + std::to_string(int(c.hz)) + ".wav",
+                               sine(c.hz, 1.0, 0.5, 48000), 48000, 2, true);
+    const HSTREAM h =
+        BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    ASSERT_NE(h, 0u);
+    const auto out = decodeAll(h);
+    BASS_StreamFree(h);
+    ASSERT_NEAR(out.size() / 2.0, 44100, 2);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 2 * 2000; i + 2 * 2000 < out.size(); ++i, ++n) sum += double(out[i]) * out[i];
+    const double rms = std::sqrt(sum / double(n));
+    const double db = 20 * std::log10(std::max(rms, 1e-12) / (0.5 / std::sqrt(2.0)));
+    EXPECT_GE(db, c.minDb);
+    EXPECT_LE(db, c.maxDb);
+  }
+}

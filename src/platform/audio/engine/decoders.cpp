@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/dsp/resampler.h"
 #include "platform/audio/engine/engine.h"
 
 namespace quorvel::audio {
@@ -249,7 +250,7 @@ class Mp3Decoder final : public Decoder {
   std::vector<float> tmp_;
 };
 
-// ---- the Source: positions at 44100 Hz, linear resampling when the file differs --------
+// ---- the Source: positions at 44100 Hz, band-limited resampling when the file differs ----
 class FileSource final : public Source {
  public:
   explicit FileSource(std::unique_ptr<Decoder> d) : dec_(std::move(d)) {
@@ -258,23 +259,12 @@ class FileSource final : public Source {
     length_ = dec_->rate() == static_cast<long>(kRate)
                   ? dec_->length()
                   : static_cast<int64_t>(std::floor(len / step_));
+    if (step_ != 1.0) rs_.setRatio(step_);
   }
   size_t read(float* out, size_t frames, SyncSink&) override {
     frames =
         static_cast<size_t>(std::clamp<int64_t>(length_ - pos_, 0, static_cast<int64_t>(frames)));
-    size_t got;
-    if (step_ == 1.0) {
-      got = dec_->read(out, frames);
-    } else {
-      got = 0;
-      while (got < frames && fill()) {
-        const double t = frac_ - static_cast<double>(srcBase_);
-        out[2 * got] = static_cast<float>(a_[0] + (b_[0] - a_[0]) * t);
-        out[2 * got + 1] = static_cast<float>(a_[1] + (b_[1] - a_[1]) * t);
-        ++got;
-        frac_ += step_;
-      }
-    }
+    const size_t got = step_ == 1.0 ? dec_->read(out, frames) : resampled(out, frames);
     pos_ += static_cast<int64_t>(got);
     return got;
   }
@@ -285,9 +275,11 @@ class FileSource final : public Source {
     if (step_ == 1.0) {
       if (!dec_->seek(frame)) return false;
     } else {
-      frac_ = static_cast<double>(frame) * step_;
-      if (!dec_->seek(static_cast<int64_t>(std::floor(frac_)))) return false;
-      primed_ = false;
+      if (!dec_->seek(static_cast<int64_t>(std::floor(static_cast<double>(frame) * step_))))
+        return false;
+      rs_.clear();
+      eof_ = false;
+      tailFlushed_ = false;
     }
     pos_ = frame;
     return true;
@@ -297,56 +289,37 @@ class FileSource final : public Source {
   DWORD origChans() const override { return dec_->chans(); }
 
  private:
-  // Makes (a_, b_) the native frames around frac_; false at the end of the file.
-  bool fill() {
-    float f[2];
-    if (!primed_) {
-      srcBase_ = static_cast<int64_t>(std::floor(frac_));
-      natPos_ = natCount_ = 0;
-      if (!nextNative(a_)) return false;
-      eof_ = !nextNative(b_);
-      if (eof_) std::copy(a_, a_ + 2, b_);
-      primed_ = true;
-    }
-    while (frac_ >= static_cast<double>(srcBase_ + 1)) {
-      if (eof_) return false;
-      std::copy(b_, b_ + 2, a_);
-      if (nextNative(f)) {
-        std::copy(f, f + 2, b_);
-      } else {
-        eof_ = true;
+  // Files at another rate (48 kHz backings, 22 kHz samples) go through the same
+  // band-limited resampler as key changes: a linear one folds the top octave back down.
+  size_t resampled(float* out, size_t frames) {
+    size_t got = 0;
+    while (got < frames) {
+      got += rs_.produce(out + 2 * got, frames - got);
+      if (got >= frames) break;
+      if (eof_) {
+        if (tailFlushed_) break;
+        rs_.flushTail();
+        tailFlushed_ = true;
+        continue;
       }
-      ++srcBase_;
+      const size_t n = dec_->read(nat_.data(), nat_.size() / 2);
+      if (n == 0) {
+        eof_ = true;
+        continue;
+      }
+      rs_.put(nat_.data(), n);
     }
-    return true;
-  }
-
-  // One native frame, from a block buffer.
-  bool nextNative(float* f) {
-    if (natPos_ == natCount_) {
-      natCount_ = dec_->read(nat_.data(), nat_.size() / 2);
-      natPos_ = 0;
-      if (natCount_ == 0) return false;
-    }
-    f[0] = nat_[2 * natPos_];
-    f[1] = nat_[2 * natPos_ + 1];
-    ++natPos_;
-    return true;
+    return got;
   }
 
   std::unique_ptr<Decoder> dec_;
-  std::vector<float> nat_ = std::vector<float>(2048);
-  size_t natPos_ = 0;
-  size_t natCount_ = 0;
+  std::vector<float> nat_ = std::vector<float>(2 * 2048);
   double step_ = 1.0;
   int64_t length_ = 0;
   int64_t pos_ = 0;
-  // resampler state: a_ = native frame srcBase_, b_ = the next one, frac_ = read point
-  int64_t srcBase_ = 0;
-  double frac_ = 0.0;
-  float a_[2] = {0, 0}, b_[2] = {0, 0};
-  bool primed_ = false;
+  dsp::VariableResampler rs_;
   bool eof_ = false;
+  bool tailFlushed_ = false;
 };
 
 std::string widePathToUtf8(const wchar_t* w) {
