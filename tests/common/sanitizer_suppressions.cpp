@@ -2,7 +2,7 @@
 // libpulse (behind ALSA's pulse plugin) shares memory pools between threads through its
 // own lock-free structures, which ThreadSanitizer cannot see into; FluidSynth loads
 // SoundFont samples with OpenMP, whose uninstrumented runtime (libgomp) looks racy to it;
-// ALSA plugin modules keep a few allocations of their dependencies until exit.
+// ALSA plugin modules and fontconfig keep a few allocations until exit.
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libpulsecommon\n"
          "race:libpulse.so\n"
@@ -11,6 +11,7 @@ extern "C" const char* __tsan_default_suppressions() {
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libpango\n"
+         "leak:libfontconfig\n"
          "leak:libasound_module\n"
          "leak:<unknown module>\n";
 }
