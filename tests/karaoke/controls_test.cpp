@@ -138,25 +138,23 @@ TEST_F(MidiControlsTest, MelodyGuideOffKeepsChannelThreeMutedAgainstTheFilesVolu
   EXPECT_FALSE(c().CmdOn->isHidden());
   EXPECT_TRUE(c().CmdOff->isHidden());
 
-  // The file turns the channel up every 100 ms; the monitor mutes it again within its
-  // half-second tick.
-  using clock = std::chrono::steady_clock;
-  clock::duration longestLoud{};
+  // The file turns the channel up every 100 ms; every monitor tick mutes it again. Counted
+  // in ticks, not wall time, so a loaded machine's late timers do not matter.
+  int ticks = 0, loudAfterTick = 0;
   bool sawLoud = false;
-  clock::time_point loudSince{};
-  bool loud = false;
-  const auto until = clock::now() + std::chrono::milliseconds(2500);
-  while (clock::now() < until) {
+  const auto probe = QObject::connect(c().tmrMidiTest, &QTimer::timeout, [&] {
+    ++ticks;  // runs after the monitor's own handler, connected first
+    if (event(3, MIDI_EVENT_VOLUME) != 0) ++loudAfterTick;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  while (std::chrono::steady_clock::now() < until) {
     runEvents(5);
-    const bool now = event(3, MIDI_EVENT_VOLUME) != 0;
-    if (now && !loud) loudSince = clock::now();
-    if (!now && loud) longestLoud = std::max(longestLoud, clock::now() - loudSince);
-    loud = now;
-    sawLoud = sawLoud || now;
+    sawLoud = sawLoud || event(3, MIDI_EVENT_VOLUME) != 0;
   }
-  if (loud) longestLoud = std::max(longestLoud, clock::now() - loudSince);
+  QObject::disconnect(probe);
   EXPECT_TRUE(sawLoud) << "the file's volume events never arrived; the test shows nothing";
-  EXPECT_LT(longestLoud, std::chrono::milliseconds(650));
+  EXPECT_GE(ticks, 2);
+  EXPECT_EQ(loudAfterTick, 0);
   k().transport.tmrMidiTest_Timer();
   EXPECT_EQ(event(3, MIDI_EVENT_VOLUME), 0u);
 }
