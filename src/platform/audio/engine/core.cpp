@@ -130,8 +130,8 @@ bool isDecode(const Channel& c) {
 }
 
 // What is rendered ahead of the device belongs to the old state of a channel that was just
-// stopped, paused or moved: skip it, so the change is heard at once instead of ~70 ms
-// later. Only when no other channel plays, since their audio is in the same ring.
+// stopped or moved: skip it, so the change is heard at once instead of ~70 ms later. Only when no
+// other channel plays, since their audio is in the same ring.
 void dropUnheard(const Channel& changed) {
   Output* o = eng().out;
   if (!o || isDecode(changed)) return;
@@ -816,8 +816,9 @@ BOOL BASS_ChannelPause(DWORD handle) {
   if (!c) return 0;
   if (isDecode(*c)) return fail(BASS_ERROR_DECODE);
   if (c->state.load() != BASS_ACTIVE_PLAYING) return fail(BASS_ERROR_NOPLAY);
+  // What was rendered ahead plays out: dropping it would lose that much of the song at
+  // resume, since the source has already moved past it.
   c->state.store(BASS_ACTIVE_PAUSED);
-  dropUnheard(*c);
   return ok();
 }
 
