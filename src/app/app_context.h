@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "app/app_folder.h"
+#include "app/meter_bitmap.h"
 #include "app/player_state.h"
-#include "app/spectrum_bitmap.h"
 
 class QWidget;
 

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "app/controls.h"
-#include "app/spectrum_bitmap.h"
+#include "app/meter_bitmap.h"
 #include "core_fixture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

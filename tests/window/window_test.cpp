@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "app/forms/form1.h"
-#include "app/forms/frm_live_spec.h"
+#include "app/forms/level_window.h"
 #include "app/frm_main.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

@@ -1,4 +1,4 @@
-#include "app/forms/frm_live_spec.h"
+#include "app/forms/level_window.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/spectrum_bitmap.h"
+#include "app/meter_bitmap.h"
 
 namespace quorvel {
 
