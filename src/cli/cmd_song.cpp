@@ -81,15 +81,9 @@ LyricTimeline audioLyrics(const QString& path) {
   LyricTimeline tl;
   const Mp3Info info = mMP3::ReadMp3Info(path);
   switch (sylt::audioLyricSource(info)) {
-    case sylt::AudioLyricSource::Lyrics3: {
-      // The builder drops what follows the last CR (it expects lines read from a file,
-      // each closed by CR LF); a Lyrics3 field usually leaves its last line open.
-      QString text = trimSpaces(info.Lyrics3Text);
-      if (!text.endsWith(QLatin1Char('\r')) && !text.endsWith(QLatin1String("\r\n")))
-        text += QLatin1String("\r\n");
-      Show_Lyrics(text, tl);
+    case sylt::AudioLyricSource::Lyrics3:
+      Show_Lyrics(lyrics3Text(info.Lyrics3Text), tl);
       break;
-    }
     case sylt::AudioLyricSource::None:
       break;
     case sylt::AudioLyricSource::Sylt:

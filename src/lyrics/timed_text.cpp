@@ -49,6 +49,13 @@ std::optional<QString> Chargement_Paroles(const QString& lrcPath) {
   return out;
 }
 
+QString lyrics3Text(const QString& field) {
+  QString text = trimSpaces(field);
+  if (!text.isEmpty() && !text.endsWith(u'\r') && !text.endsWith(u'\n'))
+    text += QLatin1String("\r\n");
+  return text;
+}
+
 bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
   if (trimSpaces(text).isEmpty() || !text.contains(u'[')) return false;
 

@@ -21,4 +21,9 @@ QString trimSpaces(const QString& text);
 // tag leaves the timeline as it was.
 bool Show_Lyrics(const QString& text, LyricTimeline& timeline);
 
+// A Lyrics3 lyrics field as Show_Lyrics takes it: trimmed of spaces, its last line closed.
+// The builder keeps only lines ended by a line end, as a file gives them; a Lyrics3 field
+// usually leaves its last line open.
+QString lyrics3Text(const QString& field);
+
 }  // namespace quorvel

@@ -40,15 +40,9 @@ void AudioLyrics::Load_File_Tags() {
     if (c->GENERE) c->GENERE->clear();
   }
   switch (sylt::audioLyricSource(info_)) {
-    case sylt::AudioLyricSource::Lyrics3: {
-      // The builder keeps only lines closed by a line end, as a file gives them; a
-      // Lyrics3 field usually leaves its last line open.
-      QString text = info_.Lyrics3Text;
-      if (!text.endsWith(QLatin1Char('\r')) && !text.endsWith(QLatin1Char('\n')))
-        text += QLatin1String("\r\n");
-      if (Show_Lyrics(text, s.Lyrics)) startLyricTimers(true);
+    case sylt::AudioLyricSource::Lyrics3:
+      if (Show_Lyrics(lyrics3Text(info_.Lyrics3Text), s.Lyrics)) startLyricTimers(true);
       break;
-    }
     case sylt::AudioLyricSource::None:
       // A Lyrics3 tag without usable lyrics still hides the SYLT frame.
       break;
