@@ -27,15 +27,6 @@ namespace {
 
 constexpr double kBpmSeconds = 30.0;
 
-// Used until the shared end notification is wired: mark the end for the monitor timer and
-// free the channel that ended (only if it is still the playing one).
-void markEnd(HSYNC, DWORD channel, DWORD, void* user) {
-  auto* s = static_cast<PlayerState*>(user);
-  HSTREAM expected = channel;
-  if (s->PlayChannel.compare_exchange_strong(expected, 0)) BASS_StreamFree(channel);
-  s->StreamEnded = true;
-}
-
 void show(QWidget* w, bool on) {
   if (w) w->setVisible(on);
 }
@@ -198,8 +189,6 @@ void AudioTransport::CmdPlw_Click() {
 
   if (hooks.endSyncProc)
     BASS_ChannelSetSync(tempo, BASS_SYNC_END, 0, hooks.endSyncProc, hooks.endSyncUser);
-  else
-    BASS_ChannelSetSync(tempo, BASS_SYNC_END, 0, markEnd, &s);
 
   const double seconds =
       BASS_ChannelBytes2Seconds(tempo, BASS_ChannelGetLength(tempo, BASS_POS_BYTE));

@@ -32,8 +32,8 @@ struct AudioTransportHooks {
   std::function<void()> ModAudio;
   std::function<void()> applyVocalRemover;  // when Chkrem is ticked at play
   std::function<void()> applyBassBoost;     // bass boost and gain, both sliders
-  // The end notification of the tempo stream. Without one the transport's own marks the
-  // end (StreamEnded, PlayChannel freed) for the monitor timer to pick up.
+  // The end notification of the tempo stream (the MIDI transport's EndSyncProc, shared by
+  // every song kind).
   SYNCPROC* endSyncProc = nullptr;
   void* endSyncUser = nullptr;
 };
