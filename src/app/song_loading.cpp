@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/app_context.h"
+#include "app/control_ops.h"
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/lifecycle.h"
@@ -22,12 +23,6 @@ namespace quorvel {
 
 namespace {
 
-void setOn(QWidget* w, bool on) {
-  if (w) w->setEnabled(on);
-}
-void setShown(QWidget* w, bool shown) {
-  if (w) w->setVisible(shown);
-}
 void setValue(Slider* s, int v) {
   if (s) s->setValue(v);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/control_ops.h"
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/lifecycle.h"
@@ -28,21 +29,6 @@ namespace {
 
 constexpr double kTicksPerSliderUnit = 120;
 
-void setShown(QWidget* w, bool shown) {
-  if (w) w->setVisible(shown);
-}
-void setOn(QWidget* w, bool on) {
-  if (w) w->setEnabled(on);
-}
-void setOn(QAction* a, bool on) {
-  if (a) a->setEnabled(on);
-}
-void start(QTimer* t) {
-  if (t) t->start();
-}
-void stop(QTimer* t) {
-  if (t) t->stop();
-}
 // Shown by its own flag, whether or not the window is on screen.
 bool shownFlag(const QWidget* w) {
   return w && !w->isHidden();

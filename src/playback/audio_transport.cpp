@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/control_ops.h"
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/lifecycle.h"
@@ -27,21 +28,6 @@ namespace {
 
 constexpr double kBpmSeconds = 30.0;
 
-void show(QWidget* w, bool on) {
-  if (w) w->setVisible(on);
-}
-void enable(QWidget* w, bool on) {
-  if (w) w->setEnabled(on);
-}
-void enable(QAction* a, bool on) {
-  if (a) a->setEnabled(on);
-}
-void stopTimer(QTimer* t) {
-  if (t) t->stop();
-}
-void startTimer(QTimer* t) {
-  if (t) t->start();
-}
 void call(const std::function<void()>& f) {
   if (f) f();
 }
@@ -81,48 +67,48 @@ void AudioTransport::prepareCommon() {
   Controls& c = *ctx_.controls;
   call(ctx_.entry.KPXTagClear);
   call(ctx_.entry.ClearKPX);
-  show(c.LblMidi, false);
-  show(c.CmdOn, false);
-  show(c.CmdOff, false);
+  setShown(c.LblMidi, false);
+  setShown(c.CmdOn, false);
+  setShown(c.CmdOff, false);
   if (c.Check1[3]) c.Check1[3]->setChecked(false);
-  enable(c.Check1[3], false);
-  enable(c.Slider2[3], false);
-  enable(c.SldMidi, false);
+  setOn(c.Check1[3], false);
+  setOn(c.Slider2[3], false);
+  setOn(c.SldMidi, false);
 
-  show(c.Vscroll1, false);
-  show(c.HscrollTempo, false);
-  show(c.LblToneM, false);
-  show(c.LblPitch, false);
-  show(c.SldMp3[0], true);
-  show(c.SldMp3[1], true);
-  show(c.LblTone, true);
-  enable(c.SldTempo, false);
-  enable(c.LblTempo, false);
-  show(c.SldVolume, true);
-  show(c.Sldvol, false);
-  show(c.Cmd_play, false);
+  setShown(c.Vscroll1, false);
+  setShown(c.HscrollTempo, false);
+  setShown(c.LblToneM, false);
+  setShown(c.LblPitch, false);
+  setShown(c.SldMp3[0], true);
+  setShown(c.SldMp3[1], true);
+  setShown(c.LblTone, true);
+  setOn(c.SldTempo, false);
+  setOn(c.LblTempo, false);
+  setShown(c.SldVolume, true);
+  setShown(c.Sldvol, false);
+  setShown(c.Cmd_play, false);
   clearLyricsPane();
 
-  enable(c.Chkrem, true);
-  show(c.CmdStw, true);
-  enable(c.CmdStw, false);
-  show(c.CmdPlw, true);
-  enable(c.CmdRec, true);
-  enable(c.Cmd_play, false);
+  setOn(c.Chkrem, true);
+  setShown(c.CmdStw, true);
+  setOn(c.CmdStw, false);
+  setShown(c.CmdPlw, true);
+  setOn(c.CmdRec, true);
+  setOn(c.Cmd_play, false);
   life_.dismenu();
 }
 
 void AudioTransport::prepareAudio() {
   Controls& c = *ctx_.controls;
   PlayerState& s = ctx_.state;
-  show(c.LblKPX, false);
-  show(c.LblMidi, false);
-  show(c.LblMp3, true);
+  setShown(c.LblKPX, false);
+  setShown(c.LblMidi, false);
+  setShown(c.LblMp3, true);
   if (c.Check1[3]) c.Check1[3]->setChecked(false);
-  enable(c.Check1[3], false);
-  enable(c.wavp3, false);
-  enable(c.Slider2[3], false);
-  enable(c.SldMidi, false);
+  setOn(c.Check1[3], false);
+  setOn(c.wavp3, false);
+  setOn(c.Slider2[3], false);
+  setOn(c.SldMidi, false);
   if (c.TextR) c.TextR->setText(QStringLiteral("5"));
   clearLyricsPane();
   freePlayChannel();
@@ -133,7 +119,7 @@ void AudioTransport::prepareAudio() {
   s.NextUnit = 0;
 
   lyrics_.Load_File_Tags();
-  enable(c.CmdStw, true);
+  setOn(c.CmdStw, true);
 }
 
 void AudioTransport::PlayAudio() {
@@ -156,25 +142,25 @@ void AudioTransport::CmdPlw_Click() {
     ctx_.dialogs.msgBox(kPremiStop, ui::MsgButtons::Ok, ui::MsgIcon::Question);
     return;
   }
-  enable(c.Chkrem, true);
-  enable(c.CmdPlw, false);
-  enable(c.CmdCarica, false);
+  setOn(c.Chkrem, true);
+  setOn(c.CmdPlw, false);
+  setOn(c.CmdCarica, false);
 
   PlayAudio();
   if (songKind(s.SongPath) == SongKind::Package) return;
 
   if (s.HasSylt) {
     s.HasSylt = false;
-    startTimer(c.Timer1);
-    startTimer(c.tmrSYLTmp3);
+    start(c.Timer1);
+    start(c.tmrSYLTmp3);
   }
 
-  enable(c.CmdPlw, false);
-  enable(c.CmdStw, true);
-  enable(c.CmdRec, false);
+  setOn(c.CmdPlw, false);
+  setOn(c.CmdStw, true);
+  setOn(c.CmdRec, false);
   call(hooks.resetNeutral);
   controls_.resetKeyAndTempo();
-  startTimer(c.tmrPlaybackPosition);
+  start(c.tmrPlaybackPosition);
 
   BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
   // An end the monitor has not picked up yet belongs to the stream before this one; left
@@ -201,13 +187,13 @@ void AudioTransport::CmdPlw_Click() {
     return;
   }
 
-  enable(c.CmdMidi, true);
+  setOn(c.CmdMidi, true);
   if (c.Sldposition) {
     c.Sldposition->setMaximum(int(length));
     c.Sldposition->setValue(0);
   }
-  startTimer(c.tmrMidiTest);
-  startTimer(c.TimTps);
+  start(c.tmrMidiTest);
+  start(c.TimTps);
 
   s.SongFileName = GetFileName(s.SongPath);
   if (hooks.ModAudio && QFileInfo(settingsFile()).isFile()) hooks.ModAudio();
@@ -217,11 +203,11 @@ void AudioTransport::CmdPlw_Click() {
   if (s.RecordArmed) {
     call(ctx_.entry.Encode_Wave);
     if (!s.RecordArmed) {
-      stopTimer(c.tmrSYLTmp3);
-      stopTimer(c.tmrSpectrum);
-      stopTimer(c.tmrPlaybackPosition);
+      stop(c.tmrSYLTmp3);
+      stop(c.tmrSpectrum);
+      stop(c.tmrPlaybackPosition);
       freePlayChannel();
-      enable(c.CmdPlw, true);
+      setOn(c.CmdPlw, true);
       life_.enamenu();
       return;
     }
@@ -232,8 +218,8 @@ void AudioTransport::CmdPlw_Click() {
     BASS_ChannelSetAttribute(s.PlayChannel, BASS_ATTRIB_TEMPO_PITCH, float(c.SldMp3[0]->value()));
 
   BASS_ChannelPlay(s.PlayChannel, FALSE);
-  enable(c.CmdPause, true);
-  startTimer(c.tmrSpectrum);
+  setOn(c.CmdPause, true);
+  start(c.tmrSpectrum);
 
   if (c.Slider3[0]) c.Slider3[0]->setEnabled(false);
   tempo_.chkBPMCallback_Click();
@@ -244,12 +230,12 @@ void AudioTransport::CmdPlw_Click() {
 
 void AudioTransport::stopLyricsAndTimers() {
   Controls& c = *ctx_.controls;
-  stopTimer(c.Timer1);
+  stop(c.Timer1);
   life_.Clear();
   clearLyricsPane();
-  stopTimer(c.tmrSYLTmp3);
-  stopTimer(c.tmrSpectrum);
-  stopTimer(c.tmrPlaybackPosition);
+  stop(c.tmrSYLTmp3);
+  stop(c.tmrSpectrum);
+  stop(c.tmrPlaybackPosition);
 }
 
 void AudioTransport::CmdStw_Click() {
@@ -257,9 +243,9 @@ void AudioTransport::CmdStw_Click() {
   if (!cp) return;
   Controls& c = *cp;
   PlayerState& s = ctx_.state;
-  enable(c.CmdPause, false);
-  enable(c.CmdStw, false);
-  enable(c.CmdRec, true);
+  setOn(c.CmdPause, false);
+  setOn(c.CmdStw, false);
+  setOn(c.CmdRec, true);
   stopLyricsAndTimers();
   tempo_.cancel();
 
@@ -275,15 +261,15 @@ void AudioTransport::CmdStw_Click() {
   s.Paused = false;
 
   if (songKind(s.SongPath) == SongKind::Package) {
-    stopTimer(c.TimTps);
-    stopTimer(c.tmrMidiTest);
-    enable(c.CmdMidi, false);
-    enable(c.BtnMix, true);
+    stop(c.TimTps);
+    stop(c.tmrMidiTest);
+    setOn(c.CmdMidi, false);
+    setOn(c.BtnMix, true);
     if (c.Chkphaser) c.Chkphaser->setChecked(false);
     if (c.ChkRev) c.ChkRev->setChecked(false);
   }
 
-  if (!s.RecordArmed) enable(c.CmdPlw, true);
+  if (!s.RecordArmed) setOn(c.CmdPlw, true);
   life_.enamenu();
   if (s.RecordArmed && ctx_.entry.FinishRecording)
     ctx_.entry.FinishRecording(QStringLiteral("Recorder"));
@@ -295,13 +281,13 @@ void AudioTransport::Mp3End() {
   PlayerState& s = ctx_.state;
   if (s.RecordArmed) return;
   Controls& c = *cp;
-  enable(c.CmdStw, false);
-  enable(c.CmdRec, true);
+  setOn(c.CmdStw, false);
+  setOn(c.CmdRec, true);
   stopLyricsAndTimers();
   tempo_.cancel();
   freePlayChannel();
   s.Paused = false;
-  enable(c.CmdPlw, true);
+  setOn(c.CmdPlw, true);
   life_.enamenu();
 }
 
