@@ -148,7 +148,13 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
   };
   const HRECORD r = BASS_RecordStart(44100, 2, 0, proc, &cap);
   ASSERT_NE(r, 0u);
-  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  size_t atPlay;
+  {
+    std::lock_guard lk(cap.m);
+    atPlay = cap.left.size();
+    ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   size_t atStop;
   {
@@ -159,13 +165,21 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   BASS_ChannelStop(r);
   std::lock_guard lk(cap.m);
-  size_t last = 0;
-  for (size_t i = 0; i < cap.left.size(); ++i)
-    if (std::fabs(cap.left[i]) > 0.1f) last = i;
-  ASSERT_GT(last, 44100u / 2) << "tone not captured";
-  // What plays on after Stop is the device's own latency, not the ~70 ms rendered ahead.
-  const double tailMs = (static_cast<double>(last) - static_cast<double>(atStop)) * 1000.0 / 44100;
-  EXPECT_LT(tailMs, 45.0);
+  size_t first = 0, last = 0;
+  for (size_t i = atPlay; i < cap.left.size(); ++i) {
+    if (std::fabs(cap.left[i]) <= 0.1f) continue;
+    if (!first) first = i;
+    last = i;
+  }
+  ASSERT_GT(last, first + 44100 / 2) << "tone not captured";
+  // The start is heard after the round trip through the device (its latency plus the
+  // capture's); the stop must be heard after the same round trip, not ~70 ms later for
+  // what was rendered ahead.
+  const auto ms = [](size_t from, size_t to) {
+    return (static_cast<double>(to) - static_cast<double>(from)) * 1000.0 / 44100;
+  };
+  const double startMs = ms(atPlay, first), tailMs = ms(atStop, last);
+  EXPECT_LT(tailMs, startMs + 30.0) << "start heard after " << startMs << " ms";
   BASS_StreamFree(h);
   BASS_Free();
   BASS_RecordFree();
