@@ -86,6 +86,10 @@ OutputFile::~OutputFile() {
   if (!committed_) discard();
 }
 
+QString OutputFile::shownName() const {
+  return isStandardOutput() ? QStringLiteral("standard output") : target_;
+}
+
 bool OutputFile::isStandardOutput() const {
   return target_ == QLatin1String("-");
 }
@@ -108,7 +112,7 @@ QString OutputFile::finalPath() const {
 
 bool OutputFile::open(QString* error) {
   auto fail = [&](const QString& reason) {
-    if (error) *error = QStringLiteral("cannot write %1: %2").arg(target_, reason);
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(shownName(), reason);
     return false;
   };
   if (fd_ >= 0 || committed_) return fail(QStringLiteral("already opened"));
@@ -175,7 +179,7 @@ bool OutputFile::open(QString* error) {
 
 bool OutputFile::write(const void* data, qint64 size, QString* error) {
   auto fail = [&](int err) {
-    if (error) *error = QStringLiteral("cannot write %1: %2").arg(target_, why(err));
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(shownName(), why(err));
     if (!firstError_) firstError_ = err;
     return false;
   };
@@ -196,7 +200,7 @@ bool OutputFile::write(const void* data, qint64 size, QString* error) {
 
 bool OutputFile::seek(qint64 pos, QString* error) {
   auto fail = [&](int err) {
-    if (error) *error = QStringLiteral("cannot write %1: %2").arg(target_, why(err));
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(shownName(), why(err));
     if (!firstError_) firstError_ = err;
     return false;
   };
@@ -210,7 +214,7 @@ bool OutputFile::seek(qint64 pos, QString* error) {
 
 bool OutputFile::commit(QString* error) {
   auto fail = [&](int err) {
-    if (error) *error = QStringLiteral("cannot write %1: %2").arg(target_, why(err));
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(shownName(), why(err));
     discard();
     return false;
   };

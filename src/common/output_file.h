@@ -33,6 +33,8 @@ class OutputFile {
   QString finalPath() const;
 
  private:
+  QString shownName() const;  // the target as messages name it
+
   QString target_;
   QByteArray final_;  // encoded name of the file the rename replaces
   QByteArray temp_;   // encoded name of the temporary file, empty when there is none

@@ -51,6 +51,10 @@ constexpr int BASS_ERROR_DECODE = 38;
 constexpr int BASS_ERROR_FILEFORM = 41;
 constexpr int BASS_ERROR_ENDED = 45;
 constexpr int BASS_ERROR_UNKNOWN = -1;
+// The WAV writer's own: the output file could not be written (a full disk, an I/O error),
+// and a WAV that would pass the 4 GiB its 32-bit sizes can describe.
+constexpr int BASS_ERROR_WRITE = 1000;
+constexpr int BASS_ERROR_FILELIMIT = 1001;
 
 // ---- config, flags ---------------------------------------------------------
 constexpr DWORD BASS_CONFIG_FLOATDSP = 9;
@@ -261,10 +265,21 @@ HSTREAM BASS_Mixer_StreamCreate(DWORD freq, DWORD chans, DWORD flags);
 BOOL BASS_Mixer_StreamAddChannel(HSTREAM handle, DWORD channel, DWORD flags);
 
 // ---- WAV writer ------------------------------------------------------------------------
-// cmdline is the output file name (UTF-8) for BASS_ENCODE_PCM.
+// cmdline is the output file name (UTF-8) for BASS_ENCODE_PCM, "-" for standard output.
+// The file is written beside the target and replaces it only when BASS_Encode_Stop
+// finishes it. A failed write stops the writer (BASS_Encode_IsActive says
+// BASS_ACTIVE_STOPPED) and BASS_Encode_Stop then returns FALSE with BASS_ERROR_WRITE or
+// BASS_ERROR_FILELIMIT; whatever was at the target stays as it was.
 HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODEPROC* proc,
                           void* user);
 BOOL BASS_Encode_Stop(DWORD handle);
+// Stops like BASS_Encode_Stop but drops what was written: for work given up half-way.
+BOOL BASS_Encode_Discard(DWORD handle);
+// handle: an encoder, or a channel (active when any of its encoders is).
+DWORD BASS_Encode_IsActive(DWORD handle);
+// Why the last BASS_Encode_Start or BASS_Encode_Stop of this thread failed, in words
+// ("cannot write OUT.wav: No space left on device"); empty after a success.
+const char* BASS_Encode_ErrorText();
 
 // ---- MIDI ------------------------------------------------------------------------------
 HSTREAM BASS_MIDI_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,

@@ -1,14 +1,16 @@
-// The WAV writer: what a channel delivers, as 16-bit PCM, written as it is rendered.
-#include <sndfile.h>
-
+// The WAV writer: what a channel delivers, as 16-bit PCM, written as it is rendered through
+// the output step, so a failed or unfinished write leaves the old file as it was.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <unordered_map>
 
+#include "common/output_file.h"
 #include "platform/audio/engine/engine.h"
 
 namespace quorvel::audio {
@@ -37,62 +39,204 @@ void toPcm16(const float* in, int16_t* out, size_t n) {
   }
 }
 
+// RIFF sizes are 32-bit: the RIFF chunk holds 36 bytes of header besides the data, and the
+// data stays whole frames. About 6 h 45 min of 44.1 kHz 16-bit stereo.
+constexpr uint64_t kHeaderBytes = 44;
+constexpr uint64_t kMaxData = (0xFFFFFFFFull - 36) / 4 * 4;
+// Sizes in the header are brought up to date about once a second of audio, so the
+// temporary file of a take cut short by a crash is still a readable WAV.
+constexpr uint64_t kHeaderEvery = uint64_t(kRate) * 4;
+// Sizes for a stream that cannot go back to patch them: "as long as there is data".
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
+
+std::atomic<uint64_t> g_startBytes{0};
+
+void le(uint8_t* p, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+std::array<uint8_t, kHeaderBytes> wavHeader(uint32_t riffSize, uint32_t dataSize) {
+  std::array<uint8_t, kHeaderBytes> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  le(&h[4], riffSize, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  le(&h[16], 16, 4);
+  le(&h[20], 1, 2);  // PCM
+  le(&h[22], kChans, 2);
+  le(&h[24], kRate, 4);
+  le(&h[28], kRate * kChans * 2, 4);
+  le(&h[32], kChans * 2, 2);
+  le(&h[34], 16, 2);
+  std::memcpy(&h[36], "data", 4);
+  le(&h[40], dataSize, 4);
+  return h;
+}
+
 class WavEncoder final : public Encoder {
  public:
-  WavEncoder(SNDFILE* sf, ENCODEPROC* proc, void* user) : sf_(sf), proc_(proc), user_(user) {}
+  WavEncoder(std::unique_ptr<OutputFile> out, QString name, ENCODEPROC* proc, void* user,
+             uint64_t startBytes)
+      : out_(std::move(out)), name_(std::move(name)), proc_(proc), user_(user), data_(startBytes) {}
   ~WavEncoder() override { stop(); }
-  void write(const float* frames, size_t count) override {
-    if (stopped_ || count == 0) return;
-    pcm_.resize(count * 2);
-    toPcm16(frames, pcm_.data(), count * 2);
-    if (sf_) sf_writef_short(sf_, pcm_.data(), static_cast<sf_count_t>(count));
-    if (proc_) proc_(handle, channel, pcm_.data(), static_cast<DWORD>(count * 4), user_);
+
+  // Writes the first header; false with the reason kept.
+  bool begin() {
+    if (!out_) return true;
+    const bool patchable = out_->canSeek();
+    const auto h = patchable ? wavHeader(36, 0) : wavHeader(kUnknownSize, kUnknownSize);
+    QString why;
+    if (!out_->write(h.data(), qint64(h.size()), &why)) return fail(BASS_ERROR_WRITE, why);
+    return true;
   }
+
+  void write(const float* frames, size_t count) override {
+    if (stopped_ || failed() || count == 0) return;
+    const uint64_t bytes = uint64_t(count) * kChans * 2;
+    if (out_ && data_ + bytes > kMaxData) {
+      fail(BASS_ERROR_FILELIMIT,
+           QStringLiteral("cannot write %1: a WAV file holds at most 4 GiB (%2 of audio)")
+               .arg(name_, QStringLiteral("6 h 45 min")));
+      return;
+    }
+    pcm_.resize(count * kChans);
+    toPcm16(frames, pcm_.data(), count * kChans);
+    if (out_) {
+      QString why;
+      if (!out_->write(pcm_.data(), qint64(bytes), &why)) {
+        fail(BASS_ERROR_WRITE, why);
+        return;
+      }
+      data_ += bytes;
+      if (data_ - lastPatch_ >= kHeaderEvery && out_->canSeek()) {
+        if (!patchSizes(&why) || !out_->seek(qint64(kHeaderBytes + data_), &why)) {
+          fail(BASS_ERROR_WRITE, why);
+          return;
+        }
+      }
+    }
+    if (proc_) proc_(handle, channel, pcm_.data(), static_cast<DWORD>(bytes), user_);
+  }
+
   void stop() override {
     if (stopped_) return;
     stopped_ = true;
-    if (sf_) sf_close(sf_);  // writes the final header sizes
-    sf_ = nullptr;
+    if (!out_ || failed()) {
+      if (out_) out_->discard();
+      return;
+    }
+    QString why;
+    if (out_->canSeek() && !patchSizes(&why)) {
+      fail(BASS_ERROR_WRITE, why);
+      out_->discard();
+      return;
+    }
+    if (!out_->commit(&why)) fail(BASS_ERROR_WRITE, why);
+  }
+
+  void abandon() override {
+    stopped_ = true;
+    if (out_) out_->discard();
+  }
+
+  bool active() const override { return !stopped_ && !failed(); }
+  int errorCode() const override { return error_.load(); }
+  std::string errorText() const override {
+    std::lock_guard lk(textLock_);
+    return text_;
   }
 
  private:
-  SNDFILE* sf_;
+  bool failed() const { return error_.load() != BASS_OK; }
+  bool fail(int code, const QString& why) {
+    {
+      std::lock_guard lk(textLock_);
+      text_ = why.toStdString();
+    }
+    error_.store(code);
+    return false;
+  }
+  bool patchSizes(QString* why) {
+    const auto h = wavHeader(uint32_t(36 + data_), uint32_t(data_));
+    lastPatch_ = data_;
+    return out_->seek(4, why) && out_->write(&h[4], 4, why) && out_->seek(40, why) &&
+           out_->write(&h[40], 4, why);
+  }
+
+  std::unique_ptr<OutputFile> out_;
+  QString name_;  // for messages
   ENCODEPROC* proc_;
   void* user_;
+  uint64_t data_;
+  uint64_t lastPatch_ = 0;
   bool stopped_ = false;
+  std::atomic<int> error_{BASS_OK};
+  mutable std::mutex textLock_;
+  std::string text_;
   std::vector<int16_t> pcm_;
 };
 
 }  // namespace
 
-std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user,
-                                        int* error) {
-  SNDFILE* sf = nullptr;
+void setWavWriterStartForTest(uint64_t bytes) {
+  g_startBytes.store(bytes);
+}
+
+std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error,
+                                        std::string* why) {
+  std::unique_ptr<OutputFile> out;
+  const bool toStdout = path && std::strcmp(path, "-") == 0;
+  const QString name = toStdout ? QStringLiteral("standard output") : QString::fromUtf8(path);
   if (path && *path) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = kChans;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    sf = sf_open(path, SFM_WRITE, &info);
-    if (!sf) {
+    out = std::make_unique<OutputFile>(toStdout ? QStringLiteral("-") : name);
+    QString reason;
+    if (!out->open(&reason)) {
       *error = BASS_ERROR_FILEOPEN;
+      if (why) *why = reason.toStdString();
       return nullptr;
     }
-    // Keep the header valid while writing, so a crash leaves a readable file.
-    sf_command(sf, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   } else if (!proc) {
     *error = BASS_ERROR_ILLPARAM;
     return nullptr;
   }
-  return std::make_shared<WavEncoder>(sf, proc, user);
+  auto enc = std::make_shared<WavEncoder>(std::move(out), name, proc, user, g_startBytes.load());
+  if (!enc->begin()) {
+    *error = enc->errorCode();
+    if (why) *why = enc->errorText();
+    return nullptr;
+  }
+  return enc;
 }
 
 }  // namespace quorvel::audio
 
 using namespace quorvel::audio;
 
+namespace {
+thread_local std::string tEncodeError;
+
+// The result of stopping encoders: the first failure among them, if any.
+struct StopResult {
+  int code = BASS_OK;
+  std::string text;
+  void stopped(Encoder& e) {
+    e.stop();
+    if (code == BASS_OK && e.errorCode() != BASS_OK) {
+      code = e.errorCode();
+      text = e.errorText();
+    }
+  }
+};
+
+BOOL finish(const StopResult& r) {
+  tEncodeError = r.text;
+  setError(r.code);
+  return r.code == BASS_OK ? 1 : 0;
+}
+}  // namespace
+
 HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODEPROC* proc,
                           void* user) {
+  tEncodeError.clear();
   auto c = findChannel(handle);
   if (!c || c->isRecord) {
     setError(BASS_ERROR_HANDLE);
@@ -104,7 +248,7 @@ HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODE
     return 0;
   }
   int err = BASS_OK;
-  auto enc = makeWavEncoder(cmdline, proc, user, &err);
+  auto enc = makeWavEncoder(cmdline, proc, user, &err, &tEncodeError);
   if (!enc) {
     setError(err);
     return 0;
@@ -119,28 +263,75 @@ HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODE
 
 BOOL BASS_Encode_Stop(DWORD handle) {
   // handle: a channel (all its encoders) or one encoder.
+  StopResult result;
   if (auto c = findChannel(handle)) {
     std::lock_guard lk(c->lock);
     if (c->encoders.empty()) {
       setError(BASS_ERROR_HANDLE);
       return 0;
     }
-    for (auto& e : c->encoders) e->stop();
+    for (auto& e : c->encoders) result.stopped(*e);
     c->encoders.clear();
-    setError(BASS_OK);
-    return 1;
+    return finish(result);
   }
   bool found = false;
   forEachChannel([&](Channel& c) {
     std::lock_guard lk(c.lock);
     for (auto& e : c.encoders)
       if (e->handle == handle) {
-        e->stop();
+        result.stopped(*e);
         found = true;
       }
     std::erase_if(c.encoders,
                   [&](const std::shared_ptr<Encoder>& e) { return e->handle == handle; });
   });
+  if (!found) {
+    setError(BASS_ERROR_HANDLE);
+    return 0;
+  }
+  return finish(result);
+}
+
+BOOL BASS_Encode_Discard(DWORD handle) {
+  bool found = false;
+  auto drop = [&](Channel& c, bool all) {
+    std::lock_guard lk(c.lock);
+    for (auto& e : c.encoders)
+      if (all || e->handle == handle) {
+        e->abandon();
+        found = true;
+      }
+    std::erase_if(c.encoders,
+                  [&](const std::shared_ptr<Encoder>& e) { return all || e->handle == handle; });
+  };
+  if (auto c = findChannel(handle))
+    drop(*c, true);
+  else
+    forEachChannel([&](Channel& c) { drop(c, false); });
+  tEncodeError.clear();
   setError(found ? BASS_OK : BASS_ERROR_HANDLE);
   return found ? 1 : 0;
+}
+
+DWORD BASS_Encode_IsActive(DWORD handle) {
+  DWORD state = BASS_ACTIVE_STOPPED;
+  bool found = false;
+  auto look = [&](Channel& c, bool all) {
+    std::lock_guard lk(c.lock);
+    for (auto& e : c.encoders)
+      if (all || e->handle == handle) {
+        found = true;
+        if (e->active()) state = BASS_ACTIVE_PLAYING;
+      }
+  };
+  if (auto c = findChannel(handle))
+    look(*c, true);
+  else
+    forEachChannel([&](Channel& c) { look(c, false); });
+  setError(found ? BASS_OK : BASS_ERROR_HANDLE);
+  return state;
+}
+
+const char* BASS_Encode_ErrorText() {
+  return tEncodeError.c_str();
 }

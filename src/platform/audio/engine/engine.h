@@ -99,11 +99,20 @@ class Encoder {
  public:
   virtual ~Encoder() = default;
   virtual void write(const float* frames, size_t count) = 0;
-  virtual void stop() = 0;
+  virtual void stop() = 0;     // finishes the file, or drops it after a failure
+  virtual void abandon() = 0;  // drops the file: the target stays as it was
+  virtual bool active() const = 0;
+  virtual int errorCode() const = 0;  // BASS_OK until a write or the finish failed
+  virtual std::string errorText() const = 0;
   DWORD handle = 0;
   DWORD channel = 0;
 };
-std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error);
+// path "-" writes to standard output. Returns nullptr with *error (and *why) set.
+std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error,
+                                        std::string* why = nullptr);
+// Tests only: WAV writers made after this count their data from `bytes`, so the 4 GiB
+// limit is reached without writing 4 GiB.
+void setWavWriterStartForTest(uint64_t bytes);
 
 // Built-in effects (fx.cpp).
 class FxUnit {
