@@ -15,7 +15,7 @@ QString helpText(const std::vector<Command>& table) {
       "Usage: quorvel-cli COMMAND [ARGS...]\n"
       "       quorvel-cli --help | --version\n"
       "Quorvel's song readers, renderers and converters without the window.\n"
-      "\nCommands:\n");
+      "\nCommands (quorvel-cli COMMAND --help tells more):\n");
   if (table.empty()) t += QStringLiteral("  (none yet)\n");
   for (const Command& c : table) {
     const QString head =
@@ -23,6 +23,11 @@ QString helpText(const std::vector<Command>& table) {
     t += head.leftJustified(28) + QLatin1Char(' ') + QLatin1String(c.summary) + QLatin1Char('\n');
   }
   return t;
+}
+
+QString commandHelpText(const Command& c) {
+  return QStringLiteral("Usage: quorvel-cli %1 %2\n%3")
+      .arg(QLatin1String(c.name), QLatin1String(c.usage), QString::fromUtf8(c.help));
 }
 
 int runCli(const QStringList& args, const std::vector<Command>& table, CliIo& io) {
@@ -44,7 +49,13 @@ int runCli(const QStringList& args, const std::vector<Command>& table, CliIo& io
   }
   for (const Command& c : table) {
     if (first == QLatin1String(c.name)) {
-      const int code = c.run(args.mid(1), io);
+      const QStringList rest = args.mid(1);
+      if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
+        io.out << commandHelpText(c);
+        io.out.flush();
+        return 0;
+      }
+      const int code = c.run(rest, io);
       io.out.flush();
       io.err.flush();
       return code;

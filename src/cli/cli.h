@@ -9,8 +9,9 @@
 namespace quorvel::cli {
 
 struct CliIo {
-  QTextStream& out;  // the command's result (JSON for the data commands)
-  QTextStream& err;  // messages for people
+  QTextStream& out;            // the command's result (JSON for the data commands)
+  QTextStream& err;            // messages for people
+  bool errIsTerminal = false;  // progress bars only for a person watching
 };
 
 // Runs with the arguments after the command name; returns the exit code
@@ -21,6 +22,7 @@ struct Command {
   const char* name;
   const char* usage;  // arguments, e.g. "FILE"
   const char* summary;
+  const char* help;  // what `COMMAND --help` adds below the usage line
   CommandFn run;
 };
 
@@ -31,6 +33,7 @@ const std::vector<Command>& commands();
 int runCli(const QStringList& args, const std::vector<Command>& table, CliIo& io);
 
 QString helpText(const std::vector<Command>& table);
+QString commandHelpText(const Command& command);
 QString versionText();
 
 }  // namespace quorvel::cli

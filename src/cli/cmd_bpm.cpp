@@ -29,15 +29,12 @@ int cmdBpm(const QStringList& args, CliIo& io) {
   if (!chan)
     chan = BASS_MusicLoad(FALSE, wide.c_str(), 0, 0,
                           BASS_STREAM_DECODE | kMusicPrescan | BASS_UNICODE, 0);
-  if (!chan)
-    return failure(io, kCmd,
-                   QStringLiteral("%1: not a playable audio file (%2)").arg(path, bassError()));
+  if (!chan) return failure(io, kCmd, audioOpenFailure(path));
   const float bpm = BASS_FX_BPM_DecodeGet(
       chan, 0.0, 30.0, 0, kBpmBackground | kBpmMult2 | BASS_FX_FREESOURCE, &noProgress, nullptr);
-  const QString why = bassError();
+  const QString why = withBassReason(QStringLiteral("%1: no tempo found").arg(path));
   BASS_StreamFree(chan);  // normally freed by the detection already
-  if (!(bpm > 0))
-    return failure(io, kCmd, QStringLiteral("%1: no tempo found (%2)").arg(path, why));
+  if (!(bpm > 0)) return failure(io, kCmd, why);
   // The player shows the whole part, times the rate ratio (1 without a tempo change).
   io.out << static_cast<long long>(std::trunc(bpm)) << '\n';
   return 0;

@@ -1,16 +1,17 @@
 // quorvel-cli render FILE -o OUT.wav: a song rendered as fast as it decodes, with the
 // key and tempo sliders applied the way the player applies them.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "app/app_folder.h"
 #include "app/file_names.h"
 #include "cli/cmd_song.h"
+#include "cli/progress.h"
 #include "midi/midi_adjust.h"
 
 namespace quorvel::cli {
@@ -67,42 +68,68 @@ bool parseArgs(const QStringList& args, RenderArgs& r, CliIo& io, int& code) {
   }
   if (r.file.isEmpty()) return fail(QStringLiteral("no FILE given"));
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.wav)"));
+  if (r.out != QLatin1String("-") && !r.out.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+    return fail(
+        QStringLiteral("the output is a WAV file, so its name ends in .wav: %1").arg(r.out));
   return true;
 }
 
-// Pulls `channel` to its end through the layer's WAV writer into a file beside `out`,
-// which replaces `out` only once the render is complete.
-int pullToWav(CliIo& io, DWORD channel, const QString& out) {
-  const QFileInfo target(out);
-  if (target.isDir()) return failure(io, kCmd, QStringLiteral("%1: is a folder").arg(out));
-  QTemporaryFile part(target.absolutePath() + QStringLiteral("/.quorvel-render-XXXXXX.wav"));
-  if (!part.open())
+// The channel's length in seconds; 0 when it has none.
+double seconds(DWORD channel) {
+  const QWORD bytes = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
+  if (bytes == ~QWORD{0}) return 0;
+  const double s = BASS_ChannelBytes2Seconds(channel, bytes);
+  return s > 0 ? s : 0;
+}
+
+// The most a 16-bit stereo WAV holds: its sizes are 32-bit.
+constexpr double kWavMaxSeconds = double((0xFFFFFFFFull - 36) / 4) / 44100;
+
+QString encodeFailure() {
+  return QStringLiteral("%1 (BASS error %2)")
+      .arg(QString::fromUtf8(BASS_Encode_ErrorText()))
+      .arg(BASS_ErrorGetCode());
+}
+
+// Pulls `channel` to its end through the layer's WAV writer, which replaces `out` only
+// with the complete render. `planned` is the render's length in seconds as far as the
+// song tells it; a song longer than a WAV holds is refused before anything is written.
+int pullToWav(CliIo& io, DWORD channel, const RenderArgs& r, double planned) {
+  const QString& out = r.out;
+  if (planned > kWavMaxSeconds)
     return failure(io, kCmd,
-                   QStringLiteral("%1: cannot write there (%2)").arg(out, part.errorString()));
-  part.close();
-  const QByteArray partPath = QFile::encodeName(part.fileName());
-  if (!BASS_Encode_Start(channel, partPath.constData(), BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT,
-                         nullptr, nullptr))
-    return failure(io, kCmd, QStringLiteral("%1: cannot write (%2)").arg(out, bassError()));
+                   QStringLiteral("%1: the render would last %2, longer than a WAV file can hold "
+                                  "(%3); nothing was written")
+                       .arg(out == QLatin1String("-") ? QStringLiteral("standard output") : out,
+                            clockText(planned), clockText(kWavMaxSeconds)));
+  const QByteArray target = out.toUtf8();
+  const HENCODE enc = BASS_Encode_Start(channel, target.constData(),
+                                        BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr);
+  if (!enc) return failure(io, kCmd, encodeFailure());
+
+  Progress progress(io, QStringLiteral("rendering"), planned);
   std::vector<float> buf(2 * 16384);
+  double done = 0;
   for (;;) {
     const DWORD got = BASS_ChannelGetData(
         channel, buf.data(), static_cast<DWORD>(buf.size() * sizeof(float)) | BASS_DATA_FLOAT);
     if (got == ~DWORD{0}) {
       if (BASS_ErrorGetCode() == BASS_ERROR_ENDED) break;
-      BASS_Encode_Stop(channel);
-      return failure(io, kCmd, QStringLiteral("decoding failed (%1)").arg(bassError()));
+      const QString why = withBassReason(QStringLiteral("%1: decoding stopped").arg(r.file));
+      BASS_Encode_Discard(enc);
+      progress.end();
+      return failure(io, kCmd, why);
     }
+    // A writer that failed (a full disk, the size limit) stops the work at once.
+    if (BASS_Encode_IsActive(enc) != BASS_ACTIVE_PLAYING) break;
+    done += double(got) / (2 * sizeof(float) * 44100);
+    progress.update(done);
   }
-  BASS_Encode_Stop(channel);
-  std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(partPath.toStdString()),
-                          std::filesystem::path(QFile::encodeName(out).toStdString()), ec);
-  if (ec)
-    return failure(
-        io, kCmd,
-        QStringLiteral("%1: cannot write (%2)").arg(out, QString::fromStdString(ec.message())));
-  part.setAutoRemove(false);
+  if (!BASS_Encode_Stop(enc)) {
+    progress.end();
+    return failure(io, kCmd, encodeFailure());
+  }
+  progress.finish(done);
   return 0;
 }
 
@@ -127,12 +154,12 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
   const HSOUNDFONT font = BASS_MIDI_FontInit(fontUtf8.constData(), 0);
   if (!font)
     return failure(io, kCmd,
-                   QStringLiteral("%1: not a usable SoundFont (%2)").arg(fontPath, bassError()));
+                   withBassReason(QStringLiteral("%1: not a usable SoundFont").arg(fontPath)));
   const HSTREAM stream = openMidiDecode(r.file);
   if (!stream) {
+    const QString why = midiOpenFailure(r.file);
     BASS_MIDI_FontFree(font);
-    return failure(io, kCmd,
-                   QStringLiteral("%1: Can't play the file (%2)").arg(r.file, bassError()));
+    return failure(io, kCmd, why);
   }
   const BASS_MIDI_FONT entry{font, -1, 0};
   BASS_MIDI_StreamSetFonts(stream, &entry, 1);
@@ -148,7 +175,8 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
   midi::sendTranspose(stream, midi::semitonesForKeySlider(keySlider));
   midi::ScaleFileTempo(stream, factor.load(), fileTempo, false);
 
-  const int code = pullToWav(io, stream, r.out);
+  // Every tempo of the file is scaled by the factor, and so is the length.
+  const int code = pullToWav(io, stream, r, seconds(stream) * factor.load());
   BASS_StreamFree(stream);  // before keeper goes
   BASS_MIDI_FontFree(font);
   return code;
@@ -156,19 +184,18 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
 
 int renderAudio(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
   const HSTREAM source = openAudioDecode(r.file);
-  if (!source)
-    return failure(io, kCmd,
-                   QStringLiteral("%1: not a playable audio file (%2)").arg(r.file, bassError()));
+  if (!source) return failure(io, kCmd, audioOpenFailure(r.file));
   const HSTREAM tempo = BASS_FX_TempoCreate(source, BASS_STREAM_DECODE | BASS_FX_FREESOURCE);
   if (!tempo) {
+    const QString why = withBassReason(QStringLiteral("%1: cannot change its tempo").arg(r.file));
     BASS_StreamFree(source);
-    return failure(io, kCmd, QStringLiteral("no tempo stream (%1)").arg(bassError()));
+    return failure(io, kCmd, why);
   }
   // SldMp3(1) in percent as it stands, SldMp3(0) floored to whole semitones.
   BASS_ChannelSetAttribute(tempo, BASS_ATTRIB_TEMPO, static_cast<float>(tempoSlider));
   BASS_ChannelSetAttribute(tempo, BASS_ATTRIB_TEMPO_PITCH,
                            static_cast<float>(std::floor(keySlider)));
-  const int code = pullToWav(io, tempo, r.out);
+  const int code = pullToWav(io, tempo, r, seconds(tempo) * 100 / (100 + tempoSlider));
   BASS_StreamFree(tempo);
   return code;
 }
@@ -206,6 +233,10 @@ int cmdRender(const QStringList& args, CliIo& io) {
                           .arg(*r.key));
 
   if (const QString why = unreadableReason(r.file); !why.isEmpty()) return failure(io, kCmd, why);
+  if (r.out == QLatin1String("-") && isatty(STDOUT_FILENO))
+    return failure(io, kCmd,
+                   QStringLiteral("will not write a WAV to the terminal: redirect standard "
+                                  "output (-o - > OUT.wav) or name a file"));
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
   return isMidi ? renderMidi(io, r, *tempo, *key) : renderAudio(io, r, *tempo, *key);

@@ -54,8 +54,68 @@ QString unreadableReason(const QString& path) {
   return {};
 }
 
+static QString bassWords(int code) {
+  switch (code) {
+    case BASS_OK:
+      return QStringLiteral("no error");
+    case BASS_ERROR_MEM:
+      return QStringLiteral("not enough memory");
+    case BASS_ERROR_FILEOPEN:
+      return QStringLiteral("the file cannot be opened");
+    case BASS_ERROR_DRIVER:
+    case BASS_ERROR_DEVICE:
+      return QStringLiteral("no usable audio device");
+    case BASS_ERROR_HANDLE:
+      return QStringLiteral("no such stream");
+    case BASS_ERROR_FORMAT:
+      return QStringLiteral("a sample format the player does not handle");
+    case BASS_ERROR_POSITION:
+      return QStringLiteral("a position outside the song");
+    case BASS_ERROR_INIT:
+      return QStringLiteral("the audio layer is not started");
+    case BASS_ERROR_ILLTYPE:
+    case BASS_ERROR_ILLPARAM:
+      return QStringLiteral("an invalid setting");
+    case BASS_ERROR_NOTAVAIL:
+      return QStringLiteral("not available");
+    case BASS_ERROR_DECODE:
+      return QStringLiteral("not a decoding stream");
+    case BASS_ERROR_FILEFORM:
+      return QStringLiteral("a file format the player does not read");
+    case BASS_ERROR_ENDED:
+      return QStringLiteral("the song has ended");
+    case BASS_ERROR_WRITE:
+      return QStringLiteral("the output could not be written");
+    case BASS_ERROR_FILELIMIT:
+      return QStringLiteral("more than a WAV file can hold");
+    default:
+      return QStringLiteral("an unknown problem");
+  }
+}
+
 QString bassError() {
-  return QStringLiteral("BASS error %1").arg(BASS_ErrorGetCode());
+  const int code = BASS_ErrorGetCode();
+  return QStringLiteral("%1 (BASS error %2)").arg(bassWords(code)).arg(code);
+}
+
+QString withBassReason(const QString& what) {
+  return BASS_ErrorGetCode() == BASS_OK ? what : what + QStringLiteral(": ") + bassError();
+}
+
+QString midiOpenFailure(const QString& path) {
+  const int code = BASS_ErrorGetCode();
+  if (code == BASS_ERROR_FILEFORM)
+    return QStringLiteral("%1: not a MIDI file (BASS error %2)").arg(path).arg(code);
+  return withBassReason(QStringLiteral("%1: cannot be played").arg(path));
+}
+
+QString audioOpenFailure(const QString& path) {
+  const int code = BASS_ErrorGetCode();
+  if (code == BASS_ERROR_FILEFORM)
+    return QStringLiteral("%1: not a playable audio file: no audio frames found (BASS error %2)")
+        .arg(path)
+        .arg(code);
+  return withBassReason(QStringLiteral("%1: not a playable audio file").arg(path));
 }
 
 std::optional<double> lengthSeconds(DWORD channel) {
@@ -111,21 +171,17 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& args, So
     song.facts = std::move(load.Facts);
     song.timeline = std::move(load.Words.Timeline);
     stream = openMidiDecode(path);
-    if (!stream)
-      return failure(io, command,
-                     QStringLiteral("%1: Can't play the file (%2)").arg(path, bassError()));
+    if (!stream) return failure(io, command, midiOpenFailure(path));
   } else {
     song.timeline = audioLyrics(path);
     stream = openAudioDecode(path);
-    if (!stream)
-      return failure(io, command,
-                     QStringLiteral("%1: not a playable audio file (%2)").arg(path, bassError()));
+    if (!stream) return failure(io, command, audioOpenFailure(path));
   }
   const std::optional<double> seconds = lengthSeconds(stream);
   BASS_StreamFree(stream);
   if (!seconds)
     return failure(io, command,
-                   QStringLiteral("%1: the song has no length (%2)").arg(path, bassError()));
+                   withBassReason(QStringLiteral("%1: the song has no length").arg(path)));
   song.lengthSeconds = *seconds;
   return 0;
 }

@@ -37,8 +37,14 @@ int failure(CliIo& io, const char* command, const QString& message);
 // Empty when `path` names a readable file, else why not.
 QString unreadableReason(const QString& path);
 
-// The library's last error as text for messages ("BASS error 41").
+// What the library's last error means, in words, with its number in brackets after them:
+// "the file cannot be opened (BASS error 2)".
 QString bassError();
+// `what` failed, and why when the library says: "x.mid: not a MIDI file (BASS error 41)".
+QString withBassReason(const QString& what);
+// Why a song file did not open as a stream, in words.
+QString midiOpenFailure(const QString& path);
+QString audioOpenFailure(const QString& path);
 
 // Seconds of a channel's byte length, rounded halves to even; nullopt without a length.
 std::optional<double> lengthSeconds(DWORD channel);

@@ -235,8 +235,8 @@ TEST_F(CliData, BadArgumentsAndUnreadableFiles) {
       {{"info", dir_.filePath("missing.mid")}, "no such file"},
       {{"lyrics", dir_.filePath("missing.mp3")}, "no such file"},
       {{"info", dir_.filePath("folder.mid")}, "is a folder"},
-      {{"info", garbageMid}, "Can't play the file"},
-      {{"lyrics", garbageMid}, "Can't play the file"},
+      {{"info", garbageMid}, "not a MIDI file"},
+      {{"lyrics", garbageMid}, "not a MIDI file"},
       {{"info", garbageMp3}, "not a playable audio file"},
       {{"bpm", garbageMp3}, "not a playable audio file"},
       {{"render", garbageMid, "-o", out, "--soundfont", song}, "not a usable SoundFont"},
@@ -258,7 +258,7 @@ TEST_F(CliData, BadArgumentsAndUnreadableFiles) {
   }
   EXPECT_FALSE(QFile::exists(out));
   EXPECT_EQ(
-      QDir(dir_.path()).entryList(QStringList{".quorvel-render-*"}, QDir::Hidden | QDir::Files),
+      QDir(dir_.path()).entryList(QStringList{".quorvel-*"}, QDir::Hidden | QDir::Files),
       QStringList{})
       << "no half-written render left behind";
 }
