@@ -1,9 +1,9 @@
 #include "lyrics/timed_text.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 
+#include "common/input_file.h"
 #include "common/text_codec.h"
 
 namespace quorvel {
@@ -34,14 +34,12 @@ QString trimSpaces(const QString& s) {
   return s.mid(b, e - b);
 }
 
-std::optional<QString> Chargement_Paroles(const QString& lrcPath) {
-  QFile file(lrcPath);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
+std::optional<QString> Chargement_Paroles(const QString& lrcPath, QString* error) {
+  const std::optional<QByteArray> bytes = readRegularFile(lrcPath, kMaxTextFileBytes, error);
+  if (!bytes) return std::nullopt;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
   QString out;
-  for (const QString& line : decodeFileText(bytes).split(lineEnd)) {
+  for (const QString& line : decodeFileText(*bytes).split(lineEnd)) {
     if (trimSpaces(line).isEmpty()) continue;
     out += line;
     out += QStringLiteral("\r\n");

@@ -9,8 +9,9 @@
 namespace quorvel {
 
 // Reads an LRC file: its non-blank lines (blank = nothing but spaces), each followed by
-// CR LF. CR LF, LF and CR all end a line. Nullopt when the file cannot be read.
-std::optional<QString> Chargement_Paroles(const QString& lrcPath);
+// CR LF. CR LF, LF and CR all end a line. Nullopt (and why in `error`) when the file
+// cannot be read: only a regular file up to 64 MB is.
+std::optional<QString> Chargement_Paroles(const QString& lrcPath, QString* error = nullptr);
 
 // Leading and trailing spaces removed (tabs and line ends stay), as callers trim the
 // text they hand to Show_Lyrics.

@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "common/input_file.h"
 #include "platform/audio/quorvel_audio.h"
 
 namespace quorvel {
 
 LyricMarks readLyricMarks(const QString& songPath) {
   LyricMarks out;
-  const std::wstring wide = songPath.toStdWString();
+  // Only a regular file goes to the MIDI layer: its open of a FIFO would wait for a writer.
+  if (!inputFileProblem(songPath, kMaxTextFileBytes).isEmpty()) return out;
+  const std::wstring wide = wideFileName(songPath);
   const HSTREAM stream =
       BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_AUTOFREE, 0);
   if (!stream) return out;
@@ -37,7 +40,7 @@ LyricMarks readLyricMarks(const QString& songPath) {
 
 KaraokeLoad GetKaraoke(const QString& songPath, const SongFacts& previous) {
   KaraokeLoad load;
-  load.Facts = readSongFactsFile(songPath, previous);
+  load.Facts = readSongFactsFile(songPath, previous, nullptr, &load.ReadError);
   load.Words = PrepareWordsForDisplay(readLyricMarks(songPath), load.Facts.MsPerTick);
   return load;
 }

@@ -1,8 +1,8 @@
 #include "midi/song_facts.h"
 
-#include <QFile>
 #include <cmath>
 
+#include "common/input_file.h"
 #include "common/text_codec.h"
 
 namespace quorvel {
@@ -145,16 +145,11 @@ SongFacts readSongFacts(const QByteArray& image, const SongFacts& previous) {
   return f;
 }
 
-SongFacts readSongFactsFile(const QString& songPath, const SongFacts& previous, bool* readOk) {
-  QFile file(songPath);
-  bool ok = file.open(QIODevice::ReadOnly);
-  QByteArray image;
-  if (ok) {
-    image = file.readAll();
-    ok = file.error() == QFileDevice::NoError;
-  }
-  if (readOk) *readOk = ok;
-  SongFacts f = readSongFacts(ok ? image : previous.FileImage, previous);
+SongFacts readSongFactsFile(const QString& songPath, const SongFacts& previous, bool* readOk,
+                            QString* error) {
+  const std::optional<QByteArray> image = readRegularFile(songPath, kMaxTextFileBytes, error);
+  if (readOk) *readOk = image.has_value();
+  SongFacts f = readSongFacts(image ? *image : previous.FileImage, previous);
   f.SongFileName = songPath;
   return f;
 }

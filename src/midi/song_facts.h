@@ -31,9 +31,10 @@ struct SongFacts {
 SongFacts readSongFacts(const QByteArray& image, const SongFacts& previous = {});
 
 // Reads `songPath` and fills the facts. An unreadable file keeps the previous image, so
-// the facts are those of the previous song again. `readOk` tells which case happened.
+// the facts are those of the previous song again. `readOk` tells which case happened and
+// `error` why: only a regular file up to kMaxTextFileBytes (64 MB) is read.
 SongFacts readSongFactsFile(const QString& songPath, const SongFacts& previous = {},
-                            bool* readOk = nullptr);
+                            bool* readOk = nullptr, QString* error = nullptr);
 
 // The finders, on the file image, each returning its raw field before padding.
 QString FINDCOSTR(const QByteArray& image);    // author, 20 characters

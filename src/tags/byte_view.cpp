@@ -1,15 +1,84 @@
 #include "tags/byte_view.h"
 
 #include <QFile>
+#include <algorithm>
+
+#include "common/input_file.h"
 
 namespace quorvel::tags {
 
-std::optional<FileBytes> FileBytes::open(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+namespace {
+
+bool readFully(QFile& file, qint64 count, QByteArray& out, QString* error) {
+  out.resize(qsizetype(count));
+  qint64 done = 0;
+  while (done < count) {
+    const qint64 got = file.read(out.data() + done, count - done);
+    if (got < 0) {
+      if (error) *error = file.errorString();
+      return false;
+    }
+    if (got == 0) break;  // shortened while being read: what is there is read
+    done += got;
+  }
+  out.resize(qsizetype(done));
+  return true;
+}
+
+}  // namespace
+
+std::optional<FileBytes> FileBytes::open(const QString& path, size_t headBytes, size_t tailBytes,
+                                         QString* error) {
+  QFile file;
+  if (!openRegularFile(path, file, error)) return std::nullopt;
   FileBytes fb;
-  fb.bytes_ = file.readAll();
+  const auto size = uint64_t(std::max<qint64>(file.size(), 0));
+  fb.size_ = size;
+  if (size <= uint64_t(headBytes) + tailBytes) {
+    if (!readFully(file, qint64(size), fb.head_, error)) return std::nullopt;
+    return fb;
+  }
+  if (!readFully(file, qint64(headBytes), fb.head_, error)) return std::nullopt;
+  if (tailBytes && (!file.seek(qint64(size - tailBytes)) ||
+                    !readFully(file, qint64(tailBytes), fb.tail_, error)))
+    return std::nullopt;
   return fb;
+}
+
+ByteCursor FileBytes::cursor() const {
+  ByteCursor c{head()};
+  if (uint64_t(head_.size()) + uint64_t(tail_.size()) < size_) {
+    c.tail = {tail_.constData(), size_t(tail_.size())};
+    c.fileSize = size_t(size_);
+    c.split = true;
+  }
+  return c;
+}
+
+std::optional<bool> fileContains(const QString& path, std::string_view needle, QString* error) {
+  QFile file;
+  if (!openRegularFile(path, file, error)) return std::nullopt;
+  if (needle.empty()) return true;
+  constexpr qint64 kPiece = qint64(1) << 20;
+  // Each piece starts with the last needle.size() - 1 bytes of the one before, so a
+  // match across two pieces is found.
+  const auto keep = qsizetype(needle.size() - 1);
+  QByteArray buf;
+  for (;;) {
+    const qsizetype carried = buf.size();
+    buf.resize(carried + qsizetype(kPiece));
+    const qint64 got = file.read(buf.data() + carried, kPiece);
+    if (got < 0) {
+      if (error) *error = file.errorString();
+      return std::nullopt;
+    }
+    buf.resize(carried + qsizetype(got));
+    if (std::string_view(buf.constData(), size_t(buf.size())).find(needle) !=
+        std::string_view::npos)
+      return true;
+    if (got == 0) return false;
+    buf = buf.right(std::min(keep, buf.size()));
+  }
 }
 
 }  // namespace quorvel::tags

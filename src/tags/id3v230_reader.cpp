@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/input_file.h"
 #include "common/text_codec.h"
 #include "tags/byte_view.h"
 
@@ -420,9 +421,11 @@ void ReadID3TagBytes(std::string_view file, ID3TagInfo& info, const FrameHook& p
 }
 
 bool ReadID3Tag(const QString& path, ID3TagInfo& info, const FrameHook& perFrame) {
-  const auto bytes = tags::FileBytes::open(path);
+  // The tag is at the start of the file; a tag running past the first 64 MB is left
+  // unread rather than the whole of a long recording held in memory.
+  const auto bytes = tags::FileBytes::open(path, size_t(kMaxTextFileBytes));
   if (!bytes) return false;
-  ReadID3TagBytes(bytes->view(), info, perFrame);
+  ReadID3TagBytes(bytes->head(), info, perFrame);
   return true;
 }
 

@@ -49,9 +49,9 @@ inline constexpr const char* kUnsyncMessage =
 // Called once per frame of the walk so a window can let pending events run.
 using FrameHook = std::function<void()>;
 
-// Reads the tag of the file at path into info. When the file cannot be opened, info is left
-// as it was and false is returned; otherwise info is reset and filled, and true is returned
-// (whether a tag was read is info.TagRead).
+// Reads the tag of the file at path into info (from its first 64 MB). When the file cannot
+// be opened or is no regular file, info is left as it was and false is returned; otherwise
+// info is reset and filled, and true is returned (whether a tag was read is info.TagRead).
 bool ReadID3Tag(const QString& path, ID3TagInfo& info, const FrameHook& perFrame = {});
 
 // The same over the bytes of a whole file.

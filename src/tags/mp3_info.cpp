@@ -165,11 +165,8 @@ void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
   info.ChannelMode = QString::fromLatin1(kModes[h3 >> 6]);
 }
 
-}  // namespace
-
-Mp3Info ReadMp3InfoBytes(std::string_view file) {
+Mp3Info readMp3Info(const ByteCursor& c) {
   Mp3Info info;
-  const ByteCursor c{file};
   readId3v1(c, info);
   const size_t back = info.HasID3v1 ? 137 : 9;
   if (c.size() >= back) {
@@ -184,10 +181,22 @@ Mp3Info ReadMp3InfoBytes(std::string_view file) {
   return info;
 }
 
+// What is read of an audio file: the first frame lies in its first 4096 bytes (plus the
+// frame's own header), and the tags at its end fit in the tail: ID3v1 is 128 bytes and a
+// Lyrics3 v2.00 tag at most 999999 bytes plus its markers.
+constexpr size_t kHeadBytes = 64 * 1024;
+constexpr size_t kTailBytes = 2 * 1024 * 1024;
+
+}  // namespace
+
+Mp3Info ReadMp3InfoBytes(std::string_view file) {
+  return readMp3Info(ByteCursor{file});
+}
+
 Mp3Info ReadMp3Info(const QString& path) {
-  const auto bytes = tags::FileBytes::open(path);
+  const auto bytes = tags::FileBytes::open(path, kHeadBytes, kTailBytes);
   if (!bytes) return Mp3Info{};
-  return ReadMp3InfoBytes(bytes->view());
+  return readMp3Info(bytes->cursor());
 }
 
 }  // namespace quorvel::mMP3

@@ -31,8 +31,9 @@ struct Mp3Info {
 
 namespace mMP3 {
 
-// Never fails: an unreadable file gives an all-empty record. The window puts Title and
-// Artist into its boxes of the same names and empties Yizear and GENERE.
+// Never fails: an unreadable or non-regular file gives an all-empty record. Only the
+// start and the end of a large file are read. The window puts Title and Artist into
+// its boxes of the same names and empties Yizear and GENERE.
 Mp3Info ReadMp3Info(const QString& path);
 Mp3Info ReadMp3InfoBytes(std::string_view file);
 

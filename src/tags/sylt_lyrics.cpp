@@ -13,9 +13,7 @@ bool containsSylt(std::string_view file) {
 }
 
 std::optional<bool> SyltContr(const QString& path) {
-  const auto bytes = tags::FileBytes::open(path);
-  if (!bytes) return std::nullopt;
-  return containsSylt(bytes->view());
+  return tags::fileContains(path, "SYLT");
 }
 
 AudioLyricSource audioLyricSource(const Mp3Info& info) {

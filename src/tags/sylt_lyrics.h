@@ -13,7 +13,7 @@
 namespace quorvel::sylt {
 
 // True when the four bytes "SYLT" occur anywhere in the file (not only inside a tag);
-// nullopt when the file cannot be read.
+// nullopt when it is no regular file or cannot be read. Read piece by piece.
 std::optional<bool> SyltContr(const QString& path);
 bool containsSylt(std::string_view file);
 

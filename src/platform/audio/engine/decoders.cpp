@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_file.h"
 #include "platform/audio/dsp/resampler.h"
 #include "platform/audio/engine/engine.h"
 
@@ -322,29 +323,6 @@ class FileSource final : public Source {
   bool tailFlushed_ = false;
 };
 
-std::string widePathToUtf8(const wchar_t* w) {
-  std::string out;
-  for (; *w; ++w) {
-    const auto c = static_cast<uint32_t>(*w);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool isFileSource(const Source& s) {
@@ -353,7 +331,8 @@ bool isFileSource(const Source& s) {
 
 std::string pathFromArg(const void* file, DWORD flags) {
   if (!file) return {};
-  if (flags & BASS_UNICODE) return widePathToUtf8(static_cast<const wchar_t*>(file));
+  // Wide names carry bytes that are not UTF-8 as escapes; they go back to those bytes.
+  if (flags & BASS_UNICODE) return localFileNameFromWide(static_cast<const wchar_t*>(file));
   return static_cast<const char*>(file);
 }
 

@@ -5,31 +5,14 @@
 #include <cstring>
 #include <cwchar>
 
+#include "common/input_file.h"
+
 namespace quorvel::audio::midi {
 
 std::string pathFromApi(const void* file, DWORD flags) {
   if (!(flags & BASS_UNICODE)) return static_cast<const char*>(file);
-  std::string s;
-  for (const wchar_t* w = static_cast<const wchar_t*>(file); *w; ++w) {
-    uint32_t c = uint32_t(*w);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      s += char(c);
-    } else if (c < 0x800) {
-      s += char(0xC0 | (c >> 6));
-      s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += char(0xE0 | (c >> 12));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    } else {
-      s += char(0xF0 | (c >> 18));
-      s += char(0x80 | ((c >> 12) & 0x3F));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    }
-  }
-  return s;
+  // Wide names carry bytes that are not UTF-8 as escapes; they go back to those bytes.
+  return localFileNameFromWide(static_cast<const wchar_t*>(file));
 }
 
 int loadMidiBytes(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags,

@@ -13,7 +13,8 @@ namespace quorvel::audio::midi {
 // Largest file taken for a MIDI song; anything bigger is not one.
 constexpr uint64_t kMaxMidiFileBytes = 64ull << 20;
 
-// A file name as the API receives it: UTF-8, or wchar_t with BASS_UNICODE.
+// A file name as the API receives it: the bytes of the name, or wchar_t with BASS_UNICODE
+// (bytes that are not UTF-8 escaped as common/input_file.h does).
 std::string pathFromApi(const void* file, DWORD flags);
 
 // Reads the bytes BASS_MIDI_StreamCreateFile works on (a file, or memory with mem).
