@@ -1,12 +1,22 @@
 #include "app/app_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/file_names.h"
+#include "common/input_file.h"
 
 namespace quorvel {
 
@@ -15,7 +25,122 @@ QString AppFolder::file(const QString& name) const {
 }
 
 QString AppFolder::folder(const QString& name) const {
+  if (const auto it = standIns.constFind(name.toUpper()); it != standIns.constEnd()) return *it;
   return findNoCase(path, name);
+}
+
+namespace {
+
+const char* const kWorkFolders[] = {"PLAY", "TKKK", "TMPK", "SONGCUSTOM"};
+
+bool isEmptiedFolder(const QString& name) {
+  return name == QLatin1String("TKKK") || name == QLatin1String("TMPK");
+}
+
+enum class Entry { Missing, Folder, Link, Other };
+
+// What the entry itself is: a link is not followed.
+Entry entryAt(const QString& path) {
+  struct stat st {};
+  if (::lstat(localFileName(path).constData(), &st) != 0)
+    return errno == ENOENT ? Entry::Missing : Entry::Other;
+  if (S_ISLNK(st.st_mode)) return Entry::Link;
+  return S_ISDIR(st.st_mode) ? Entry::Folder : Entry::Other;
+}
+
+QString errnoText(int err) {
+  return QString::fromLocal8Bit(std::strerror(err));
+}
+
+void cannotCreate(const QString& path) {
+  const int err = errno;
+  std::fprintf(stderr, "quorvel: cannot create folder %s: %s\n", qPrintable(path),
+               qPrintable(errnoText(err)));
+}
+
+// A real folder to use in place of `name`. mkdir does not follow a link at the name
+// it makes, and what is there afterwards is looked at again, so whatever is found is a
+// folder and no link into somewhere else.
+QString standInFor(const QString& app, const QString& name) {
+  const QString fixed = RPP(app) + name + QStringLiteral(".quorvel");
+  if (entryAt(fixed) == Entry::Missing) ::mkdir(localFileName(fixed).constData(), 0777);
+  if (entryAt(fixed) == Entry::Folder) return fixed;
+  for (const QString& base : {app, QDir::tempPath()}) {
+    QByteArray pattern = localFileName(RPP(base) + name + QStringLiteral(".quorvel-XXXXXX"));
+    if (::mkdtemp(pattern.data())) return fileNameFromLocal(pattern);
+  }
+  return {};
+}
+
+}  // namespace
+
+QStringList makeWorkFolders(AppFolder& folder) {
+  QStringList notes;
+  for (const char* n : kWorkFolders) {
+    const QString name = QString::fromLatin1(n);
+    folder.standIns.remove(name);
+    const QString path = folder.folder(name);
+    if (!isEmptiedFolder(name)) {
+      // Never emptied: a link to a folder (SONGCUSTOM shared with another install) is fine.
+      if (!QFileInfo(path).isDir() && ::mkdir(localFileName(path).constData(), 0777) != 0)
+        cannotCreate(path);
+      continue;
+    }
+    Entry at = entryAt(path);
+    if (at == Entry::Missing) {
+      if (::mkdir(localFileName(path).constData(), 0777) != 0) cannotCreate(path);
+      at = entryAt(path);
+    }
+    if (at == Entry::Folder) continue;
+    const QString instead = standInFor(folder.path, name);
+    const QString what = at == Entry::Link
+                             ? QStringLiteral(
+                                   "%1 is a symbolic link. Quorvel does not follow it "
+                                   "or delete anything where it points")
+                             : QStringLiteral("%1 is not a folder. Quorvel leaves it alone");
+    if (instead.isEmpty()) {
+      notes << what.arg(path) +
+                   QStringLiteral(", and found no other folder for its temporary files.");
+      continue;
+    }
+    folder.standIns.insert(name, instead);
+    notes << what.arg(path) +
+                 QStringLiteral(", and keeps its temporary files in %1 instead.").arg(instead);
+  }
+  return notes;
+}
+
+QStringList emptyFolderNoFollow(const QString& dir) {
+  QStringList faults;
+  // O_NOFOLLOW: a link in place of the folder fails here, so it is never emptied. All
+  // that follows works from this descriptor, so swapping the folder for a link while it
+  // is emptied changes nothing either.
+  const int fd =
+      ::open(localFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return faults;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return faults;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone already
+    if (S_ISDIR(st.st_mode)) continue;                                         // folders stay
+    if (::unlinkat(fd, name.c_str(), 0) != 0) {
+      const int err = errno;
+      faults << QStringLiteral("cannot delete %1: %2")
+                    .arg(RPP(dir) + fileNameFromLocal(QByteArrayView(name.data(), name.size())),
+                         errnoText(err));
+    }
+  }
+  ::closedir(d);
+  return faults;
 }
 
 QString AppFolder::file(const QString& folderName, const QString& name) const {
@@ -66,6 +191,7 @@ AppFolder resolveAppFolder(const QStringList& args, const QString& envDir, const
                qPrintable(chosen), qPrintable(fallback));
   QDir().mkpath(fallback);
   f.path = fallback;
+  f.unwritable = chosen;
   return f;
 }
 

@@ -1,13 +1,14 @@
 #include "app/config_file.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "app/file_names.h"
 #include "app/player_state.h"
+#include "common/input_file.h"
+#include "common/output_file.h"
 #include "common/text_codec.h"
 
 namespace quorvel {
@@ -101,12 +102,17 @@ std::optional<bool> toBool(const Field& f) {
 }  // namespace
 
 int confload(PlayerState& s, const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  // The record is one short line; a huge file is not ours.
-  const QByteArray data = file.read(64 * 1024);
-  file.close();
-  return confparse(s, data);
+  // A missing file is the usual first start. Anything else that is not a short regular
+  // file (a FIFO would block start-up, a device never ends) counts as missing too, and
+  // says so.
+  if (!EsisteFile(path)) return 0;
+  QString why;
+  const std::optional<QByteArray> data = readRegularFile(path, kMaxConfigBytes, &why);
+  if (!data) {
+    std::fprintf(stderr, "quorvel: %s; the configuration keeps its defaults\n", qPrintable(why));
+    return 0;
+  }
+  return confparse(s, *data);
 }
 
 int confparse(PlayerState& s, const QByteArray& data) {
@@ -158,18 +164,9 @@ QByteArray configLine(const PlayerState& s) {
 }
 
 bool confsave(const PlayerState& s, const QString& path, QString* error) {
-  // Written to a temporary file and renamed, so a failed write never leaves a
-  // half-written record behind.
-  QSaveFile file(path);
   QString why;
-  if (!file.open(QIODevice::WriteOnly)) {
-    why = file.errorString();
-  } else {
-    const QByteArray line = configLine(s);
-    if (file.write(line) != line.size() || !file.commit()) why = file.errorString();
-  }
-  if (why.isEmpty()) return true;
-  std::fprintf(stderr, "quorvel: cannot write %s: %s\n", qPrintable(path), qPrintable(why));
+  if (writeFileAtomically(path, configLine(s), &why)) return true;
+  std::fprintf(stderr, "quorvel: %s\n", qPrintable(why));  // names the file and the reason
   if (error) *error = why;
   return false;
 }

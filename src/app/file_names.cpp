@@ -1,13 +1,25 @@
 #include "app/file_names.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
+
+#include "common/input_file.h"
 
 namespace quorvel {
 
 namespace {
 bool isSeparator(QChar c) {
   return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+// Exists and is no folder, links followed. stat on the name's own bytes: QFileInfo
+// cannot find a name that is not UTF-8.
+bool existsNotFolder(const QString& name) {
+  struct stat st {};
+  return !name.isEmpty() && ::stat(localFileName(name).constData(), &st) == 0 &&
+         !S_ISDIR(st.st_mode);
 }
 }  // namespace
 
@@ -23,16 +35,11 @@ QString RPP(const QString& path) {
 }
 
 bool FileExists(const QString& name) {
-  if (name.isEmpty()) return false;
-  const QFileInfo info(name);
-  if (!info.exists() || info.isDir()) return false;
-  return !info.fileName().startsWith(QLatin1Char('.'));
+  return existsNotFolder(name) && !QFileInfo(name).fileName().startsWith(QLatin1Char('.'));
 }
 
 bool EsisteFile(const QString& name) {
-  if (name.isEmpty()) return false;
-  const QFileInfo info(name);
-  return info.exists() && !info.isDir();
+  return existsNotFolder(name);
 }
 
 QString findNoCase(const QString& folder, const QString& name) {

@@ -20,6 +20,7 @@
 #include "app/config_file.h"
 #include "app/controls.h"
 #include "app/file_names.h"
+#include "common/input_file.h"
 #include "common/text_codec.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -39,8 +40,9 @@ namespace {
 constexpr DWORD kVersion24 = 516;  // 0x0204 in the high word
 constexpr int kMaxInputs = 256;    // a layer listing more is broken; stop there
 
-const char* const kWorkFolders[] = {"PLAY", "TKKK", "TMPK", "SONGCUSTOM"};
 const char* const kTempFiles[] = {"LiveTrack.wav", "BackingTrack.wav", "syncro.LRC"};
+const char* const kTempFolders[] = {"TKKK", "TMPK"};
+const QString kMainTitle = QStringLiteral("Quorvel Multitrack Recorder");
 
 void logFault(const QString& what) {
   std::fprintf(stderr, "quorvel: %s\n", qPrintable(what));
@@ -143,6 +145,12 @@ bool AppLifecycle::Form_Load() {
   if (ctx_.entry.createMp3Encoder) ctx_.entry.createMp3Encoder();
   centreWindow();
   Clear();
+  if (const AppFolder& f = ctx_.folder; !f.unwritable.isEmpty())
+    ctx_.dialogs.msgBox(QStringLiteral("The application folder %1 cannot be written.\r\n"
+                                       "Quorvel uses %2 instead: its working folders and "
+                                       "config.krn are kept there.")
+                            .arg(f.unwritable, f.path),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kMainTitle);
   MakeDir();
   confload();
   if (c && c->Picture3) {
@@ -177,7 +185,7 @@ bool AppLifecycle::Form_Load() {
   QString font = ctx_.folder.file(QStringLiteral("chorium.SF2"));
   if (!QFileInfo::exists(font) && !ctx_.folder.installDir.isEmpty())
     font = findNoCase(ctx_.folder.installDir, QStringLiteral("chorium.SF2"));
-  const QByteArray fontPath = font.toUtf8();
+  const QByteArray fontPath = localFileName(font);
   s.SoundFont = BASS_MIDI_FontInit(fontPath.constData(), 0);
   if (s.SoundFont) {
     // The default font of every MIDI stream (handle 0), all presets of bank 0.
@@ -250,11 +258,12 @@ void AppLifecycle::BASSDLL() {
 }
 
 void AppLifecycle::MakeDir() {
-  for (const char* name : kWorkFolders) {
-    const QString path = ctx_.folder.folder(QString::fromLatin1(name));
-    if (QFileInfo(path).isDir()) continue;
-    if (!QDir().mkdir(path)) logFault(QStringLiteral("cannot create folder %1").arg(path));
-  }
+  const QStringList notes = makeWorkFolders(ctx_.folder);
+  if (notes.isEmpty()) return;
+  for (const QString& n : notes) logFault(n);
+  // Said once, at start-up: every later load and the exit use the stand-in quietly.
+  ctx_.dialogs.msgBox(notes.join(QStringLiteral("\r\n\r\n")), MsgButtons::Ok, MsgIcon::Exclamation,
+                      kMainTitle);
 }
 
 void AppLifecycle::KillTemp() {
@@ -262,15 +271,14 @@ void AppLifecycle::KillTemp() {
   for (const char* name : kTempFiles)
     for (const QString& p : entriesNoCase(app, QString::fromLatin1(name)))
       if (!QFileInfo(p).isDir()) removeFile(p);
-  for (const char* sub : {"TKKK", "TMPK"}) {
-    for (const QString& dir : entriesNoCase(app, QString::fromLatin1(sub))) {
-      if (!QFileInfo(dir).isDir()) continue;
-      // Files and links (removed as links, never followed); sub-folders stay.
-      const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                            QDir::System | QDir::NoDotAndDotDot);
-      for (const QFileInfo& f : entries)
-        if (f.isSymLink() || !f.isDir()) removeFile(f.filePath());
-    }
+  for (const char* sub : kTempFolders) {
+    const QString name = QString::fromLatin1(sub);
+    QStringList dirs = entriesNoCase(app, name);
+    if (ctx_.folder.standIns.contains(name)) dirs << ctx_.folder.standIns.value(name);
+    // Files and links (removed as links); sub-folders stay. A TKKK or TMPK that is a link
+    // is never followed: deleting "every file" there would empty whatever it points to.
+    for (const QString& dir : dirs)
+      for (const QString& fault : emptyFolderNoFollow(dir)) logFault(fault);
   }
 }
 
@@ -367,13 +375,20 @@ void AppLifecycle::confload() {
   quorvel::confload(ctx_.state, ctx_.folder.file(QStringLiteral("config.krn")));
 }
 
-bool AppLifecycle::confsave() {
-  return quorvel::confsave(ctx_.state, ctx_.folder.file(QStringLiteral("config.krn")));
+bool AppLifecycle::confsave(QString* error) {
+  return quorvel::confsave(ctx_.state, ctx_.folder.file(QStringLiteral("config.krn")), error);
 }
 
 void AppLifecycle::SaveC_Click() {
-  // "Done!" only when the record really is on disk; the reason of a failure is on stderr.
-  if (!confsave()) return;
+  // "Done!" only when the record really is on disk.
+  QString why;
+  if (!confsave(&why)) {
+    ctx_.dialogs.msgBox(QStringLiteral("The configuration could not be saved: %1\r\n"
+                                       "The previous config.krn is unchanged.")
+                            .arg(why),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kMainTitle);
+    return;
+  }
   ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
 }
 

@@ -61,8 +61,9 @@ class AppLifecycle {
   void Form_QueryUnload() {}
 
   void confload();
-  // Writes config.krn; false (and the reason on stderr) when it could not be written.
-  bool confsave();
+  // Writes config.krn; false (the reason on stderr and in `error`) when it could not be
+  // written, and the old file is then as it was.
+  bool confsave(QString* error = nullptr);
   void SaveC_Click();
 
   void dismenu();
