@@ -108,7 +108,8 @@ class WavEncoder final : public Encoder {
       }
       data_ += bytes;
       if (data_ - lastPatch_ >= kHeaderEvery && out_->canSeek()) {
-        if (!patchSizes(&why) || !out_->seek(qint64(kHeaderBytes + data_), &why)) {
+        const qint64 end = out_->pos();
+        if (!patchSizes(&why) || !out_->seek(end, &why)) {
           fail(BASS_ERROR_WRITE, why);
           return;
         }
