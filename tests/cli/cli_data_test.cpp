@@ -257,9 +257,8 @@ TEST_F(CliData, BadArgumentsAndUnreadableFiles) {
     EXPECT_TRUE(r.out.isEmpty());
   }
   EXPECT_FALSE(QFile::exists(out));
-  EXPECT_EQ(
-      QDir(dir_.path()).entryList(QStringList{".quorvel-*"}, QDir::Hidden | QDir::Files),
-      QStringList{})
+  EXPECT_EQ(QDir(dir_.path()).entryList(QStringList{".quorvel-*"}, QDir::Hidden | QDir::Files),
+            QStringList{})
       << "no half-written render left behind";
 }
 
