@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <cstring>
 #include <filesystem>
 
+#include "odd_files.h"
 #include "platform/audio/quorvel_audio.h"
 #include "testdata.h"
 
@@ -63,6 +66,46 @@ TEST_F(KaraokeLoadTest, EveryRealFileLoads) {
     }
   }
   EXPECT_FALSE(GetKaraoke("/nonexistent/song.mid").Words.Timeline.Ready);
+}
+
+namespace {
+
+// Format 0 at 96 ticks a quarter: a lyric event each quarter (six at least make lyrics).
+std::string lyricSong(std::initializer_list<const char*> syllables) {
+  std::string track;
+  for (const char* syllable : syllables)
+    track += std::string("\x60\xFF\x05", 3) + char(std::strlen(syllable)) + syllable;
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  return std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + "MTrk" + std::string(3, '\0') +
+         char(track.size()) + track;
+}
+
+}  // namespace
+
+// The facts and the lyric marks (through the MIDI layer's wide-name open) of a song whose
+// name is not UTF-8, and of a FIFO and a device in a song's place, which give nothing
+// without waiting.
+TEST_F(KaraokeLoadTest, OddNamesAndEntries) {
+  QTemporaryDir dir;
+  const QString latin1 = fileNameFromLocal(localFileName(dir.path()) + "/caf\xE9.kar");
+  ASSERT_TRUE(testing::writeRaw(latin1, lyricSong({"Hel", "lo ", "ka", "ra", "o", "ke"})));
+  const KaraokeLoad song = GetKaraoke(latin1);
+  EXPECT_EQ(song.ReadError, QString());
+  EXPECT_EQ(song.Words.Timeline.Lines, (QStringList{"", "HELLO KARAOKE"}));
+
+  const QString fifo = dir.filePath("pipe.kar");
+  ASSERT_TRUE(testing::makeFifo(fifo));
+  ASSERT_TRUE(testing::makeLink("/dev/zero", dir.filePath("zero.kar")));
+  for (const QString& p : {fifo, dir.filePath("zero.kar")}) {
+    SCOPED_TRACE(qPrintable(p));
+    testing::FifoGuard guard(fifo);
+    const KaraokeLoad load = GetKaraoke(p);
+    EXPECT_FALSE(guard.fired()) << "the load waited on the FIFO";
+    EXPECT_TRUE(load.ReadError.contains("not a regular file")) << qPrintable(load.ReadError);
+    EXPECT_FALSE(load.Words.Timeline.Ready);
+    EXPECT_FALSE(readLyricMarks(p).Opened);
+  }
+  testing::removeRawEntries(dir.path());
 }
 
 }  // namespace

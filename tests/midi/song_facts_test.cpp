@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <filesystem>
 
 #include "midi/midi_info_json.h"
+#include "odd_files.h"
 #include "testdata.h"
 
 namespace quorvel {
@@ -173,11 +175,48 @@ TEST(SongFacts, UnreadableFileKeepsThePreviousImage) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(first.TitleText.trimmed(), "First");
 
-  const SongFacts again = readSongFactsFile(dir.filePath("missing.mid"), first, &ok);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(again.FileImage, first.FileImage);
-  EXPECT_EQ(again.TitleText, first.TitleText);
-  EXPECT_EQ(again.SongFileName, dir.filePath("missing.mid"));
+  // Whatever is no regular file of at most 64 MB is not read, and nothing waits on a FIFO.
+  ASSERT_TRUE(testing::makeFifo(dir.filePath("pipe.mid")));
+  ASSERT_TRUE(testing::makeLink("/dev/zero", dir.filePath("zero.mid")));
+  ASSERT_TRUE(testing::makeLink(dir.filePath("pipe.mid"), dir.filePath("link.mid")));
+  ASSERT_TRUE(testing::writeSparse(dir.filePath("huge.mid"), kMaxTextFileBytes + 1, "MThd"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mid"));
+  struct Case {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"missing.mid", "no such file"},
+      {"pipe.mid", "FIFO"},
+      {"link.mid", "FIFO"},
+      {"zero.mid", "device"},
+      {"huge.mid", "larger than 64 MB"},
+      {"folder.mid", "folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FifoGuard guard(dir.filePath("pipe.mid"));
+    QString error;
+    const SongFacts again = readSongFactsFile(dir.filePath(c.name), first, &ok, &error);
+    EXPECT_FALSE(guard.fired()) << "the read waited on the FIFO";
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(c.why)) << qPrintable(error);
+    EXPECT_EQ(again.FileImage, first.FileImage);
+    EXPECT_EQ(again.TitleText, first.TitleText);
+    EXPECT_EQ(again.SongFileName, dir.filePath(c.name));
+  }
+}
+
+TEST(SongFacts, ANameThatIsNotUtf8IsRead) {
+  QTemporaryDir dir;
+  const QString path = fileNameFromLocal(localFileName(dir.path()) + "/caf\xE9.kar");
+  const QByteArray song = smf(1, 480, tempo(500000) + meta(0x03, "Cafe"));
+  ASSERT_TRUE(testing::writeRaw(path, song.toStdString()));
+  bool ok = false;
+  const SongFacts f = readSongFactsFile(path, {}, &ok);
+  testing::removeRawEntries(dir.path());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(f.FileImage, song);
+  EXPECT_EQ(f.SongFileName, path);
 }
 
 TEST(SongFacts, InfoJson) {

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "odd_files.h"
 #include "tag_bytes.h"
+#include "tags/id3v230_reader.h"
+#include "tags/sylt_lyrics.h"
 #include "tags/tag_json.h"
 #include "testdata.h"
 
@@ -270,4 +273,52 @@ TEST(TagJson, AudioInfoObject) {
   EXPECT_EQ(missing["mp3"].toObject()["bitrate"].toString(), "");
   EXPECT_FALSE(missing["id3v1"].toObject()["present"].toBool());
   EXPECT_FALSE(missing["hasSylt"].toBool());
+}
+
+// A long recording is not held whole: its first frame, its end tags and its size still
+// come out as from a small file. 300 MB, sparse, so it costs no disk.
+TEST(TagFiles, ALargeFileIsReadAtItsStartAndItsEnd) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("long.mp3");
+  const std::string head = tag(frame("SYLT", sylt8(std::vector<std::pair<std::string, uint32_t>>{
+                                                 {"/la", 1000}, {"la", 1500}}))) +
+                           kAudio;
+  const std::string tail = lyrics3({{"IND", "10"}, {"LYR", "[00:01]la"}}) + id3v1("Long", "c");
+  const qint64 size = qint64(300) << 20;
+  ASSERT_TRUE(quorvel::testing::writeSparse(p, size, head, tail));
+
+  const Mp3Info info = mMP3::ReadMp3Info(p);
+  EXPECT_EQ(info.Title, "Long");
+  EXPECT_TRUE(info.Lyrics3Read);
+  EXPECT_EQ(info.Lyrics3Text, "[00:01]la");
+  EXPECT_EQ(info.Layer, "layer 3");
+  EXPECT_EQ(info.FileSize, "300.00 MB");
+  EXPECT_EQ(info.Duration, "05:27:40");  // 314572800 bytes at 16 bytes a millisecond
+
+  ID3TagInfo id3;
+  ASSERT_TRUE(modID3V230Reader::ReadID3Tag(p, id3));
+  EXPECT_TRUE(id3.TagRead);
+  ASSERT_EQ(id3.SyltEntries.size(), 3u);
+  EXPECT_EQ(id3.SyltEntries[1].Syllable, "la");
+  EXPECT_EQ(sylt::SyltContr(p), true);
+}
+
+TEST(TagFiles, WhatIsNoRegularFileGivesNothingAndNothingWaits) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe.mp3");
+  ASSERT_TRUE(quorvel::testing::makeFifo(fifo));
+  ASSERT_TRUE(quorvel::testing::makeLink("/dev/zero", dir.filePath("zero.mp3")));
+  ASSERT_TRUE(quorvel::testing::makeLink(fifo, dir.filePath("link.mp3")));
+  for (const char* name : {"pipe.mp3", "zero.mp3", "link.mp3", "."}) {
+    SCOPED_TRACE(name);
+    const QString p = dir.filePath(name);
+    quorvel::testing::FifoGuard guard(fifo);
+    EXPECT_EQ(mMP3::ReadMp3Info(p).FileSize, "");
+    EXPECT_EQ(sylt::SyltContr(p), std::nullopt);
+    ID3TagInfo id3;
+    id3.Title = "kept";
+    EXPECT_FALSE(modID3V230Reader::ReadID3Tag(p, id3));
+    EXPECT_EQ(id3.Title, "kept");
+    EXPECT_FALSE(guard.fired()) << "a reader waited on the FIFO";
+  }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "odd_files.h"
 #include "tag_bytes.h"
 #include "tags/id3v230_reader.h"
 #include "tags/sylt_lyrics.h"
@@ -165,6 +168,27 @@ TEST(SyltPresence, AnyFourBytesSyltCount) {
   const auto file = writeTemp("audio_sylt.mp3", std::string(5000, '\0') + "SYLT");
   EXPECT_EQ(sylt::SyltContr(QString::fromStdString(file.string())), true);
   EXPECT_EQ(sylt::SyltContr("/nonexistent/x.mp3"), std::nullopt);
+
+  // Large files are searched piece by piece (1 MB each): a match across two pieces and
+  // one in the last bytes are found. Sparse files, so they cost no disk.
+  QTemporaryDir dir;
+  struct Case {
+    const char* what;
+    qint64 size;
+    std::string head, tail;
+    bool found;
+  } cases[] = {
+      {"across the first two pieces", (1 << 20) + 2, "", "SYLT", true},
+      {"in the last bytes", qint64(3) << 20, "", "SYLT", true},
+      {"at the start", qint64(3) << 20, "SYLT", "", true},
+      {"cut off at the end", qint64(3) << 20, "", "SYL", false},
+      {"nowhere", qint64(3) << 20, "SYLt", "YLT", false},
+  };
+  for (const auto& c : cases) {
+    const QString p = dir.filePath(c.what);
+    ASSERT_TRUE(quorvel::testing::writeSparse(p, c.size, c.head, c.tail)) << c.what;
+    EXPECT_EQ(sylt::SyltContr(p), c.found) << c.what;
+  }
 }
 
 TEST(SyltPresence, Lyrics3DecidesBeforeSylt) {
