@@ -24,6 +24,7 @@
 #include <numbers>
 #include <vector>
 
+#include "cli/cmd_song.h"
 #include "cli_test_support.h"
 #include "platform/audio/engine/engine.h"
 
@@ -384,6 +385,29 @@ TEST_F(CliOutput, AnInterruptedRenderLeavesNoTemporaryFile) {
     EXPECT_EQ(temporaries(dir_.path()), QStringList{});
     EXPECT_EQ(contents(out), "the good take");
   }
+}
+
+TEST_F(CliOutput, WavWriterGivenUpHalfWayKeepsTheOldFile) {
+  // The layer's own calls, as a recorder cancelling a take makes them.
+  const QString out = plant("take.wav", "the good take");
+  AudioSession audio;
+  ASSERT_TRUE(audio.ok());
+  const HSTREAM s = openAudioDecode(tone_);
+  ASSERT_NE(s, 0u);
+  const QByteArray name = out.toUtf8();
+  const HENCODE enc = BASS_Encode_Start(s, name.constData(), BASS_ENCODE_PCM, nullptr, nullptr);
+  ASSERT_NE(enc, 0u);
+  std::vector<float> buf(2 * 4096);
+  BASS_ChannelGetData(s, buf.data(), DWORD(buf.size() * 4) | BASS_DATA_FLOAT);
+  EXPECT_EQ(BASS_Encode_IsActive(enc), BASS_ACTIVE_PLAYING);
+  EXPECT_EQ(temporaries(dir_.path()).size(), 1);
+  EXPECT_TRUE(BASS_Encode_Discard(enc));
+  EXPECT_EQ(BASS_Encode_IsActive(enc), BASS_ACTIVE_STOPPED);
+  EXPECT_FALSE(BASS_Encode_Stop(enc));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+  BASS_StreamFree(s);
+  EXPECT_EQ(contents(out), "the good take");
+  EXPECT_EQ(temporaries(dir_.path()), QStringList{});
 }
 
 TEST(CliWords, MessagesSayWhatIsWrongWithTheCodeInBrackets) {

@@ -263,33 +263,27 @@ HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODE
 }
 
 BOOL BASS_Encode_Stop(DWORD handle) {
-  // handle: a channel (all its encoders) or one encoder.
-  StopResult result;
+  // handle: a channel (all its encoders) or one encoder. The writers are taken off the
+  // channel under its lock and finished outside it: an fsync must not hold up the audio.
+  std::vector<std::shared_ptr<Encoder>> taken;
   if (auto c = findChannel(handle)) {
     std::lock_guard lk(c->lock);
-    if (c->encoders.empty()) {
-      setError(BASS_ERROR_HANDLE);
-      return 0;
-    }
-    for (auto& e : c->encoders) result.stopped(*e);
-    c->encoders.clear();
-    return finish(result);
+    taken.swap(c->encoders);
+  } else {
+    forEachChannel([&](Channel& c) {
+      std::lock_guard lk(c.lock);
+      for (auto& e : c.encoders)
+        if (e->handle == handle) taken.push_back(e);
+      std::erase_if(c.encoders,
+                    [&](const std::shared_ptr<Encoder>& e) { return e->handle == handle; });
+    });
   }
-  bool found = false;
-  forEachChannel([&](Channel& c) {
-    std::lock_guard lk(c.lock);
-    for (auto& e : c.encoders)
-      if (e->handle == handle) {
-        result.stopped(*e);
-        found = true;
-      }
-    std::erase_if(c.encoders,
-                  [&](const std::shared_ptr<Encoder>& e) { return e->handle == handle; });
-  });
-  if (!found) {
+  if (taken.empty()) {
     setError(BASS_ERROR_HANDLE);
     return 0;
   }
+  StopResult result;
+  for (auto& e : taken) result.stopped(*e);
   return finish(result);
 }
 
