@@ -55,7 +55,9 @@ TEST(AppFolderTest, MissingFolderIsCreatedUnwritableOneFallsBack) {
   XdgHome xdg;
   QTemporaryDir base;
   const QString fresh = base.filePath("new/app");
-  EXPECT_EQ(resolveAppFolder({"--app-dir", fresh}, {}, base.path()).path, fresh);
+  const AppFolder made = resolveAppFolder({"--app-dir", fresh}, {}, base.path());
+  EXPECT_EQ(made.path, fresh);
+  EXPECT_EQ(made.unwritable, QString());
   EXPECT_TRUE(QDir(fresh).exists());
 
   // A plain file where the folder should be: nothing can be written there, even as root.
@@ -64,6 +66,7 @@ TEST(AppFolderTest, MissingFolderIsCreatedUnwritableOneFallsBack) {
   blocker.close();
   const AppFolder f = resolveAppFolder({"--app-dir", base.filePath("file/app")}, {}, base.path());
   EXPECT_EQ(f.path, xdg.fallback());
+  EXPECT_EQ(f.unwritable, base.filePath("file/app"));  // for the window to name
   EXPECT_TRUE(QDir(xdg.fallback()).exists());
 }
 

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/player_state.h"
+#include "odd_files.h"
 
 using namespace quorvel;
 
@@ -86,6 +88,54 @@ TEST(ConfigFile, MissingFileLeavesValuesAsTheyWere) {
   EXPECT_EQ(s.ConfigByte, 9);
   EXPECT_TRUE(s.ConfigFlag);
   EXPECT_EQ(s.ConfigNumber, -1);
+}
+
+// What is no short regular file counts as missing: nothing is read, nothing waits, and
+// stderr says why (a plain missing file is the first start and says nothing).
+TEST(ConfigFile, OnlyAShortRegularFileIsRead) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath("pipe");
+  ASSERT_TRUE(quorvel::testing::makeFifo(pipe));
+  const QByteArray line = "\"OK\",3,,,,,,,#TRUE#,,,-7\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> plant;
+    const char* said;  // nullptr: nothing on stderr
+  } cases[] = {
+      {"missing", [](const QString&) {}, nullptr},
+      {"a FIFO", [](const QString& p) { ASSERT_TRUE(quorvel::testing::makeFifo(p)); }, "FIFO"},
+      {"a link to a FIFO", [&](const QString& p) { ASSERT_TRUE(QFile::link(pipe, p)); }, "FIFO"},
+      {"a link to /dev/zero", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); },
+       "device"},
+      {"one byte too many",
+       [&](const QString& p) {
+         ASSERT_TRUE(quorvel::testing::writeSparse(p, kMaxConfigBytes + 1, line.toStdString()));
+       },
+       "larger than 64 KB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString p = dir.filePath(QStringLiteral("config-%1.krn").arg(int(&c - cases)));
+    c.plant(p);
+    PlayerState s;
+    quorvel::testing::FifoGuard guard(pipe);
+    quorvel::testing::FifoGuard own(p);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(confload(s, p), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(guard.fired() || own.fired()) << "the read waited on a FIFO";
+    EXPECT_EQ(s.ConfigByte, 0);
+    if (c.said)
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    else
+      EXPECT_EQ(err, "");
+  }
+  // At the limit it is still read.
+  const QString atLimit = dir.filePath("limit.krn");
+  ASSERT_TRUE(quorvel::testing::writeSparse(atLimit, kMaxConfigBytes, line.toStdString()));
+  PlayerState s;
+  EXPECT_EQ(confload(s, atLimit), 12);
+  EXPECT_EQ(s.ConfigByte, 3);
 }
 
 TEST(ConfigFile, WriteFailureReportsAndKeepsOldFileAndMemory) {

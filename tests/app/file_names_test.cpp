@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/player_state.h"
+#include "odd_files.h"
 
 using namespace quorvel;
 
@@ -42,6 +43,12 @@ TEST(FileNames, FileExistsAndEsisteFileOnFilesFoldersAndHiddenNames) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  // A name an old tool wrote in Latin-1 is found by its bytes.
+  const QString latin1 = fileNameFromLocal(localFileName(dir.path()) + "/caf\xE9.mid");
+  ASSERT_TRUE(quorvel::testing::writeRaw(latin1, "MThd"));
+  ASSERT_TRUE(QFile::link(plain, dir.filePath("link.mid")));
+  ASSERT_TRUE(QFile::link(dir.filePath("folder"), dir.filePath("folderlink")));
+  ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling.mid")));
 
   struct Case {
     QString name;
@@ -52,11 +59,16 @@ TEST(FileNames, FileExistsAndEsisteFileOnFilesFoldersAndHiddenNames) {
       {dir.filePath("folder"), false, false},
       {dir.filePath("missing.mid"), false, false},
       {QString(), false, false},
+      {latin1, true, true},
+      {dir.filePath("link.mid"), true, true},
+      {dir.filePath("folderlink"), false, false},
+      {dir.filePath("dangling.mid"), false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileExists(c.name), c.fileExists) << qPrintable(c.name);
     EXPECT_EQ(EsisteFile(c.name), c.esisteFile) << qPrintable(c.name);
   }
+  quorvel::testing::removeRawEntries(dir.path());
 }
 
 TEST(FileNames, FindNoCaseMatchesExistingEntryAndKeepsNameOtherwise) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,11 +16,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include "app/config_file.h"
 #include "app/controls.h"
 #include "app/meter_bitmap.h"
 #include "core_fixture.h"
+#include "odd_files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
@@ -428,15 +435,120 @@ TEST_F(Config, SaveConfigurationWritesTheRecordAndSaysDone) {
   EXPECT_EQ(dialogs.messages()[0].icon, MsgIcon::Question);
 }
 
-TEST_F(Config, FailedSaveSaysNothingDoneAndKeepsMemory) {
-  make();
+// "Done!" is never shown for a record that is not on disk: a box says why instead, and
+// whatever was at config.krn stays as it was.
+TEST_F(Config, FailedSaveSaysWhyAndKeepsWhatWasThere) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> block;
+    const char* why;
+  } cases[] = {
+      {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, "folder"},
+      {"a FIFO", [](const QString& p) { ASSERT_TRUE(quorvel::testing::makeFifo(p)); }, "FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.clearRecord();
+    make();
+    ASSERT_TRUE(app->start());
+    QFile::remove(path("config.krn"));
+    QDir(path("config.krn")).removeRecursively();
+    c.block(path("config.krn"));
+    state().ConfigByte = 8;
+    controls().SaveC->trigger();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const auto& m = dialogs.messages()[0];
+    EXPECT_NE(m.text, "Done!");
+    EXPECT_TRUE(m.text.contains(c.why)) << qPrintable(m.text);
+    EXPECT_TRUE(m.text.contains("config.krn is unchanged")) << qPrintable(m.text);
+    EXPECT_EQ(m.title, "Quorvel Multitrack Recorder");
+    EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(state().ConfigByte, 8);
+    QFileInfo left(path("config.krn"));
+    EXPECT_FALSE(left.isFile());
+    QFile::remove(path("config.krn"));
+    QDir(path("config.krn")).removeRecursively();
+  }
+}
+
+// A full disk: the save fails, the box says so, and the old record is still there whole.
+TEST_F(Config, SaveOnAFullDiskKeepsTheOldFile) {
+  const QString mnt = path("full");
+  ASSERT_TRUE(QDir().mkdir(mnt));
+  if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(mnt)};
+  const QByteArray old = "\"OK\",3,,,,,,,#TRUE#,,,-7\r\n";
+  ASSERT_TRUE(quorvel::testing::writeRaw(mnt + "/config.krn", old.toStdString()));
+
+  AppFolder f;
+  f.path = f.installDir = mnt;
+  app = std::make_unique<CoreApp>(dialogs, pause, f);
+  app->context().endProgram = [this](int code) { ended.push_back(code); };
+  app->context().outputDevice = 0;
   ASSERT_TRUE(app->start());
-  ASSERT_TRUE(QDir(dir.path()).mkdir("config.krn"));
-  state().ConfigByte = 8;
+  {
+    QFile filler(mnt + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  state().ConfigByte = 200;
   controls().SaveC->trigger();
-  EXPECT_TRUE(dialogs.messages().empty());
-  EXPECT_TRUE(QFileInfo(path("config.krn")).isDir());
-  EXPECT_EQ(state().ConfigByte, 8);
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_TRUE(dialogs.messages()[0].text.contains("No space left on device"))
+      << qPrintable(dialogs.messages()[0].text);
+  QFile kept(mnt + "/config.krn");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), old);
+  EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden).size(), 2)
+      << "a temporary file was left";
+  app.reset();
+}
+
+// config.krn that is no short regular file counts as missing: start-up goes on at once
+// with the defaults, and nothing waits on a FIFO.
+TEST_F(Config, ConfigThatIsNoShortRegularFileGivesTheDefaults) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> plant;
+  } cases[] = {
+      {"a FIFO", [](const QString& p) { ASSERT_TRUE(quorvel::testing::makeFifo(p)); }},
+      {"a link to /dev/zero",
+       [](const QString& p) { ASSERT_TRUE(quorvel::testing::makeLink("/dev/zero", p)); }},
+      {"a link to a FIFO",
+       [this](const QString& p) {
+         ASSERT_TRUE(quorvel::testing::makeFifo(path("elsewhere")));
+         ASSERT_TRUE(quorvel::testing::makeLink(path("elsewhere"), p));
+       }},
+      {"too large",
+       [](const QString& p) {
+         ASSERT_TRUE(quorvel::testing::writeSparse(p, kMaxConfigBytes + 1,
+                                                   "\"OK\",3,,,,,,,#TRUE#,,,-7\r\n"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.clearRecord();
+    QFile::remove(path("config.krn"));
+    QFile::remove(path("elsewhere"));
+    c.plant(path("config.krn"));
+    make();
+    const QString fifo =
+        QFileInfo(path("elsewhere")).exists() ? path("elsewhere") : path("config.krn");
+    quorvel::testing::FifoGuard guard(fifo);
+    ASSERT_TRUE(app->start());
+    EXPECT_FALSE(guard.fired()) << "start-up waited on the FIFO";
+    EXPECT_TRUE(app->window().isVisible());
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(state().ConfigByte, 0);
+    EXPECT_FALSE(state().ConfigFlag);
+    EXPECT_EQ(state().ConfigNumber, 0);
+  }
 }
 
 TEST_F(Startup, SoundFontFoundWithoutRegardToCaseAtHalfVolume) {
@@ -539,4 +651,137 @@ TEST_F(Folders, KillTempGoesOnPastAFileThatCannotBeDeleted) {
   EXPECT_FALSE(QFile::exists(path("TKKK/b.wav")));
   EXPECT_FALSE(QFile::exists(path("TMPK/c.mp3")));
   EXPECT_NE(err.find("a_locked.wav"), std::string::npos) << err;
+}
+
+namespace {
+
+QString linkTarget(const QString& link) {
+  char buf[4096];
+  const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buf, sizeof buf);
+  return n < 0 ? QString() : QFile::decodeName(QByteArray(buf, int(n)));
+}
+
+bool isRealFolder(const QString& p) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// A TKKK or TMPK that is a link is neither followed nor emptied at start-up, at a load
+// (which empties the temporary folders first) or at exit; a real folder beside it is used
+// and emptied instead, and the start-up says so once.
+TEST_F(Folders, ALinkedTemporaryFolderIsNeverFollowedAtStartLoadOrExit) {
+  enum class Plant { ToFolder, ToFile, Dangling, StandInTakenToo, AfterStart };
+  struct Case {
+    const char* what;
+    const char* name;
+    Plant plant;
+  } cases[] = {
+      {"TKKK to a folder", "TKKK", Plant::ToFolder},
+      {"TKKK to a file", "TKKK", Plant::ToFile},
+      {"TKKK dangling", "TKKK", Plant::Dangling},
+      {"TMPK to a folder", "TMPK", Plant::ToFolder},
+      {"TMPK to a file", "TMPK", Plant::ToFile},
+      {"TMPK dangling", "TMPK", Plant::Dangling},
+      {"TMPK and TMPK.quorvel both links", "TMPK", Plant::StandInTakenToo},
+      {"TKKK made a link after start-up", "TKKK", Plant::AfterStart},
+  };
+  const QStringList precious = {"outside/keep/take1.wav", "outside/keep/.hidden",
+                                "outside/song.txt"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString app_ = path(QStringLiteral("app-%1").arg(int(&c - cases)));
+    const QString name = QString::fromLatin1(c.name);
+    const QString other = name == "TKKK" ? "TMPK" : "TKKK";
+    const QString link = app_ + "/" + name;
+    for (const QString& f : precious) touch(f);
+    ASSERT_TRUE(QDir().mkpath(app_));
+    const QString target = c.plant == Plant::ToFile     ? path("outside/song.txt")
+                           : c.plant == Plant::Dangling ? path("outside/nothing")
+                                                        : path("outside/keep");
+    if (c.plant != Plant::AfterStart) {
+      ASSERT_TRUE(QFile::link(target, link));
+    }
+    if (c.plant == Plant::StandInTakenToo) {
+      ASSERT_TRUE(QFile::link(target, link + ".quorvel"));
+    }
+
+    dialogs.clearRecord();
+    AppFolder f;
+    f.path = f.installDir = app_;
+    app = std::make_unique<CoreApp>(dialogs, pause, f);
+    app->context().endProgram = [this](int code) { ended.push_back(code); };
+    app->context().outputDevice = 0;
+    ASSERT_TRUE(app->start());
+
+    const QString standIn = app->context().folder.folder(name);
+    if (c.plant == Plant::AfterStart) {
+      EXPECT_TRUE(dialogs.messages().empty());
+      ASSERT_TRUE(QDir(link).removeRecursively());
+      ASSERT_TRUE(QFile::link(target, link));
+    } else {
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      const auto& m = dialogs.messages()[0];
+      EXPECT_TRUE(m.text.startsWith(link + " is a symbolic link")) << qPrintable(m.text);
+      EXPECT_TRUE(m.text.contains(standIn)) << qPrintable(m.text);
+      EXPECT_EQ(m.title, "Quorvel Multitrack Recorder");
+      EXPECT_NE(standIn, link);
+      EXPECT_TRUE(isRealFolder(standIn)) << qPrintable(standIn);
+      EXPECT_TRUE(standIn.startsWith(link + ".quorvel")) << qPrintable(standIn);
+    }
+    EXPECT_TRUE(isRealFolder(app_ + "/" + other));
+
+    auto fillTemporaries = [&] {
+      if (c.plant != Plant::AfterStart)
+        touch(QDir(dir.path()).relativeFilePath(standIn + "/take.wav"));
+      touch(QDir(dir.path()).relativeFilePath(app_ + "/" + other + "/ZZZZ.MP3"));
+    };
+    auto expectOnlyTemporariesGone = [&](const char* step) {
+      SCOPED_TRACE(step);
+      for (const QString& p : precious) EXPECT_TRUE(QFile::exists(path(p))) << qPrintable(p);
+      EXPECT_EQ(linkTarget(link), target);
+      if (c.plant != Plant::AfterStart) {
+        EXPECT_TRUE(isRealFolder(standIn));
+        EXPECT_FALSE(QFile::exists(standIn + "/take.wav"));
+      }
+      EXPECT_FALSE(QFile::exists(app_ + "/" + other + "/ZZZZ.MP3"));
+    };
+
+    fillTemporaries();
+    dialogs.cancelFile();
+    controls().CmdCarica->click();
+    ASSERT_EQ(dialogs.fileCalls().size(), 1u) << "the load did not reach its dialog";
+    expectOnlyTemporariesGone("load");
+
+    fillTemporaries();
+    dialogs.answer(MsgAnswer::Yes);
+    EXPECT_FALSE(app->window().close());
+    EXPECT_EQ(ended, std::vector<int>{0});
+    expectOnlyTemporariesGone("exit");
+    ended.clear();
+    app.reset();
+
+    // Said once: only the exit question came after the start-up box.
+    int told = 0;
+    for (const auto& m : dialogs.messages()) told += m.text.contains("symbolic link");
+    EXPECT_EQ(told, c.plant == Plant::AfterStart ? 0 : 1);
+  }
+}
+
+TEST_F(Startup, AnApplicationFolderThatCannotBeWrittenIsNamedInABox) {
+  AppFolder f;
+  f.path = f.installDir = dir.path();
+  f.unwritable = QStringLiteral("/opt/quorvel");
+  app = std::make_unique<CoreApp>(dialogs, pause, f);
+  app->context().endProgram = [this](int code) { ended.push_back(code); };
+  app->context().outputDevice = 0;
+  ASSERT_TRUE(app->start());
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  const auto& m = dialogs.messages()[0];
+  EXPECT_TRUE(m.text.contains("/opt/quorvel cannot be written")) << qPrintable(m.text);
+  EXPECT_TRUE(m.text.contains(dir.path() + " instead")) << qPrintable(m.text);
+  EXPECT_EQ(m.title, "Quorvel Multitrack Recorder");
+  EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+  EXPECT_TRUE(app->window().isVisible());
 }

@@ -81,6 +81,8 @@ class FifoGuard {
   void watch(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(m_);
     if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
+    struct stat st {};
+    if (::stat(path_.constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
     // O_NONBLOCK: the open succeeds only when a reader waits, so nothing else is freed.
     while (!done_) {
       const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
