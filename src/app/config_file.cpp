@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/file_names.h"
 #include "app/player_state.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
@@ -105,11 +104,11 @@ int confload(PlayerState& s, const QString& path) {
   // A missing file is the usual first start. Anything else that is not a short regular
   // file (a FIFO would block start-up, a device never ends) counts as missing too, and
   // says so.
-  if (!EsisteFile(path)) return 0;
   QString why;
   const std::optional<QByteArray> data = readRegularFile(path, kMaxConfigBytes, &why);
   if (!data) {
-    std::fprintf(stderr, "quorvel: %s; the configuration keeps its defaults\n", qPrintable(why));
+    if (!isMissingFile(path))
+      std::fprintf(stderr, "quorvel: %s; the configuration keeps its defaults\n", qPrintable(why));
     return 0;
   }
   return confparse(s, *data);

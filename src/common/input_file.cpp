@@ -187,6 +187,11 @@ QString inputFileProblem(const QString& path, qint64 limit) {
   return why;
 }
 
+bool isMissingFile(const QString& path) {
+  struct stat st {};
+  return ::stat(localFileName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
 bool openRegularFile(const QString& path, QFile& file, QString* error) {
   // Looked at before it is opened: opening a device can do things, and a FIFO's open
   // waits for a writer. The open itself does not wait either, in case the entry was

@@ -33,6 +33,10 @@ std::string localFileNameFromWide(const wchar_t* name);
 // is a regular file (a link to one counts) within the limit. Never opens the file.
 QString inputFileProblem(const QString& path, qint64 limit = -1);
 
+// Nothing is at `path` (a dangling link counts as nothing): the usual first start, not a
+// fault worth a word.
+bool isMissingFile(const QString& path);
+
 // Opens a regular file (a link to one is followed) read-only into `file`. Anything else
 // is refused without waiting for a writer; `error` then says why.
 bool openRegularFile(const QString& path, QFile& file, QString* error = nullptr);
