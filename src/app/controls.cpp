@@ -509,9 +509,10 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.cvmenu = named(menuBar->addMenu(QStringLiteral("Convert")), QStringLiteral("cvmenu"));
   c.wavp3 = action(c.cvmenu, "wavp3", QStringLiteral("Wav to Mp3"));
 
-  // Stacking of the controls that share a place: the audio buttons lie on top.
-  c.CmdPlw->raise();
-  c.CmdStw->raise();
+  // The transports share a place; a load brings the one of its song kind to the front
+  // (putInFront). Before any load both are shown, disabled, the MIDI one on top.
+  c.Cmd_play->raise();
+  c.Cmd_Stop->raise();
 }
 
 }  // namespace quorvel
