@@ -1,12 +1,14 @@
 #include "app/app_main.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 
 #include "app/core_app.h"
+#include "app/song_loading.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
 
@@ -16,10 +18,44 @@
 
 namespace quorvel {
 
-PlayerOptions parsePlayerOptions(const QStringList& args) {
+namespace {
+
+// Options QApplication takes out of the command line itself, with or without a value.
+bool isQtOption(const QString& a, bool* takesValue) {
+  static const QStringList withValue = {
+      "-platform",        "-platformpluginpath", "-platformtheme", "-plugin", "-display",
+      "-qwindowgeometry", "-qwindowtitle",       "-qwindowicon",   "-style",  "-stylesheet",
+      "-session",         "-geometry",           "-title",         "-name",   "-visual"};
+  static const QStringList flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+  *takesValue = withValue.contains(a);
+  return *takesValue || flags.contains(a) || a.startsWith(QLatin1String("-style=")) ||
+         a.startsWith(QLatin1String("-stylesheet="));
+}
+
+}  // namespace
+
+PlayerOptions parsePlayerOptions(const QStringList& args, bool qtOptions) {
   PlayerOptions o;
+  bool onlyFiles = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
+    bool takesValue = false;
+    if (onlyFiles || !a.startsWith(u'-') || a == QLatin1String("-")) {
+      if (!o.songFile.isEmpty()) {
+        o.error = QStringLiteral("only one song can be opened: %1").arg(a);
+        return o;
+      }
+      o.songFile = a;
+      continue;
+    }
+    if (a == QLatin1String("--")) {
+      onlyFiles = true;
+      continue;
+    }
+    if (qtOptions && isQtOption(a, &takesValue)) {
+      if (takesValue) ++i;
+      continue;
+    }
     if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
       o.help = true;
     } else if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
@@ -45,7 +81,7 @@ PlayerOptions parsePlayerOptions(const QStringList& args) {
         return o;
       }
     } else {
-      o.error = QStringLiteral("unknown argument: %1").arg(a);
+      o.error = QStringLiteral("unknown option: %1").arg(a);
       return o;
     }
   }
@@ -54,8 +90,9 @@ PlayerOptions parsePlayerOptions(const QStringList& args) {
 
 QString playerHelpText() {
   return QStringLiteral(
-      "Usage: quorvel [options]\n"
-      "Karaoke player and multitrack recorder.\n"
+      "Usage: quorvel [options] [FILE]\n"
+      "Karaoke player and multitrack recorder. FILE (.mid, .midi, .kar, .mp3, .wav, .KPX)\n"
+      "is loaded as \"LOAD FILE\" would load it.\n"
       "\n"
       "Options:\n"
       "  --app-dir DIR      application folder (working folders, config.krn, chorium.SF2);\n"
@@ -76,10 +113,15 @@ int quorvelMain(int argc, char** argv) {
   QStringList raw;
   for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
   {
-    const PlayerOptions early = parsePlayerOptions(raw);
+    const PlayerOptions early = parsePlayerOptions(raw, true);
     if (early.help || early.version) {
       std::fputs(qPrintable(early.help ? playerHelpText() : playerVersionText()), stdout);
       return 0;
+    }
+    if (!early.error.isEmpty()) {
+      std::fprintf(stderr, "quorvel: %s\n%s", qPrintable(early.error),
+                   qPrintable(playerHelpText()));
+      return 2;
     }
   }
 
@@ -89,6 +131,9 @@ int quorvelMain(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: %s\n%s", qPrintable(opts.error), qPrintable(playerHelpText()));
     return 2;
   }
+  // Relative to where the user started the program, not to the folder loading moves to.
+  const QString songFile =
+      opts.songFile.isEmpty() ? QString() : QFileInfo(opts.songFile).absoluteFilePath();
   QStringList folderArgs;
   if (!opts.appDir.isEmpty()) folderArgs << QStringLiteral("--app-dir") << opts.appDir;
 
@@ -101,6 +146,10 @@ int quorvelMain(int argc, char** argv) {
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
   };
   if (!core.start()) return exitCode;
+  if (!opts.songFile.isEmpty()) {
+    QTimer::singleShot(0, &app,
+                       [&core, file = songFile] { core.karaoke().loading.loadFile(file); });
+  }
 
   if (opts.quitAfterShow) {
     QTimer::singleShot(0, &app, [] {

@@ -1,5 +1,5 @@
 #pragma once
-// The player's command line: --help, --version, --app-dir DIR, --quit-after-show.
+// The player's command line: [FILE], --help, --version, --app-dir DIR, --quit-after-show.
 #include <QString>
 #include <QStringList>
 
@@ -11,11 +11,14 @@ struct PlayerOptions {
   bool quitAfterShow = false;
   QString screenshot;  // save the shown window to this PNG, then quit
   QString appDir;      // empty: QUORVEL_APP_DIR, else the executable's folder
+  QString songFile;    // loaded as the load button would, once the window shows
   QString error;       // set when the command line cannot be used
 };
 
-// Parses the arguments after the program name.
-PlayerOptions parsePlayerOptions(const QStringList& args);
+// Parses the arguments after the program name. With `qtOptions`, the window system's own
+// options (-platform NAME, -display D, -reverse …) are let through, as they are before
+// QApplication has taken them out.
+PlayerOptions parsePlayerOptions(const QStringList& args, bool qtOptions = false);
 
 QString playerHelpText();
 QString playerVersionText();

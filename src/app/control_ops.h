@@ -16,6 +16,14 @@ inline void setOn(QAction* a, bool on) {
 inline void setShown(QWidget* w, bool shown) {
   if (w) w->setVisible(shown);
 }
+// Two controls that share a place: the one in use is shown and on top, the other hidden.
+// Each keeps its own enabled state, so its handlers find it as they left it.
+inline void putInFront(QWidget* front, QWidget* behind) {
+  setShown(behind, false);
+  if (!front) return;
+  front->setVisible(true);
+  front->raise();
+}
 inline void start(QTimer* t) {
   if (t) t->start();
 }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/control_ops.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
@@ -509,9 +510,11 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.cvmenu = named(menuBar->addMenu(QStringLiteral("Convert")), QStringLiteral("cvmenu"));
   c.wavp3 = action(c.cvmenu, "wavp3", QStringLiteral("Wav to Mp3"));
 
-  // Stacking of the controls that share a place: the audio buttons lie on top.
-  c.CmdPlw->raise();
-  c.CmdStw->raise();
+  // The transports share a place; a load brings the one of its song kind to the front.
+  // Before any load the MIDI one is shown: both are enabled, and the one behind could not
+  // be clicked.
+  putInFront(c.Cmd_play, c.CmdPlw);
+  putInFront(c.Cmd_Stop, c.CmdStw);
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -45,6 +46,30 @@ void SongLoading::connectSignals() {
 
 void SongLoading::CmdCarica_Click() {
   load(false);
+}
+
+void SongLoading::loadFile(const QString& path) {
+  given_ = path;
+  load(false);
+  given_.reset();
+}
+
+QString chosenFileProblem(const QString& path) {
+  const QFileInfo f(path);
+  const QString name = QDir::toNativeSeparators(path);
+  if (!f.exists())
+    return name + QStringLiteral("\nFile not found.\nCheck the file name and try again.");
+  if (f.isDir()) return name + QStringLiteral("\nis a folder, not a song file.");
+  const QString lower = path.toLower();
+  bool known = false;
+  for (const char* ext : {".mid", ".midi", ".kar", ".mp3", ".kpx", ".wav"})
+    known = known || lower.endsWith(QLatin1String(ext));
+  if (!known)
+    return name + QStringLiteral("\nis not a song file (mid, midi, kar, mp3, KPX or wav).");
+  QFile probe(path);
+  if (!probe.open(QIODevice::ReadOnly))
+    return name + QStringLiteral("\ncannot be read: ") + probe.errorString();
+  return {};
 }
 
 void SongLoading::CmdEx_Click() {
@@ -150,7 +175,23 @@ void SongLoading::load(bool reload) {
     request.initialDir = c.CMDialog1.InitDir;
     request.fileName = QString();
     request.flags = kLoadFileFlags;
-    const ui::FileAnswer answer = ctx_.dialogs.openFile(request);
+    ui::FileAnswer answer;
+    if (given_) {
+      // A file named on the command line passes the checks the dialog makes.
+      const QString problem = chosenFileProblem(*given_);
+      if (problem.isEmpty()) {
+        answer.cancelled = false;
+        answer.fileName = QFileInfo(*given_).absoluteFilePath();
+      } else {
+        ui::MessageRequest box;
+        box.title = kLoadFileTitle;
+        box.text = problem;
+        box.icon = ui::MsgIcon::Exclamation;
+        ctx_.dialogs.messageBox(box);
+      }
+    } else {
+      answer = ctx_.dialogs.openFile(request);
+    }
     if (answer.cancelled || answer.fileName.isEmpty()) {
       setOn(c.Cmd_play, false);
       setOn(c.BtnMix, false);
@@ -193,7 +234,8 @@ void SongLoading::load(bool reload) {
   }
 
   setOn(c.Cmd_play, true);
-  setShown(c.Cmd_play, true);
+  putInFront(c.Cmd_play, c.CmdPlw);
+  putInFront(c.Cmd_Stop, c.CmdStw);
   const QString name = GetFileName(s.SongPath);
   s.SongTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
   setText(c.LabelSongLength, s.SongTitle);

@@ -4,6 +4,7 @@
 // reloads the current song when a recording is armed.
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "lyrics/lyrics_display.h"
 #include "midi/midi_controls.h"
@@ -30,6 +31,8 @@ class SongLoading {
 
   void CmdCarica_Click();
   void CmdEx_Click();
+  // The load button with `path` as the dialog's answer (a song named on the command line).
+  void loadFile(const QString& path);
 
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
@@ -40,7 +43,11 @@ class SongLoading {
   AppContext& ctx_;
   AppLifecycle& life_;
   MidiTransport& midi_;
+  std::optional<QString> given_;
 };
+
+// Why `path` cannot be taken as the chosen song (the open dialog's own checks), or empty.
+QString chosenFileProblem(const QString& path);
 
 // The MIDI karaoke objects of one window: lyrics pane, MIDI controls and transport, the
 // controls shared by every song kind, and the load button, made and wired together.

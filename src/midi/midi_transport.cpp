@@ -164,7 +164,8 @@ void MidiTransport::Cmd_play_Click() {
   setShown(c->HscrollTempo, false);
   setShown(c->LblToneM, false);
   setShown(c->SldVolume, false);
-  setShown(c->CmdPlw, false);
+  putInFront(c->Cmd_play, c->CmdPlw);
+  putInFront(c->Cmd_Stop, c->CmdStw);
   s.SyncTick = 0;
   start(c->Timer1);
   if (ctx_.entry.KPXTagClear) ctx_.entry.KPXTagClear();

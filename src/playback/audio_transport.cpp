@@ -82,17 +82,18 @@ void AudioTransport::prepareCommon() {
   setShown(c.SldMp3[0], true);
   setShown(c.SldMp3[1], true);
   setShown(c.LblTone, true);
+  // The tempo readout belongs with its slider as the key readout does with its own.
+  setShown(c.Lbltmp, true);
   setOn(c.SldTempo, false);
   setOn(c.LblTempo, false);
   setShown(c.SldVolume, true);
   setShown(c.Sldvol, false);
-  setShown(c.Cmd_play, false);
   clearLyricsPane();
 
   setOn(c.Chkrem, true);
-  setShown(c.CmdStw, true);
   setOn(c.CmdStw, false);
-  setShown(c.CmdPlw, true);
+  putInFront(c.CmdPlw, c.Cmd_play);
+  putInFront(c.CmdStw, c.Cmd_Stop);
   setOn(c.CmdRec, true);
   setOn(c.Cmd_play, false);
   life_.dismenu();

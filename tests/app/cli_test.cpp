@@ -66,7 +66,10 @@ TEST(PlayerOptions, Table) {
       {{"--app-dir=/z"}, false, false, false, "/z", false},
       {{"--app-dir"}, false, false, false, "", true},
       {{"--app-dir="}, false, false, false, "", true},
-      {{"song.kar"}, false, false, false, "", true},
+      {{"song.kar"}, false, false, false, "", false},
+      {{"a.kar", "b.kar"}, false, false, false, "", true},
+      {{"--", "--odd.kar"}, false, false, false, "", false},
+      {{"-platform", "offscreen"}, false, false, false, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.args.join(' ')));
@@ -92,7 +95,8 @@ TEST(Executables, HelpVersionAndBadArguments) {
   } cases[] = {
       {"quorvel", {"--help"}, 0, "--app-dir DIR", ""},
       {"quorvel", {"--version"}, 0, "quorvel ", ""},
-      {"quorvel", {"--bogus"}, 2, "", "unknown argument: --bogus"},
+      {"quorvel", {"--bogus"}, 2, "", "unknown option: --bogus"},
+      {"quorvel", {"-x", "song.kar"}, 2, "", "unknown option: -x"},
       {"quorvel-cli", {"--help"}, 0, "Usage: quorvel-cli", ""},
       {"quorvel-cli", {"--version"}, 0, "quorvel-cli ", ""},
       {"quorvel-cli", {"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
@@ -101,7 +105,10 @@ TEST(Executables, HelpVersionAndBadArguments) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args.join(' ').toStdString());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // No display: the answers must come before the window system is needed.
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUORVEL_BINARY_DIR "/bin/") + c.program, c.args);
     ASSERT_TRUE(p.waitForFinished(30000));

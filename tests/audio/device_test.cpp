@@ -184,3 +184,30 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
   BASS_Free();
   BASS_RecordFree();
 }
+
+// A song that ends with nothing else playing: the device goes on playing silence and what
+// it still held reaches the ear, so the end notification comes, wherever in the output's
+// blocks the song stopped (a whole block's end left the last device buffer unheard before).
+TEST(AudioDevice, EndOfTheOnlyPlayingChannelIsHeard) {
+  ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+  if (!quorvel::audio::testing::usingRealOutput()) {
+    BASS_Free();
+    GTEST_SKIP() << "no real output device (run scripts/ci-audio.sh)";
+  }
+  for (const size_t frames : {size_t(512 * 40), size_t(512 * 40 + 100), size_t(512 * 41 - 1)}) {
+    SCOPED_TRACE(frames);
+    const auto path = writeWav("device_end.wav", sine(440, double(frames) / 44100, 0.2));
+    const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_AUTOFREE);
+    ASSERT_NE(h, 0u);
+    std::atomic<int> ends{0};
+    BASS_ChannelSetSync(
+        h, BASS_SYNC_END, 0,
+        [](HSYNC, DWORD, DWORD, void* u) { static_cast<std::atomic<int>*>(u)->fetch_add(1); },
+        &ends);
+    ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+    const double seconds = double(frames) / 44100;
+    EXPECT_TRUE(waitFor([&] { return ends.load() == 1; }, int(seconds * 1000) + 1500));
+    EXPECT_TRUE(waitFor([&] { return BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED; }, 1000));
+  }
+  BASS_Free();
+}

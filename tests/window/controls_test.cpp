@@ -53,8 +53,9 @@ const std::vector<Row>& rows() {
       {"CmdEx", Kind::Button, "Playlist", kNoTip, Vis::Shown},
       {"Cmd_play", Kind::Button, {}, "Midi", Vis::Shown},
       {"Cmd_Stop", Kind::Button, {}, "Midi", Vis::Shown},
-      {"CmdPlw", Kind::Button, {}, "Audio", Vis::Shown},
-      {"CmdStw", Kind::Button, {}, "Audio", Vis::Shown},
+      // Behind the MIDI transport in the same place until an audio song is loaded.
+      {"CmdPlw", Kind::Button, {}, "Audio", Vis::Later},
+      {"CmdStw", Kind::Button, {}, "Audio", Vis::Later},
       {"CmdPause", Kind::Button, {}, kNoTip, Vis::Shown},
       {"CmdRec", Kind::Button, {}, kNoTip, Vis::Shown},
       {"CmdMicro", Kind::Button, {}, "MicroLevel On", Vis::Shown},

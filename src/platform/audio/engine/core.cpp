@@ -42,6 +42,11 @@ struct Output {
   std::thread nullThread;
   std::atomic<bool> nullRun{false};
 
+  // The ring index being heard now, kept by the device side at each pull.
+  std::atomic<uint64_t> heardAt{0};
+  // Silence played since the ring last ran dry (device side only).
+  uint64_t dryFrames = 0;
+
   // Device side: never locks, allocates or decodes.
   void pull(float* out, size_t frames) {
     uint64_t r = consumed.load(std::memory_order_relaxed);
@@ -58,12 +63,20 @@ struct Output {
     }
     if (out && n < frames) std::memset(out + 2 * n, 0, (frames - n) * 2 * sizeof(float));
     consumed.store(r + n, std::memory_order_release);
-  }
-  uint64_t heard() const {
-    const uint64_t r = consumed.load(std::memory_order_acquire);
+    // While the ring is dry the device goes on playing silence, and what was still in its
+    // buffer reaches the ear: the end of the last song must count as heard, or its end
+    // notification would wait for audio that never comes.
+    if (n > 0) dryFrames = 0;
+    if (n < frames) dryFrames += frames - n;
     const uint64_t l = latency.load(std::memory_order_relaxed);
-    return r > l ? r - l : 0;
+    const uint64_t behind = l > dryFrames ? l - dryFrames : 0;
+    const uint64_t end = r + n;
+    const uint64_t h = end > behind ? end - behind : 0;
+    // New audio after a dry spell starts behind the silence now in the device; what was
+    // heard stays heard.
+    if (h > heardAt.load(std::memory_order_relaxed)) heardAt.store(h, std::memory_order_release);
   }
+  uint64_t heard() const { return heardAt.load(std::memory_order_acquire); }
 };
 
 int paCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,

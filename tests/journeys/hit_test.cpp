@@ -1,0 +1,74 @@
+// Every control a person can see and use is the one under the mouse at its place, and Tab
+// reaches it, in every state a song kind leaves the window in. Input goes to the window at
+// positions, so a covered button shows up as a failure here.
+#include <QApplication>
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/slider.h"
+#include "window_fixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+class HitTest : public WindowFixture {
+ protected:
+  void SetUp() override { startPlayer(false); }
+
+  void expectEveryControlReachable(const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(coveredControls(&app->window()).join(u", ").toStdString(), "");
+    EXPECT_EQ(unreachableByTab(&app->window(), *person).join(u", ").toStdString(), "");
+  }
+};
+
+TEST_F(HitTest, EveryVisibleControlIsTheOneUnderTheMouseForEverySongKind) {
+  expectEveryControlReachable("no song");
+
+  const QString midi = writeFile(QStringLiteral("short.mid"), shortKaraoke(2.0));
+  loadWithScriptedDialog(midi);
+  ASSERT_TRUE(c().Cmd_play->isEnabled());
+  expectEveryControlReachable("MIDI song loaded");
+
+  person->click(c().Cmd_play);
+  ASSERT_TRUE(state().MidiMode) << "the play button did not take the click";
+  expectEveryControlReachable("MIDI song playing");
+  person->click(c().Cmd_Stop);
+  EXPECT_FALSE(state().MidiMode) << "the stop button did not take the click";
+  expectEveryControlReachable("MIDI song stopped");
+
+  const QString mp3 = writeSyltMp3(QStringLiteral("backing.mp3"), 2.0);
+  loadWithScriptedDialog(mp3);
+  ASSERT_TRUE(c().CmdPlw->isEnabled());
+  expectEveryControlReachable("MP3 loaded");
+  EXPECT_TRUE(c().Lbltmp->isVisible()) << "the audio tempo readout went with the MIDI layout";
+  EXPECT_TRUE(c().LblTone->isVisible());
+
+  person->click(c().CmdPlw);
+  ASSERT_TRUE(c().CmdStw->isEnabled()) << "the audio play button did not take the click";
+  expectEveryControlReachable("MP3 playing");
+  person->click(c().CmdStw);
+  EXPECT_TRUE(c().CmdPlw->isEnabled());
+  expectEveryControlReachable("MP3 stopped");
+
+  // And back: the MIDI transport comes to the front again.
+  loadWithScriptedDialog(midi);
+  person->click(c().Cmd_play);
+  EXPECT_TRUE(state().MidiMode);
+  expectEveryControlReachable("MIDI song after an MP3");
+  person->click(c().Cmd_Stop);
+}
+
+// The check itself: two enabled buttons in one place are caught.
+TEST_F(HitTest, ACoveredButtonIsReported) {
+  ui::Button* over = c().CmdPlw;
+  over->setEnabled(true);
+  over->show();
+  over->raise();
+  c().Cmd_play->setEnabled(true);
+  c().Cmd_play->show();
+  EXPECT_TRUE(coveredControls(&app->window()).contains(QStringLiteral("Cmd_play (under CmdPlw)")));
+}
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -1,0 +1,179 @@
+#include "person.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <set>
+
+namespace quorvel::testing {
+
+Person::Person(QWidget* topLevel) : top_(topLevel) {}
+
+QWindow* Person::window() const {
+  return top_->windowHandle();
+}
+
+QPoint Person::centreOf(const QWidget* w) const {
+  return w->mapTo(top_, w->rect().center());
+}
+
+void Person::clickAt(QPoint pos) {
+  QWindow* w = window();
+  QTest::mouseMove(w, pos);
+  QTest::mousePress(w, Qt::LeftButton, {}, pos);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, pos, 20);
+}
+
+void Person::click(const QWidget* target) {
+  clickAt(centreOf(target));
+}
+
+void Person::dragSlider(const QSlider* s, int value) {
+  QStyleOptionSlider opt;
+  opt.initFrom(s);
+  opt.orientation = s->orientation();
+  opt.minimum = s->minimum();
+  opt.maximum = s->maximum();
+  opt.sliderPosition = s->sliderPosition();
+  opt.sliderValue = s->value();
+  opt.upsideDown = s->orientation() == Qt::Horizontal
+                       ? s->invertedAppearance() != (opt.direction == Qt::RightToLeft)
+                       : !s->invertedAppearance();
+  const QRect handle =
+      s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+  const QRect groove =
+      s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
+  const bool horizontal = s->orientation() == Qt::Horizontal;
+  const int span = horizontal ? groove.width() - handle.width() : groove.height() - handle.height();
+  const int offset = QStyle::sliderPositionFromValue(s->minimum(), s->maximum(), value, span,
+                                                     opt.upsideDown);
+  const QPoint from = s->mapTo(top_, handle.center());
+  const QPoint toLocal = horizontal
+                             ? QPoint(groove.x() + offset + handle.width() / 2, handle.center().y())
+                             : QPoint(handle.center().x(), groove.y() + offset + handle.height() / 2);
+  const QPoint to = s->mapTo(top_, toLocal);
+  QWindow* w = window();
+  QTest::mouseMove(w, from);
+  QTest::mousePress(w, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 8; ++i) QTest::mouseMove(w, from + (to - from) * i / 8, 10);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, to, 20);
+}
+
+void Person::type(const QString& text) {
+  QWindow* w = QGuiApplication::focusWindow();
+  if (!w) w = window();
+  for (const QChar ch : text) {
+    const char c = ch.toLatin1();
+    if (c == 0) continue;
+    QTest::keyClick(w, c, {}, 5);
+  }
+}
+
+void Person::pressKey(int key) {
+  QWindow* w = QGuiApplication::focusWindow();
+  if (!w) w = window();
+  QTest::keyClick(w, Qt::Key(key));
+}
+
+void Person::whenDialogOpens(std::function<void(QWidget*)> step, int ms) {
+  auto* poll = new QTimer;
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, step, ms] {
+    QWidget* d = QApplication::activeModalWidget();
+    const bool ready = d && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
+    if (!ready && clock->elapsed() < ms) return;
+    poll->stop();
+    poll->deleteLater();
+    delete clock;
+    if (ready) {
+      d->activateWindow();
+      QApplication::setActiveWindow(d);
+      waitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 2000);
+      step(d);
+    }
+  });
+  poll->start(20);
+}
+
+bool Person::waitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(500);
+  }
+  return true;
+}
+
+void Person::wait(int ms) {
+  waitFor([] { return false; }, ms);
+}
+
+QString Person::screenshot(const QString& name) {
+  const QString dir = QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/journeys");
+  QDir().mkpath(dir);
+  const QString file = dir + u'/' + name + QStringLiteral(".png");
+  QCoreApplication::processEvents();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen) screen->grabWindow(0).save(file, "PNG");
+  return file;
+}
+
+namespace {
+
+bool isControl(const QWidget* w) {
+  const QString n = w->objectName();
+  return !n.isEmpty() && !n.startsWith(QLatin1String("qt_")) && n != QLatin1String("panel") &&
+         n != QLatin1String("offscreen") && n != QLatin1String("central");
+}
+
+bool shownAndOn(const QWidget* w, const QWidget* top) {
+  return w->isVisibleTo(top) && w->isVisible() && w->isEnabled();
+}
+
+}  // namespace
+
+QStringList coveredControls(QWidget* top) {
+  QStringList covered;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!isControl(w) || !shownAndOn(w, top) || w->rect().isEmpty()) continue;
+    const QPoint centre = w->mapTo(top, w->rect().center());
+    QWidget* hit = top->childAt(centre);
+    if (hit == w || (hit && w->isAncestorOf(hit))) continue;
+    QString other = QStringLiteral("nothing");
+    if (hit)
+      other = hit->objectName().isEmpty() ? QString::fromLatin1(hit->metaObject()->className())
+                                          : hit->objectName();
+    covered << QStringLiteral("%1 (under %2)").arg(w->objectName(), other);
+  }
+  return covered;
+}
+
+QStringList unreachableByTab(QWidget* top, Person& person) {
+  std::set<const QWidget*> wanted;
+  for (QWidget* w : top->findChildren<QWidget*>())
+    if (isControl(w) && shownAndOn(w, top) && (w->focusPolicy() & Qt::TabFocus)) wanted.insert(w);
+  std::set<const QWidget*> reached;
+  for (size_t i = 0; i < wanted.size() * 2 + 4; ++i) {
+    person.pressKey(Qt::Key_Tab);
+    if (const QWidget* f = QApplication::focusWidget()) reached.insert(f);
+  }
+  QStringList missing;
+  for (const QWidget* w : wanted)
+    if (!reached.count(w)) missing << w->objectName();
+  missing.sort();
+  return missing;
+}
+
+}  // namespace quorvel::testing
