@@ -192,6 +192,15 @@ struct BASS_MIDI_MARK {
 };
 
 // ---- callbacks -----------------------------------------------------------------
+// When these return, the callbacks they end are not running and are not called again:
+//   BASS_ChannelRemoveSync   that sync          BASS_ChannelRemoveDSP   that DSP
+//   BASS_StreamFree          all of the channel's syncs, DSPs and recording callback
+//   BASS_ChannelStop         the same, until the channel plays (or is pulled) again
+//   BASS_RecordFree          every recording callback
+// Called from inside a callback of the same channel they do not wait for that callback,
+// so a callback may free or stop its own channel. Syncs without BASS_SYNC_MIXTIME are
+// called on a sync thread, a channel's in order, one at a time; a slow one holds up only
+// the later syncs of its own channel.
 using STREAMPROC = DWORD(HSTREAM handle, void* buffer, DWORD length, void* user);
 using SYNCPROC = void(HSYNC handle, DWORD channel, DWORD data, void* user);
 using DSPPROC = void(HDSP handle, DWORD channel, void* buffer, DWORD length, void* user);

@@ -97,6 +97,17 @@ struct PendingSync {
   DWORD data;
 };
 
+// A queued sync being called (or an AUTOFREE under way) on a dispatch thread.
+struct InFlight {
+  DWORD channel;
+  DWORD sync;
+  std::thread::id thread;
+};
+
+// A slow proc (the end of a song waits a second) holds up only its own channel's later
+// notifications: the others go on on another dispatch thread.
+constexpr size_t kDispatchThreads = 4;
+
 struct Engine {
   std::mutex reg;
   std::unordered_map<DWORD, std::shared_ptr<Channel>> channels;
@@ -115,10 +126,17 @@ struct Engine {
   std::mutex wakeMutex;
   std::condition_variable wake;
 
-  std::thread syncThread;
-  std::mutex syncMutex;
+  std::vector<std::thread> dispatchers;
+  std::mutex syncMutex;  // pending, inFlight
   std::condition_variable syncWake;
-  std::deque<PendingSync> pending;
+  std::condition_variable syncDone;  // an in-flight entry finished
+  std::vector<PendingSync> pending;
+  std::vector<InFlight> inFlight;
+
+  Engine() {
+    pending.reserve(1024);
+    inFlight.reserve(kDispatchThreads);
+  }
 
   std::once_flag paOnce;
   bool paOk = false;
@@ -167,6 +185,27 @@ void queueSync(uint64_t master, DWORD channel, DWORD sync, DWORD data) {
   eng().syncWake.notify_one();
 }
 
+// Drops the channel's queued syncs (only `sync` when not 0; AUTOFREE kept unless
+// `withAutofree`) and waits for one being called on a dispatch thread, so none runs after
+// the caller returns. A proc that calls this for its own channel does not wait for itself;
+// nor does a call from inside a render of the channel (a DSP or mix-time sync), whose
+// channel lock a queued proc may be waiting for.
+void retireQueued(DWORD channel, DWORD sync, bool withAutofree, bool wait) {
+  Engine& e = eng();
+  const auto self = std::this_thread::get_id();
+  const auto matches = [&](DWORD ch, DWORD sy) {
+    return ch == channel && (sy == 0 ? withAutofree : (sync == 0 || sy == sync));
+  };
+  std::unique_lock lk(e.syncMutex);
+  std::erase_if(e.pending, [&](const PendingSync& p) { return matches(p.channel, p.sync); });
+  if (!wait) return;
+  e.syncDone.wait(lk, [&] {
+    return std::none_of(e.inFlight.begin(), e.inFlight.end(), [&](const InFlight& f) {
+      return f.thread != self && f.sync != 0 && matches(f.channel, f.sync);
+    });
+  });
+}
+
 // Fires one sync: inline for mix-time syncs and decoding channels, else when heard.
 void fireSync(Channel& c, const SyncEntry& s, DWORD data, uint64_t master) {
   if (s.mixtime || master == kNoMaster) {
@@ -179,10 +218,33 @@ void fireSync(Channel& c, const SyncEntry& s, DWORD data, uint64_t master) {
   }
 }
 
+// Fires the channel's syncs that `match`, in the order they were set, without copying the
+// list: a proc may set or remove syncs, and one removed before its turn is not called.
+// Handles grow in the order syncs are set, so the list stays sorted by handle.
+template <class Match, class Master>
+void fireMatching(Channel& c, Match match, DWORD data, Master masterOf) {
+  for (size_t i = 0; i < c.syncs.size();) {
+    const SyncEntry s = c.syncs[i];
+    if (!match(s)) {
+      ++i;
+      continue;
+    }
+    fireSync(c, s, data, masterOf(s));
+    if (i < c.syncs.size() && c.syncs[i].handle == s.handle) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(
+          std::upper_bound(c.syncs.begin(), c.syncs.end(), s.handle,
+                           [](DWORD h, const SyncEntry& e) { return h < e.handle; }) -
+          c.syncs.begin());
+    }
+  }
+}
+
 void fireSyncs(Channel& c, DWORD type, DWORD data, uint64_t master) {
-  const auto copy = c.syncs;
-  for (const auto& s : copy)
-    if (s.type == type) fireSync(c, s, data, master);
+  fireMatching(
+      c, [type](const SyncEntry& s) { return s.type == type; }, data,
+      [master](const SyncEntry&) { return master; });
 }
 
 struct ChannelSink final : SyncSink {
@@ -191,33 +253,49 @@ struct ChannelSink final : SyncSink {
   size_t base = 0;
   ChannelSink(Channel& ch, uint64_t m) : c(ch), master(m) {}
   void onSourceEvent(DWORD type, DWORD param, DWORD data, size_t frameOffset) override {
-    const auto copy = c.syncs;
-    for (const auto& s : copy) {
-      if (s.type != type) continue;
-      if (type == BASS_SYNC_MIDI_EVENT && s.param != param) continue;
-      fireSync(c, s, data, master == kNoMaster ? kNoMaster : master + base + frameOffset);
-    }
+    const uint64_t at = master == kNoMaster ? kNoMaster : master + base + frameOffset;
+    fireMatching(
+        c,
+        [&](const SyncEntry& s) {
+          return s.type == type && (type != BASS_SYNC_MIDI_EVENT || s.param == param);
+        },
+        data, [at](const SyncEntry&) { return at; });
   }
 };
 
 // ---- the processing chain ---------------------------------------------------------
+// Chain order: higher priority first, then the order of setting.
+bool runsBefore(const ChainEntry& a, const ChainEntry& b) {
+  return a.priority != b.priority ? a.priority > b.priority : a.order < b.order;
+}
+
 void runChain(Channel& c, float* buf, size_t frames) {
   if (c.chain.empty() || frames == 0) return;
-  const auto copy = c.chain;  // a callback may add or remove entries
-  std::vector<int16_t> pcm;
-  for (const auto& e : copy) {
-    if (e.fx) {
-      e.fx->process(buf, frames);
-    } else if (e.proc) {
+  // Walked in place, not copied: a callback may add or remove entries, and one removed
+  // before its turn is not called.
+  for (size_t i = 0; i < c.chain.size() && !c.freed;) {
+    const DWORD handle = c.chain[i].handle;
+    const ChainEntry key{handle, c.chain[i].priority, c.chain[i].order, nullptr, nullptr, {}};
+    if (c.chain[i].fx) {
+      c.chain[i].fx->process(buf, frames);
+    } else if (DSPPROC* proc = c.chain[i].proc) {
+      void* user = c.chain[i].user;
       if (floatDsp() || (c.flags & BASS_SAMPLE_FLOAT)) {
-        e.proc(e.handle, c.handle, buf, static_cast<DWORD>(frames * 8), e.user);
+        proc(handle, c.handle, buf, static_cast<DWORD>(frames * 8), user);
       } else {
-        pcm.resize(frames * 2);
-        for (size_t i = 0; i < frames * 2; ++i)
-          pcm[i] = static_cast<int16_t>(std::lrint(std::clamp(buf[i], -1.0f, 1.0f) * 32767.0f));
-        e.proc(e.handle, c.handle, pcm.data(), static_cast<DWORD>(frames * 4), e.user);
-        for (size_t i = 0; i < frames * 2; ++i) buf[i] = pcm[i] / 32768.0f;
+        auto& pcm = c.pcm;
+        if (pcm.size() < frames * 2) pcm.resize(frames * 2);
+        for (size_t k = 0; k < frames * 2; ++k)
+          pcm[k] = static_cast<int16_t>(std::lrint(std::clamp(buf[k], -1.0f, 1.0f) * 32767.0f));
+        proc(handle, c.handle, pcm.data(), static_cast<DWORD>(frames * 4), user);
+        for (size_t k = 0; k < frames * 2; ++k) buf[k] = pcm[k] / 32768.0f;
       }
+    }
+    if (i < c.chain.size() && c.chain[i].handle == handle) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(std::upper_bound(c.chain.begin(), c.chain.end(), key, runsBefore) -
+                              c.chain.begin());
     }
   }
 }
@@ -255,21 +333,22 @@ size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master) {
     }
     sink.base = produced;
     const size_t got = c.src->read(out + 2 * produced, want, sink);
-    {
-      const auto copy = c.syncs;
-      for (const auto& s : copy) {
-        if (s.type != BASS_SYNC_POS) continue;
-        const int64_t t = static_cast<int64_t>(s.param / bpf);
-        const bool hit =
-            (t > pos && t <= pos + static_cast<int64_t>(got)) || (t == 0 && pos == 0 && got > 0);
-        if (hit)
-          fireSync(
-              c, s, 0,
-              master == kNoMaster ? kNoMaster : master + produced + static_cast<size_t>(t - pos));
-      }
-    }
+    fireMatching(
+        c,
+        [&](const SyncEntry& s) {
+          if (s.type != BASS_SYNC_POS) return false;
+          const int64_t t = static_cast<int64_t>(s.param / bpf);
+          return (t > pos && t <= pos + static_cast<int64_t>(got)) ||
+                 (t == 0 && pos == 0 && got > 0);
+        },
+        0,
+        [&](const SyncEntry& s) {
+          const int64_t t = static_cast<int64_t>(s.param / bpf);
+          return master == kNoMaster ? kNoMaster : master + produced + static_cast<size_t>(t - pos);
+        });
     produced += got;
-    if (c.freed) break;
+    // Freed or stopped by one of its own callbacks: the rest of the block is not played.
+    if (c.freed || (master != kNoMaster && c.state.load() == BASS_ACTIVE_STOPPED)) break;
     if (got < want) {
       fireSyncs(c, BASS_SYNC_END, 0, master == kNoMaster ? kNoMaster : master + produced);
       if ((c.flags & BASS_SAMPLE_LOOP) && !c.freed && (got > 0 || pos > 0) && ++loops < 4) {
@@ -341,7 +420,10 @@ void stopAllPlaying() {
 void updateLoop() {
   Engine& e = eng();
   std::vector<float> mix(kBlock * 2), tmp(kBlock * 2);
+  std::vector<std::shared_ptr<Channel>> playing;  // kept between blocks: no allocation per block
+  playing.reserve(64);
   while (e.running.load()) {
+    playing.clear();
     Output* o = e.out;
     if (o->failed.load()) {
       stopAllPlaying();
@@ -349,7 +431,6 @@ void updateLoop() {
       e.wake.wait_for(lk, std::chrono::milliseconds(50));
       continue;
     }
-    std::vector<std::shared_ptr<Channel>> playing;
     {
       std::lock_guard lk(e.reg);
       for (auto& [h, c] : e.channels)
@@ -402,20 +483,29 @@ void updateLoop() {
   }
 }
 
-void syncLoop() {
+bool channelBusy(const Engine& e, DWORD channel) {
+  return std::any_of(e.inFlight.begin(), e.inFlight.end(),
+                     [&](const InFlight& f) { return f.channel == channel; });
+}
+
+// Calls queued syncs once heard. One channel's syncs are called one at a time, in order.
+void dispatchLoop() {
   Engine& e = eng();
+  const auto self = std::this_thread::get_id();
   std::unique_lock lk(e.syncMutex);
   while (e.running.load()) {
     const uint64_t h = heardIndex();
     const bool failed = e.out && e.out->failed.load();
-    auto it = std::find_if(e.pending.begin(), e.pending.end(),
-                           [&](const PendingSync& p) { return p.master <= h || failed; });
+    auto it = std::find_if(e.pending.begin(), e.pending.end(), [&](const PendingSync& p) {
+      return (p.master <= h || failed) && !channelBusy(e, p.channel);
+    });
     if (it == e.pending.end()) {
       e.syncWake.wait_for(lk, std::chrono::milliseconds(e.pending.empty() ? 50 : 2));
       continue;
     }
     const PendingSync p = *it;
     e.pending.erase(it);
+    e.inFlight.push_back({p.channel, p.sync, self});
     lk.unlock();
     if (p.sync == 0) {
       freeChannel(p.channel);
@@ -435,6 +525,9 @@ void syncLoop() {
       if (found) s.proc(s.handle, p.channel, p.data, s.user);
     }
     lk.lock();
+    std::erase_if(e.inFlight, [&](const InFlight& f) { return f.thread == self; });
+    e.syncDone.notify_all();
+    e.syncWake.notify_all();  // the channel's next sync may be due
   }
 }
 
@@ -624,8 +717,10 @@ bool freeChannel(DWORD handle) {
   }
   if (c->isRecord) stopRecordChannel(handle, true);
   std::vector<DWORD> children;
+  bool insideRender = false;
   {
     std::lock_guard lk(c->lock);
+    insideRender = c->renderThread == std::this_thread::get_id();
     fireSyncs(*c, BASS_SYNC_FREE, 0, kNoMaster);
     for (auto& e : c->encoders) e->stop();
     c->encoders.clear();
@@ -638,6 +733,7 @@ bool freeChannel(DWORD handle) {
     }
     children.swap(c->children);
   }
+  retireQueued(handle, 0, true, !insideRender);
   for (DWORD ch : children) freeChannel(ch);
   return true;
 }
@@ -707,7 +803,7 @@ BOOL BASS_Init(int device, DWORD /*freq*/, DWORD /*flags*/, void* /*win*/, const
   e.inited = true;
   e.running.store(true);
   e.updateThread = std::thread(updateLoop);
-  e.syncThread = std::thread(syncLoop);
+  for (size_t i = 0; i < kDispatchThreads; ++i) e.dispatchers.emplace_back(dispatchLoop);
   return ok();
 }
 
@@ -730,7 +826,8 @@ BOOL BASS_Free() {
   e.wake.notify_all();
   e.syncWake.notify_all();
   if (e.updateThread.joinable()) e.updateThread.join();
-  if (e.syncThread.joinable()) e.syncThread.join();
+  for (auto& t : e.dispatchers) t.join();
+  e.dispatchers.clear();
   {
     std::lock_guard sl(e.syncMutex);
     e.pending.clear();
@@ -845,6 +942,13 @@ BOOL BASS_ChannelStop(DWORD handle) {
   }
   const bool wasPlaying = c->state.exchange(BASS_ACTIVE_STOPPED) == BASS_ACTIVE_PLAYING;
   if (wasPlaying) dropUnheard(*c);
+  bool insideRender = false;
+  {
+    // Waits for a render under way, whose DSPs and mix-time syncs would run after we return.
+    std::lock_guard lk(c->lock);
+    insideRender = c->renderThread == std::this_thread::get_id();
+  }
+  retireQueued(handle, 0, false, !insideRender);
   return ok();
 }
 
@@ -1147,8 +1251,8 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc,
   s.param = param;
   s.proc = proc;
   s.user = user;
-  s.handle = newHandle();
   std::lock_guard lk(c->lock);
+  s.handle = newHandle();  // under the lock: the list stays in handle order
   c->syncs.push_back(s);
   setError(BASS_OK);
   return s.handle;
@@ -1157,9 +1261,14 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc,
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync) {
   auto c = channelOrError(handle);
   if (!c) return 0;
-  std::lock_guard lk(c->lock);
-  if (!std::erase_if(c->syncs, [&](const SyncEntry& s) { return s.handle == sync; }))
-    return fail(BASS_ERROR_HANDLE);
+  bool insideRender = false;
+  {
+    std::lock_guard lk(c->lock);
+    if (!std::erase_if(c->syncs, [&](const SyncEntry& s) { return s.handle == sync; }))
+      return fail(BASS_ERROR_HANDLE);
+    insideRender = c->renderThread == std::this_thread::get_id();
+  }
+  retireQueued(handle, sync, false, !insideRender);
   return ok();
 }
 

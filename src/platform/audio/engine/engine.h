@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,6 +49,32 @@ struct Marker {
   uint32_t frames = 0;
 };
 
+// The blocks rendered but not yet heard, oldest first. Fixed room, so the render path does
+// not allocate; when full the oldest is dropped.
+class MarkerRing {
+ public:
+  static constexpr size_t kCapacity = 512;
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  const Marker& operator[](size_t i) const { return slots_[(first_ + i) % kCapacity]; }
+  const Marker& front() const { return slots_[first_]; }
+  void pop_front() {
+    first_ = (first_ + 1) % kCapacity;
+    --size_;
+  }
+  void push_back(const Marker& m) {
+    if (size_ == kCapacity) pop_front();
+    slots_[(first_ + size_) % kCapacity] = m;
+    ++size_;
+  }
+  void clear() { first_ = size_ = 0; }
+
+ private:
+  std::vector<Marker> slots_ = std::vector<Marker>(kCapacity);
+  size_t first_ = 0;
+  size_t size_ = 0;
+};
+
 struct Channel {
   DWORD handle = 0;
   DWORD flags = 0;
@@ -66,7 +91,8 @@ struct Channel {
   std::vector<ChainEntry> chain;
   std::vector<SyncEntry> syncs;
   std::vector<std::shared_ptr<Encoder>> encoders;
-  std::deque<Marker> markers;
+  std::vector<int16_t> pcm;  // 16-bit view of a block for DSPs without BASS_CONFIG_FLOATDSP
+  MarkerRing markers;
   // Recent output (pre-volume) for levels, spectrum and GetData of playing channels.
   std::vector<float> hist;  // ring of kHist frames
   uint64_t histEnd = 0;     // output index after the last frame written

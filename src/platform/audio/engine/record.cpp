@@ -175,7 +175,14 @@ bool stopRecordChannel(DWORD handle, bool remove) {
 void recordShutdown() {
   Recorder& r = rec();
   r.run.store(false);
-  if (r.thread.joinable()) r.thread.join();
+  if (r.thread.joinable()) {
+    // From a recording callback the capture thread cannot wait for itself: it ends its
+    // loop when the callback returns, and the channels below no longer play.
+    if (r.thread.get_id() == std::this_thread::get_id())
+      r.thread.detach();
+    else
+      r.thread.join();
+  }
   std::lock_guard lk(r.procs);
   for (auto& c : r.clients) c.chan->state.store(BASS_ACTIVE_STOPPED);
   r.clients.clear();
