@@ -22,7 +22,7 @@ struct CliRun {
 
 CliRun runCli(const QStringList& args) {
   static const std::vector<cli::Command> table = {
-      {"echo", "WORDS...", "prints its arguments", &echoCommand}};
+      {"echo", "WORDS...", "prints its arguments", "", &echoCommand}};
   QString out, err;
   QTextStream o(&out), e(&err);
   cli::CliIo io{o, e};
