@@ -31,9 +31,9 @@ class Journey : public WindowFixture {
     bool seen = false;
     Person::whenDialogOpens([&](QWidget*) {
       seen = true;
-      shot("-dialog");
+      shot("02a-dialog");
       person->type(file);
-      shot("-typed");
+      shot("02b-typed");
       person->pressKey(Qt::Key_Return);
     });
     person->click(c().CmdCarica);
