@@ -92,11 +92,12 @@ size_t id3v2End(const ByteCursor& c) {
 }
 
 void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
-  const size_t window = std::min<size_t>(c.size(), 4096);
-  // Bytes inside an ID3v2 tag are never a frame: UTF-16 byte-order marks (FF FE) and picture
-  // data would otherwise pass for a frame sync. The window stays the first 4096 bytes of the
-  // file, so a frame behind a longer tag is still not looked for.
-  size_t p = id3v2End(c);
+  // The search starts behind a leading ID3v2 tag: bytes inside it are never a frame (UTF-16
+  // byte-order marks FF FE and picture data would pass for a frame sync), and a tag with
+  // cover art is often longer than the whole window. The audio's size is what follows it.
+  const size_t tagEnd = std::min<size_t>(id3v2End(c), c.size());
+  const size_t window = std::min<size_t>(c.size(), tagEnd + 4096);
+  size_t p = tagEnd;
   bool found = false;
   for (; p + 3 < window; ++p) {
     const uint8_t h1 = c.at(p + 1);
@@ -107,7 +108,7 @@ void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
   }
   if (!found) return;
   const uint8_t h1 = c.at(p + 1), h2 = c.at(p + 2), h3 = c.at(p + 3);
-  const uint64_t fileSize = c.size();
+  const uint64_t fileSize = c.size() - tagEnd;
 
   info.CrcProtected = (h1 & 1) ? QStringLiteral("No") : QStringLiteral("Yes");
   const bool mpeg2 = h1 >= 242 && h1 <= 247;
@@ -181,11 +182,13 @@ Mp3Info readMp3Info(const ByteCursor& c) {
   return info;
 }
 
-// What is read of an audio file: the first frame lies in its first 4096 bytes (plus the
-// frame's own header), and the tags at its end fit in the tail: ID3v1 is 128 bytes and a
-// Lyrics3 v2.00 tag at most 999999 bytes plus its markers.
+// What is read of an audio file: the first frame lies in the 4096 bytes behind a leading
+// ID3v2 tag (plus the frame's own header), and the tags at its end fit in the tail: ID3v1
+// is 128 bytes and a Lyrics3 v2.00 tag at most 999999 bytes plus its markers. An ID3v2
+// tag's size field can name at most 256 MB.
 constexpr size_t kHeadBytes = 64 * 1024;
 constexpr size_t kTailBytes = 2 * 1024 * 1024;
+constexpr size_t kMaxTagBytes = 256 * 1024 * 1024 + 20;
 
 }  // namespace
 
@@ -194,7 +197,10 @@ Mp3Info ReadMp3InfoBytes(std::string_view file) {
 }
 
 Mp3Info ReadMp3Info(const QString& path) {
-  const auto bytes = tags::FileBytes::open(path, kHeadBytes, kTailBytes);
+  size_t head = kHeadBytes;
+  if (const auto start = tags::FileBytes::open(path, 10))
+    head = std::max(head, std::min(id3v2End(start->cursor()), kMaxTagBytes) + 4096 + 8);
+  const auto bytes = tags::FileBytes::open(path, head, kTailBytes);
   if (!bytes) return Mp3Info{};
   return readMp3Info(bytes->cursor());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -192,10 +193,30 @@ TEST(FirstFrame, SearchStartsBehindAnId3v2Tag) {
   Mp3Info info = mMP3::ReadMp3InfoBytes(tagged);
   EXPECT_EQ(info.Layer, "layer 3");
   EXPECT_EQ(info.Bitrate, "128 Kbps");
-  // The window is still the first 4096 bytes of the file: a frame behind a longer tag is
-  // not looked for.
-  info = mMP3::ReadMp3InfoBytes(tag(frame("TIT2", "\0x"_b), 3, 0, 5000) + kAudio);
-  EXPECT_EQ(info.Layer, "");
+  // The 4096-byte window starts behind the tag, so a tag longer than that (cover art) does
+  // not hide the frame, and the duration counts the audio, not the picture.
+  const std::string audio = "\xFF\xFB\x90\x64"_b + std::string(64000 - 4, '\x55');
+  const Mp3Info plain = mMP3::ReadMp3InfoBytes(audio);
+  ASSERT_EQ(plain.Duration, "00:04");  // 64000 bytes at 16 bytes a millisecond
+  for (const int version : {2, 3, 4}) {
+    SCOPED_TRACE(version);
+    info = mMP3::ReadMp3InfoBytes(tag(frame("TIT2", "\0x"_b), uint8_t(version), 0, 300000) + audio);
+    EXPECT_EQ(info.Layer, "layer 3");
+    EXPECT_EQ(info.Bitrate, "128 Kbps");
+    EXPECT_EQ(info.Duration, plain.Duration);
+  }
+  // The same from a file: more than the usual head is read when the tag is that long.
+  QTemporaryDir dir;
+  const QString art = dir.filePath("cover.mp3");
+  {
+    QFile f(art);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const std::string bytes = tag(frame("TIT2", "\0x"_b), 3, 0, 300000) + audio;
+    f.write(bytes.data(), qint64(bytes.size()));
+  }
+  info = mMP3::ReadMp3Info(art);
+  EXPECT_EQ(info.Layer, "layer 3");
+  EXPECT_EQ(info.Duration, plain.Duration);
 
   QUORVEL_REQUIRE_TESTDATA();
   info = readFile("mp3/rust-id3__SYLT.mp3");
