@@ -300,6 +300,8 @@ BOOL BASS_RecordSetInput(int input, DWORD flags, float volume) {
 
 HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc, void* user) {
   Recorder& r = rec();
+  // The callbacks' lock first: a callback may call BASS_RecordFree, which takes r.m.
+  std::lock_guard pl(r.procs);
   std::lock_guard lk(r.m);
   if (!r.inited) return fail(BASS_ERROR_INIT);
   if ((freq != 0 && freq != kRate) || (chans != 0 && chans != kChans))
@@ -322,10 +324,7 @@ HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc,
   c->src = std::make_unique<RecordSource>();
   c->state.store((flags & kRecordPause) ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING);
   registerRecordChannel(c);
-  {
-    std::lock_guard pl(r.procs);
-    r.clients.push_back({c, proc, user});
-  }
+  r.clients.push_back({c, proc, user});
   setError(BASS_OK);
   return c->handle;
 }
