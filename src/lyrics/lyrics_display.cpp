@@ -2,10 +2,23 @@
 
 #include "app/app_context.h"
 #include "app/controls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 
 namespace quorvel {
+
+namespace {
+
+// An image of the pane that cannot be made: the drawing of this tick is dropped silently.
+constexpr int kNoPaneImage = 480;
+
+}  // namespace
+
+QString drawingErrorText(int number, const QString& description) {
+  return QString::number(number) + QStringLiteral("\r\n") + description +
+         QStringLiteral("\r\nsub: TypeItX5");
+}
 
 LyricsDisplay::LyricsDisplay(AppContext& ctx) : ctx_(ctx) {}
 LyricsDisplay::~LyricsDisplay() = default;
@@ -44,17 +57,39 @@ void LyricsDisplay::Timer1_Timer() {
   }
   const std::optional<HighlightStep> step = highlighter_.Timer1(s.Lyrics, clockMs, s.NextUnit);
   if (step && ctx_.controls && ctx_.controls->Picture3) {
-    ui::PictureBox* pane = ctx_.controls->Picture3;
-    QImage page = renderer().TypeItX5Pic(s.Lyrics, step->Line, step->Text, step->Column);
-    QImage& shown = pane->image();
-    if (page.size() == shown.size())
-      shown = std::move(page);
-    else
-      shown = page.scaled(shown.size());
-    pane->refresh();
-    if (onDrawn) onDrawn(*step);
+    // A failed drawing ends this tick's drawing; the next tick draws afresh.
+    int error = 0;
+    QString description;
+    try {
+      error = drawPage(*step);
+    } catch (const std::bad_alloc&) {
+      error = 7;
+      description = QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+      error = 5;
+      description = QString::fromLocal8Bit(e.what());
+    }
+    if (error != 0 && error != kNoPaneImage) {
+      ui::MessageRequest box;
+      box.text = drawingErrorText(error, description);
+      ctx_.dialogs.messageBox(box);
+    }
   }
   inTick_ = false;
+}
+
+int LyricsDisplay::drawPage(const HighlightStep& step) {
+  ui::PictureBox* pane = ctx_.controls->Picture3;
+  QImage page = renderer().TypeItX5Pic(ctx_.state.Lyrics, step.Line, step.Text, step.Column);
+  if (page.isNull()) return kNoPaneImage;
+  QImage& shown = pane->image();
+  if (page.size() == shown.size())
+    shown = std::move(page);
+  else
+    shown = page.scaled(shown.size());
+  pane->refresh();
+  if (onDrawn) onDrawn(step);
+  return 0;
 }
 
 }  // namespace quorvel

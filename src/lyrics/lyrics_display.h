@@ -1,6 +1,7 @@
 #pragma once
 // The window side of the highlighter: the Timer1 tick reads the lyric clock, asks the
 // highlighter whether a unit is due, and shows the renderer's page in Picture3 in one step.
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,9 @@
 namespace quorvel {
 
 struct AppContext;
+
+// The text of the box a failed drawing of the lyrics pane shows.
+QString drawingErrorText(int number, const QString& description);
 
 class LyricsDisplay {
  public:
@@ -31,6 +35,8 @@ class LyricsDisplay {
 
  private:
   const LyricsRenderer& renderer();
+  // Draws the unit's page into Picture3; an error number, 0 when it was drawn.
+  int drawPage(const HighlightStep& step);
 
   AppContext& ctx_;
   LyricHighlighter highlighter_;

@@ -156,3 +156,21 @@ TEST_F(Highlight, ScreenshotWithALineHalfSung) {
   ASSERT_TRUE(app->window().grab().save(png));
   QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
 }
+
+// A drawing that fails shows its box once with the error's number and text and where it
+// happened; the pane is drawn afresh at the next unit.
+TEST_F(Highlight, AFailedDrawingShowsItsBoxAndTheNextUnitIsDrawn) {
+  loadSong(writeMidi("six.mid", songOf(3.0, 6)));
+  int calls = 0;
+  k().display.onDrawn = [&](const HighlightStep&) {
+    if (++calls == 1) throw std::runtime_error("pane lost");
+  };
+  dialogs.clearRecord();
+  QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return calls >= 3; }, 5000));
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("5\r\npane lost\r\nsub: TypeItX5"));
+  EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Quorvel Multitrack Recorder"));
+  EXPECT_EQ(drawingErrorText(7, QStringLiteral("Out of memory")),
+            QStringLiteral("7\r\nOut of memory\r\nsub: TypeItX5"));
+}
