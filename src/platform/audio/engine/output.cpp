@@ -1,0 +1,296 @@
+// The output: the ring the device callback reads, the PortAudio and null devices, and the
+// update thread that fills the ring from the playing channels.
+#include "platform/audio/engine/output.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/audio/engine/heard.h"
+#include "platform/audio/engine/registry.h"
+#include "platform/audio/engine/render.h"
+#include "platform/audio/engine/syncs.h"
+#include "platform/audio/engine/testing.h"
+
+namespace quorvel::audio {
+namespace {
+
+void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+int paCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+               PaStreamCallbackFlags, void* user) {
+  static_cast<Output*>(user)->pull(static_cast<float*>(output), frames);
+  return paContinue;
+}
+
+void paFinished(void* user) {
+  auto* o = static_cast<Output*>(user);
+  if (o->nullRun.load() || o->pa) o->failed.store(true);
+}
+
+}  // namespace
+
+void Output::pull(float* out, size_t frames) {
+  uint64_t r = consumed.load(std::memory_order_relaxed);
+  const uint64_t w = written.load(std::memory_order_acquire);
+  const uint64_t d = dropTo.load(std::memory_order_acquire);
+  if (d > r) r = std::min(d, w);
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(w - r, frames));
+  for (size_t i = 0; i < n; ++i) {
+    const size_t at = static_cast<size_t>((r + i) & (kRingFrames - 1)) * 2;
+    if (out) {
+      out[2 * i] = ring[at];
+      out[2 * i + 1] = ring[at + 1];
+    }
+  }
+  if (out && n < frames) std::memset(out + 2 * n, 0, (frames - n) * 2 * sizeof(float));
+  consumed.store(r + n, std::memory_order_release);
+  // While the ring is dry the device goes on playing silence, and what was still in its
+  // buffer reaches the ear: the end of the last song must count as heard, or its end
+  // notification would wait for audio that never comes.
+  if (n > 0) dryFrames = 0;
+  if (n < frames) dryFrames += frames - n;
+  const uint64_t l = latency.load(std::memory_order_relaxed);
+  const uint64_t behind = l > dryFrames ? l - dryFrames : 0;
+  const uint64_t end = r + n;
+  const uint64_t h = end > behind ? end - behind : 0;
+  // New audio after a dry spell starts behind the silence now in the device; what was
+  // heard stays heard.
+  if (h > heardAt.load(std::memory_order_relaxed)) heardAt.store(h, std::memory_order_release);
+}
+
+OutputState& outputState() {
+  static OutputState* s = new OutputState;  // lives for the process: threads may outlast statics
+  return *s;
+}
+
+namespace {
+void ensurePortAudio() {
+  std::call_once(outputState().paOnce, [] { outputState().paOk = paInitQuiet(); });
+}
+}  // namespace
+
+uint64_t heardIndex() {
+  Output* o = outputState().out;
+  return o ? o->heard() : 0;
+}
+
+bool outputFailed() {
+  Output* o = outputState().out;
+  return o && o->failed.load();
+}
+
+// What is rendered ahead of the device belongs to the old state of a channel that was just
+// stopped or moved: skip it, so the change is heard at once instead of ~70 ms later. Only when no
+// other channel plays, since their audio is in the same ring.
+void dropUnheard(const Channel& changed) {
+  Output* o = outputState().out;
+  if (!o || isDecode(changed)) return;
+  {
+    std::lock_guard lk(registry().m);
+    for (auto& [h, c] : registry().channels)
+      if (c.get() != &changed && !isDecode(*c) && !c->isRecord &&
+          c->state.load() == BASS_ACTIVE_PLAYING)
+        return;
+  }
+  o->dropTo.store(o->written.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+namespace {
+void stopAllPlaying() {
+  std::vector<std::shared_ptr<Channel>> list;
+  {
+    std::lock_guard lk(registry().m);
+    for (auto& [h, c] : registry().channels)
+      if (!isDecode(*c) && !c->isRecord) list.push_back(c);
+  }
+  for (auto& c : list) c->state.store(BASS_ACTIVE_STOPPED);
+}
+
+void updateLoop() {
+  OutputState& e = outputState();
+  Registry& reg = registry();
+  std::vector<float> mix(kBlock * 2), tmp(kBlock * 2);
+  std::vector<std::shared_ptr<Channel>> playing;  // kept between blocks: no allocation per block
+  playing.reserve(64);
+  while (e.running.load()) {
+    playing.clear();
+    Output* o = e.out;
+    if (o->failed.load()) {
+      stopAllPlaying();
+      std::unique_lock lk(e.wakeMutex);
+      e.wake.wait_for(lk, std::chrono::milliseconds(50));
+      continue;
+    }
+    {
+      std::lock_guard lk(reg.m);
+      for (auto& [h, c] : reg.channels)
+        if (!isDecode(*c) && !c->isRecord && c->state.load() == BASS_ACTIVE_PLAYING && !c->ended)
+          playing.push_back(c);
+    }
+    if (playing.empty()) {
+      std::unique_lock lk(e.wakeMutex);
+      e.wake.wait_for(lk, std::chrono::milliseconds(20));
+      continue;
+    }
+    const uint64_t w = o->written.load(std::memory_order_relaxed);
+    if (w - o->consumed.load(std::memory_order_acquire) + kBlock > kTargetFill) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      continue;
+    }
+    std::fill(mix.begin(), mix.end(), 0.0f);
+    for (auto& c : playing) {
+      std::lock_guard lk(c->lock);
+      if (c->state.load() != BASS_ACTIVE_PLAYING || !c->src || c->ended) continue;
+      const int64_t s0 = c->src->positionFrames();
+      const int64_t t0 = c->src->positionTicks();
+      const size_t n = render(*c, tmp.data(), kBlock, w);
+      const int64_t s1 = c->src ? c->src->positionFrames() : s0;
+      const int64_t t1 = c->src ? c->src->positionTicks() : t0;
+      c->markers.push_back({w, s0, s1, t0, t1, static_cast<uint32_t>(n)});
+      const uint64_t h = o->heard();
+      while (c->markers.size() > 1 && c->markers[1].master <= h) c->markers.pop_front();
+      while (c->markers.size() > 512) c->markers.pop_front();
+      writeHist(*c, tmp.data(), n, w + n);
+      const float vol = c->volume.load();
+      applyVolume(tmp.data(), n, c->appliedVolume, vol);
+      c->appliedVolume = vol;
+      for (size_t i = 0; i < n * 2; ++i) mix[i] += tmp[i];
+      if (c->ended) {
+        c->endMaster = w + n;
+        c->endPending = true;
+        if (c->flags & BASS_STREAM_AUTOFREE) queueSync(w + n, c->handle, 0, 0);
+      }
+    }
+    const float mv = e.masterVolume.load();
+    applyVolume(mix.data(), kBlock, e.appliedMaster, mv);
+    e.appliedMaster = mv;
+    for (size_t i = 0; i < kBlock; ++i) {
+      const size_t at = static_cast<size_t>((w + i) & (kRingFrames - 1)) * 2;
+      o->ring[at] = mix[2 * i];
+      o->ring[at + 1] = mix[2 * i + 1];
+    }
+    o->written.store(w + kBlock, std::memory_order_release);
+  }
+}
+
+}  // namespace
+
+bool openOutput(int device, Output* o) {
+  if (device == 0) return false;
+  // QUORVEL_AUDIO_OUTPUT=null keeps the program off the sound card (headless runs, and
+  // tests that must not play into the device other tests record from).
+  if (const char* v = std::getenv("QUORVEL_AUDIO_OUTPUT"); v && std::strcmp(v, "null") == 0)
+    return false;
+  ensurePortAudio();
+  if (!outputState().paOk) return false;
+  const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+  if (dev == paNoDevice) return false;
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(dev);
+  if (!info || info->maxOutputChannels < 2) return false;
+  PaStreamParameters p{};
+  p.device = dev;
+  p.channelCount = 2;
+  p.sampleFormat = paFloat32;
+  p.suggestedLatency = info->defaultLowOutputLatency;
+  if (Pa_OpenStream(&o->pa, nullptr, &p, kRate, 256, paClipOff, paCallback, o) != paNoError) {
+    o->pa = nullptr;
+    return false;
+  }
+  Pa_SetStreamFinishedCallback(o->pa, paFinished);
+  if (Pa_StartStream(o->pa) != paNoError) {
+    Pa_CloseStream(o->pa);
+    o->pa = nullptr;
+    return false;
+  }
+  const PaStreamInfo* si = Pa_GetStreamInfo(o->pa);
+  o->latency.store(si ? static_cast<uint64_t>(si->outputLatency * kRate) : 0);
+  return true;
+}
+
+// The null output: consumes the ring in real time, paced by the clock.
+void startNullOutput(Output* o) {
+  o->nullRun.store(true);
+  o->nullThread = std::thread([o] {
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    constexpr size_t kChunk = 441;  // 10 ms
+    while (o->nullRun.load()) {
+      next += std::chrono::milliseconds(10);
+      std::this_thread::sleep_until(next);
+      if (o->failed.load()) continue;
+      o->pull(nullptr, kChunk);
+    }
+  });
+}
+
+void closeOutput(Output* o) {
+  if (o->pa) {
+    Pa_SetStreamFinishedCallback(o->pa, nullptr);
+    Pa_StopStream(o->pa);
+    Pa_CloseStream(o->pa);
+    o->pa = nullptr;
+  }
+  o->nullRun.store(false);
+  if (o->nullThread.joinable()) o->nullThread.join();
+}
+
+void startUpdateThread() {
+  OutputState& e = outputState();
+  e.running.store(true);
+  e.updateThread = std::thread(updateLoop);
+}
+
+void stopUpdateThread() {
+  OutputState& e = outputState();
+  e.running.store(false);
+  e.wake.notify_all();
+  if (e.updateThread.joinable()) e.updateThread.join();
+}
+
+// PortAudio probes every host API at start-up; ALSA and JACK complain on stderr about
+// devices that are not there. Those messages mean nothing to the user.
+bool paInitQuiet() {
+  static std::mutex m;
+  std::lock_guard lk(m);
+  snd_lib_error_set_handler(silentAlsa);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int devnull = ::open("/dev/null", O_WRONLY);
+  if (saved >= 0 && devnull >= 0) ::dup2(devnull, 2);
+  const bool okInit = Pa_Initialize() == paNoError;
+  if (saved >= 0 && devnull >= 0) ::dup2(saved, 2);
+  if (devnull >= 0) ::close(devnull);
+  if (saved >= 0) ::close(saved);
+  return okInit;
+}
+
+bool engineInitialised() {
+  std::lock_guard lk(outputState().devMutex);
+  return outputState().inited;
+}
+
+namespace testing {
+void failOutputDevice() {
+  std::lock_guard lk(outputState().devMutex);
+  if (outputState().out) outputState().out->failed.store(true);
+}
+uint64_t outputLatencyFrames() {
+  std::lock_guard lk(outputState().devMutex);
+  return outputState().out ? outputState().out->latency.load() : 0;
+}
+uint64_t renderAheadFrames() {
+  return kTargetFill;
+}
+bool usingRealOutput() {
+  std::lock_guard lk(outputState().devMutex);
+  return outputState().out && outputState().out->pa;
+}
+}  // namespace testing
+
+}  // namespace quorvel::audio

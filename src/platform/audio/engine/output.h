@@ -1,0 +1,78 @@
+#pragma once
+// The output device (PortAudio, or a null device paced by the clock) and the update thread
+// that renders the playing channels a little ahead of it.
+#include <portaudio.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/engine/engine.h"
+
+namespace quorvel::audio {
+
+constexpr size_t kRingFrames = 16384;  // power of two
+constexpr size_t kBlock = 512;
+constexpr uint64_t kTargetFill = 3072;  // ~70 ms rendered ahead of the device
+
+// Output: a single-producer single-consumer ring read by the device callback.
+struct Output {
+  std::vector<float> ring = std::vector<float>(kRingFrames * 2);
+  std::atomic<uint64_t> written{0};
+  std::atomic<uint64_t> consumed{0};
+  // Frames before this index are skipped unheard (stop, pause or seek of the song).
+  std::atomic<uint64_t> dropTo{0};
+  std::atomic<uint64_t> latency{0};
+  std::atomic<bool> failed{false};
+  PaStream* pa = nullptr;
+  std::thread nullThread;
+  std::atomic<bool> nullRun{false};
+
+  // The ring index being heard now, kept by the device side at each pull.
+  std::atomic<uint64_t> heardAt{0};
+  // Silence played since the ring last ran dry (device side only).
+  uint64_t dryFrames = 0;
+
+  // Device side: never locks, allocates or decodes.
+  void pull(float* out, size_t frames);
+  uint64_t heard() const { return heardAt.load(std::memory_order_acquire); }
+};
+
+// What BASS_Init opened, and the update thread.
+struct OutputState {
+  std::mutex devMutex;  // init / free
+  bool inited = false;
+  int device = 0;
+  Output* out = nullptr;
+  std::atomic<float> masterVolume{1.0f};
+  float appliedMaster = 1.0f;
+
+  std::thread updateThread;
+  std::atomic<bool> running{false};
+  std::mutex wakeMutex;
+  std::condition_variable wake;
+
+  std::once_flag paOnce;
+  bool paOk = false;
+};
+
+OutputState& outputState();
+
+// The output index being heard now (0 without a device).
+uint64_t heardIndex();
+bool outputFailed();
+// Skips what is rendered ahead of the device after `changed` was stopped or moved.
+void dropUnheard(const Channel& changed);
+
+// Opens the real device for `device` (false: use the null output).
+bool openOutput(int device, Output* o);
+void startNullOutput(Output* o);
+void closeOutput(Output* o);
+
+void startUpdateThread();
+void stopUpdateThread();
+
+}  // namespace quorvel::audio

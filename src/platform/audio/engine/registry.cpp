@@ -1,0 +1,110 @@
+// The channel registry: handles, creating and freeing channels.
+#include "platform/audio/engine/registry.h"
+
+#include <thread>
+
+#include "platform/audio/engine/output.h"
+#include "platform/audio/engine/syncs.h"
+
+namespace quorvel::audio {
+
+Registry& registry() {
+  static Registry* r = new Registry;  // lives for the process: threads may outlast statics
+  return *r;
+}
+
+DWORD newHandle() {
+  return registry().nextHandle.fetch_add(1);
+}
+
+std::shared_ptr<Channel> findChannel(DWORD handle) {
+  std::lock_guard lk(registry().m);
+  auto it = registry().channels.find(handle);
+  return it == registry().channels.end() ? nullptr : it->second;
+}
+
+DWORD registerChannel(std::shared_ptr<Channel> c) {
+  c->handle = newHandle();
+  std::lock_guard lk(registry().m);
+  registry().channels[c->handle] = c;
+  return c->handle;
+}
+
+DWORD createChannel(std::unique_ptr<Source> src, DWORD flags) {
+  if (!src) {
+    setError(BASS_ERROR_ILLPARAM);
+    return 0;
+  }
+  if (!(flags & BASS_STREAM_DECODE) && !engineInitialised()) {
+    setError(BASS_ERROR_INIT);
+    return 0;
+  }
+  auto c = std::make_shared<Channel>();
+  c->flags = flags;
+  c->src = std::move(src);
+  const DWORD h = registerChannel(c);
+  setError(BASS_OK);
+  return h;
+}
+
+bool withSource(DWORD handle, const std::function<void(Source&)>& fn) {
+  auto c = findChannel(handle);
+  if (!c) {
+    setError(BASS_ERROR_HANDLE);
+    return false;
+  }
+  std::lock_guard lk(c->lock);
+  if (!c->src) {
+    setError(BASS_ERROR_HANDLE);
+    return false;
+  }
+  fn(*c->src);
+  return true;
+}
+
+bool freeChannel(DWORD handle) {
+  std::shared_ptr<Channel> c;
+  {
+    std::lock_guard lk(registry().m);
+    auto it = registry().channels.find(handle);
+    if (it == registry().channels.end()) return false;
+    c = it->second;
+    registry().channels.erase(it);
+  }
+  if (c->isRecord) stopRecordChannel(handle, true);
+  std::vector<DWORD> children;
+  bool insideRender = false;
+  {
+    std::lock_guard lk(c->lock);
+    insideRender = c->renderThread == std::this_thread::get_id();
+    fireSyncs(*c, BASS_SYNC_FREE, 0, kNoMaster);
+    for (auto& e : c->encoders) e->stop();
+    c->encoders.clear();
+    c->state.store(BASS_ACTIVE_STOPPED);
+    c->freed = true;
+    if (c->renderThread == std::thread::id{}) {
+      c->src.reset();
+      c->chain.clear();
+      c->syncs.clear();
+    }
+    children.swap(c->children);
+  }
+  retireQueued(handle, 0, true, !insideRender);
+  for (DWORD ch : children) freeChannel(ch);
+  return true;
+}
+
+void registerRecordChannel(std::shared_ptr<Channel> c) {
+  registerChannel(std::move(c));
+}
+
+void forEachChannel(const std::function<void(Channel&)>& fn) {
+  std::vector<std::shared_ptr<Channel>> list;
+  {
+    std::lock_guard lk(registry().m);
+    for (auto& [h, c] : registry().channels) list.push_back(c);
+  }
+  for (auto& c : list) fn(*c);
+}
+
+}  // namespace quorvel::audio
