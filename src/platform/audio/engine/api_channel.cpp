@@ -70,7 +70,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
     std::lock_guard lk(c->lock);
     insideRender = c->renderThread == std::this_thread::get_id();
   }
-  retireQueued(handle, 0, false, !insideRender);
+  retireQueued(handle, Retire::Syncs, 0, insideRender ? Wait::No : Wait::Yes);
   return ok();
 }
 
@@ -374,7 +374,7 @@ BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync) {
       return fail(BASS_ERROR_HANDLE);
     insideRender = c->renderThread == std::this_thread::get_id();
   }
-  retireQueued(handle, sync, false, !insideRender);
+  retireQueued(handle, Retire::OneSync, sync, insideRender ? Wait::No : Wait::Yes);
   return ok();
 }
 

@@ -15,6 +15,9 @@
 
 namespace quorvel::audio {
 
+// A channel, sync, DSP or effect handle inside the engine (the API's 32-bit handles).
+using Handle = uint32_t;
+
 int lastError();
 
 // One entry of a channel's processing chain: a user DSP callback or a built-in effect.

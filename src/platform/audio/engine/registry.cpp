@@ -89,7 +89,7 @@ bool freeChannel(DWORD handle) {
     }
     children.swap(c->children);
   }
-  retireQueued(handle, 0, true, !insideRender);
+  retireQueued(handle, Retire::Everything, 0, insideRender ? Wait::No : Wait::Yes);
   for (DWORD ch : children) freeChannel(ch);
   return true;
 }

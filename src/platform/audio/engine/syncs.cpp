@@ -21,8 +21,8 @@ struct PendingSync {
 
 // A queued sync being called (or an AUTOFREE under way) on a dispatch thread.
 struct InFlight {
-  DWORD channel;
-  DWORD sync;
+  Handle channel;
+  Handle sync;
   std::thread::id thread;
 };
 
@@ -50,7 +50,7 @@ SyncQueue& syncQueue() {
   return *q;
 }
 
-bool channelBusy(const SyncQueue& e, DWORD channel) {
+bool channelBusy(const SyncQueue& e, Handle channel) {
   return std::any_of(e.inFlight.begin(), e.inFlight.end(),
                      [&](const InFlight& f) { return f.channel == channel; });
 }
@@ -107,15 +107,17 @@ void queueSync(uint64_t master, DWORD channel, DWORD sync, DWORD data) {
   syncQueue().syncWake.notify_one();
 }
 
-void retireQueued(DWORD channel, DWORD sync, bool withAutofree, bool wait) {
+void retireQueued(Handle channel, Retire what, Handle sync, Wait wait) {
   SyncQueue& e = syncQueue();
   const auto self = std::this_thread::get_id();
-  const auto matches = [&](DWORD ch, DWORD sy) {
-    return ch == channel && (sy == 0 ? withAutofree : (sync == 0 || sy == sync));
+  const auto matches = [&](Handle ch, Handle sy) {
+    if (ch != channel) return false;
+    if (sy == 0) return what == Retire::Everything;  // AUTOFREE
+    return what != Retire::OneSync || sy == sync;
   };
   std::unique_lock lk(e.syncMutex);
   std::erase_if(e.pending, [&](const PendingSync& p) { return matches(p.channel, p.sync); });
-  if (!wait) return;
+  if (wait == Wait::No) return;
   e.syncDone.wait(lk, [&] {
     return std::none_of(e.inFlight.begin(), e.inFlight.end(), [&](const InFlight& f) {
       return f.thread != self && f.sync != 0 && matches(f.channel, f.sync);

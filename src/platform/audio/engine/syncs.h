@@ -13,12 +13,16 @@ constexpr uint64_t kNoMaster = ~uint64_t{0};
 
 // sync 0 frees the channel (AUTOFREE) when `master` is heard.
 void queueSync(uint64_t master, DWORD channel, DWORD sync, DWORD data);
-// Drops the channel's queued syncs (only `sync` when not 0; AUTOFREE kept unless
-// `withAutofree`) and waits for one being called on a dispatch thread, so none runs after
-// the caller returns. A proc that calls this for its own channel does not wait for itself;
-// nor does a call from inside a render of the channel (a DSP or mix-time sync), whose
-// channel lock a queued proc may be waiting for.
-void retireQueued(DWORD channel, DWORD sync, bool withAutofree, bool wait);
+// What retireQueued drops of a channel's queue: one sync, all its syncs (a pending AUTOFREE
+// stays), or everything.
+enum class Retire { OneSync, Syncs, Everything };
+enum class Wait { Yes, No };
+
+// Drops queued syncs of the channel and, with Wait::Yes, waits for one being called on a
+// dispatch thread, so none runs after the caller returns. A proc that calls this for its own
+// channel does not wait for itself. Callers inside a render of the channel (a DSP or mix-time
+// sync) pass Wait::No: a queued proc may be waiting for the channel lock they hold.
+void retireQueued(Handle channel, Retire what, Handle sync, Wait wait);
 
 // Fires one sync: inline for mix-time syncs and decoding channels, else when heard.
 void fireSync(Channel& c, const SyncEntry& s, DWORD data, uint64_t master);
