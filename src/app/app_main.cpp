@@ -1,14 +1,18 @@
 #include "app/app_main.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/core_app.h"
 #include "app/song_loading.h"
+#include "common/input_file.h"
+#include "common/output_file.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
 
@@ -30,6 +34,16 @@ bool isQtOption(const QString& a, bool* takesValue) {
   *takesValue = withValue.contains(a);
   return *takesValue || flags.contains(a) || a.startsWith(QLatin1String("-style=")) ||
          a.startsWith(QLatin1String("-stylesheet="));
+}
+
+// `name` from the folder the program was started in, with the bytes of both: Qt's own
+// resolution decodes the working folder and would lose a part of it that is not UTF-8.
+QString absoluteFileName(const QString& name) {
+  if (name.startsWith(u'/')) return name;
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return QDir::current().absoluteFilePath(name);
+  return fileNameFromLocal(QByteArray::fromStdString(cwd.native())) + u'/' + name;
 }
 
 }  // namespace
@@ -108,10 +122,13 @@ QString playerVersionText() {
 }
 
 int quorvelMain(int argc, char** argv) {
+  // An interrupted write leaves no hidden temporary file behind.
+  installTemporaryFileCleanup();
   // --help and --version must work without a display, so they are handled before Qt
   // opens one. Qt's own options (-platform …) are taken out by QApplication below.
+  // Names from argv keep their bytes: fromLocal8Bit would lose one that is not UTF-8.
   QStringList raw;
-  for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+  for (int i = 1; i < argc; ++i) raw << fileNameFromLocal(argv[i]);
   {
     const PlayerOptions early = parsePlayerOptions(raw, true);
     if (early.help || early.version) {
@@ -126,14 +143,16 @@ int quorvelMain(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  const PlayerOptions opts = parsePlayerOptions(app.arguments().mid(1));
+  // QApplication has taken its own options out of argc and argv.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << fileNameFromLocal(argv[i]);
+  const PlayerOptions opts = parsePlayerOptions(args);
   if (!opts.error.isEmpty()) {
     std::fprintf(stderr, "quorvel: %s\n%s", qPrintable(opts.error), qPrintable(playerHelpText()));
     return 2;
   }
   // Relative to where the user started the program, not to the folder loading moves to.
-  const QString songFile =
-      opts.songFile.isEmpty() ? QString() : QFileInfo(opts.songFile).absoluteFilePath();
+  const QString songFile = opts.songFile.isEmpty() ? QString() : absoluteFileName(opts.songFile);
   QStringList folderArgs;
   if (!opts.appDir.isEmpty()) folderArgs << QStringLiteral("--app-dir") << opts.appDir;
 

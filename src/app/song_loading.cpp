@@ -1,9 +1,10 @@
 #include "app/song_loading.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/lifecycle.h"
+#include "common/input_file.h"
 #include "midi/midi_transport.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -55,21 +57,20 @@ void SongLoading::loadFile(const QString& path) {
 }
 
 QString chosenFileProblem(const QString& path) {
-  const QFileInfo f(path);
   const QString name = QDir::toNativeSeparators(path);
-  if (!f.exists())
+  if (isMissingFile(path))
     return name + QStringLiteral("\nFile not found.\nCheck the file name and try again.");
-  if (f.isDir()) return name + QStringLiteral("\nis a folder, not a song file.");
+  struct stat st {};
+  if (::stat(localFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    return name + QStringLiteral("\nis a folder, not a song file.");
   const QString lower = path.toLower();
   bool known = false;
   for (const char* ext : {".mid", ".midi", ".kar", ".mp3", ".kpx", ".wav"})
     known = known || lower.endsWith(QLatin1String(ext));
   if (!known)
     return name + QStringLiteral("\nis not a song file (mid, midi, kar, mp3, KPX or wav).");
-  QFile probe(path);
-  if (!probe.open(QIODevice::ReadOnly))
-    return name + QStringLiteral("\ncannot be read: ") + probe.errorString();
-  return {};
+  // Looked at, not opened: a FIFO's open would wait for a writer. A MIDI file is read whole.
+  return inputFileProblem(path, songKind(path) == SongKind::Midi ? kMaxTextFileBytes : -1);
 }
 
 void SongLoading::CmdEx_Click() {
@@ -226,9 +227,10 @@ void SongLoading::load(bool reload) {
   if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
   setOn(c.Chkrem, false);
 
-  midi_.GetKaraoke();
-  if (!midi_.createStream()) {
-    life_.Error_(QStringLiteral("Can't play the file"));
+  if (!midi_.GetKaraoke() || !midi_.createStream()) {
+    const QString why = midi_.readError();
+    life_.Error_(QStringLiteral("Can't play the file") +
+                 (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
     setOn(c.CmdCarica, true);
     return;
   }

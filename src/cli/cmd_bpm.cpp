@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cmd_song.h"
+#include "common/input_file.h"
 
 namespace quorvel::cli {
 namespace {
@@ -24,7 +25,7 @@ int cmdBpm(const QStringList& args, CliIo& io) {
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
 
-  const std::wstring wide = path.toStdWString();
+  const std::wstring wide = wideFileName(path);
   DWORD chan = openAudioDecode(path);
   if (!chan)
     chan = BASS_MusicLoad(FALSE, wide.c_str(), 0, 0,

@@ -12,6 +12,7 @@
 #include "app/file_names.h"
 #include "cli/cmd_song.h"
 #include "cli/progress.h"
+#include "common/input_file.h"
 #include "midi/midi_adjust.h"
 
 namespace quorvel::cli {
@@ -146,12 +147,14 @@ QString defaultSoundFont(const QString& appDir) {
 
 int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
   const QString fontPath = r.soundFont.isEmpty() ? defaultSoundFont(r.appDir) : r.soundFont;
-  if (!QFileInfo(fontPath).isFile())
+  if (isMissingFile(fontPath))
     return failure(io, kCmd,
                    QStringLiteral("no SoundFont: %1 not found (give one with --soundfont PATH)")
                        .arg(QDir::toNativeSeparators(fontPath)));
-  const QByteArray fontUtf8 = fontPath.toUtf8();
-  const HSOUNDFONT font = BASS_MIDI_FontInit(fontUtf8.constData(), 0);
+  if (const QString why = inputFileProblem(fontPath); !why.isEmpty())
+    return failure(io, kCmd, QStringLiteral("no SoundFont: ") + why);
+  const QByteArray fontName = localFileName(fontPath);
+  const HSOUNDFONT font = BASS_MIDI_FontInit(fontName.constData(), 0);
   if (!font)
     return failure(io, kCmd,
                    withBassReason(QStringLiteral("%1: not a usable SoundFont").arg(fontPath)));

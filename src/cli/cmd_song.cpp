@@ -1,11 +1,10 @@
 #include "cli/cmd_song.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <cmath>
 #include <string>
 
+#include "common/input_file.h"
 #include "lyrics/timed_text.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
@@ -45,13 +44,8 @@ int failure(CliIo& io, const char* command, const QString& message) {
 }
 
 QString unreadableReason(const QString& path) {
-  const QFileInfo fi(path);
-  if (!fi.exists()) return QStringLiteral("%1: no such file").arg(path);
-  if (fi.isDir()) return QStringLiteral("%1: is a folder").arg(path);
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return QStringLiteral("%1: cannot be read (%2)").arg(path, f.errorString());
-  return {};
+  // Never opened here: a FIFO's open would wait for a writer. A MIDI file is read whole.
+  return inputFileProblem(path, songKind(path) == SongKind::Midi ? kMaxTextFileBytes : -1);
 }
 
 static QString bassWords(int code) {
@@ -127,12 +121,12 @@ std::optional<double> lengthSeconds(DWORD channel) {
 }
 
 HSTREAM openAudioDecode(const QString& path) {
-  const std::wstring wide = path.toStdWString();
+  const std::wstring wide = wideFileName(path);
   return BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
 }
 
 HSTREAM openMidiDecode(const QString& path) {
-  const std::wstring wide = path.toStdWString();
+  const std::wstring wide = wideFileName(path);
   return BASS_MIDI_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE,
                                     44100);
 }
@@ -157,7 +151,7 @@ LyricTimeline audioLyrics(const QString& path) {
 int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song) {
   if (args.size() != 1) return usageError(io, command, QStringLiteral("expects one FILE"));
   const QString& path = args.front();
-  if (path.startsWith(QLatin1Char('-')) && !QFileInfo::exists(path))
+  if (path.startsWith(QLatin1Char('-')) && isMissingFile(path))
     return usageError(io, command, QStringLiteral("unknown option %1").arg(path));
   song.kind = songKind(path);
   if (song.kind == SongKind::Package) return failure(io, command, kPackagesNotSupported);

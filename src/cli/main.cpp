@@ -1,10 +1,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTextStream>
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "common/input_file.h"
 #include "common/output_file.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +18,8 @@ int main(int argc, char** argv) {
   out.setEncoding(QStringConverter::Utf8);
   err.setEncoding(QStringConverter::Utf8);
   quorvel::cli::CliIo io{out, err, isatty(STDERR_FILENO) == 1};
-  return quorvel::cli::runCli(app.arguments().mid(1), quorvel::cli::commands(), io);
+  // From argv itself: app.arguments() turns a name that is not UTF-8 into another one.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << quorvel::fileNameFromLocal(argv[i]);
+  return quorvel::cli::runCli(args, quorvel::cli::commands(), io);
 }

@@ -214,6 +214,22 @@ bool openRegularFile(const QString& path, QFile& file, QString* error) {
   return fail(error, path, kind);
 }
 
+int openRegularDescriptor(const char* localName) {
+  const int fd = ::open(localName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int err = EINVAL;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    return fd;
+  else if (S_ISREG(st.st_mode))
+    err = errno;
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit, QString* error) {
   QFile file;
   if (!openRegularFile(path, file, error)) return std::nullopt;

@@ -41,6 +41,11 @@ bool isMissingFile(const QString& path);
 // is refused without waiting for a writer; `error` then says why.
 bool openRegularFile(const QString& path, QFile& file, QString* error = nullptr);
 
+// The same for callers below Qt (the audio layer): a blocking read-only descriptor of the
+// regular file whose name is `localName`'s bytes, or -1 (errno EINVAL when it is
+// something else, a FIFO or a device).
+int openRegularDescriptor(const char* localName);
+
 // The whole of a regular file of at most `limit` bytes; nullopt (and why) otherwise.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit,
                                           QString* error = nullptr);

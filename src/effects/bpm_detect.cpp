@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/controls.h"
+#include "common/input_file.h"
 #include "platform/ui/label.h"
 
 namespace quorvel {
@@ -43,7 +44,7 @@ void TempoDetection::reapFinished() {
 
 void TempoDetection::BpmDetect(bool newFile, double startSec, double endSec) {
   reapFinished();
-  const QByteArray path = ctx_.state.SongPath.toUtf8();
+  const QByteArray path = localFileName(ctx_.state.SongPath);
   const DWORD reuse = newFile ? 0 : bpmChannel_.load();
   const uint64_t generation = generation_;
   auto done = std::make_shared<std::atomic<bool>>(false);

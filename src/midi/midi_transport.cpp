@@ -13,6 +13,7 @@
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/lifecycle.h"
+#include "common/input_file.h"
 #include "lyrics/lyrics_display.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
@@ -70,9 +71,11 @@ void MidiTransport::connectSignals() {
     QObject::connect(c->tmrMidiTest, &QTimer::timeout, [this] { tmrMidiTest_Timer(); });
 }
 
-void MidiTransport::GetKaraoke() {
+bool MidiTransport::GetKaraoke() {
   PlayerState& s = ctx_.state;
   KaraokeLoad load = quorvel::GetKaraoke(s.SongPath, facts_);
+  readError_ = load.ReadError;
+  if (!readError_.isEmpty()) return false;
   facts_ = load.Facts;
   s.FileImage = facts_.FileImage;
   s.MidiFormat = int16_t(facts_.MidiFormat);
@@ -95,11 +98,12 @@ void MidiTransport::GetKaraoke() {
       display_.clearPane();
     }
   }
+  return true;
 }
 
 bool MidiTransport::createStream() {
   PlayerState& s = ctx_.state;
-  const std::wstring wide = s.SongPath.toStdWString();
+  const std::wstring wide = wideFileName(s.SongPath);
   const HSTREAM ch =
       BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_STREAM_AUTOFREE | BASS_UNICODE, 44100);
   s.PlayChannel = ch;

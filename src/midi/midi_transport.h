@@ -31,7 +31,10 @@ class MidiTransport {
   void tmrMidiTest_Timer();
 
   // Song facts, timing and lyric timeline of SongPath, into the state and the window.
-  void GetKaraoke();
+  // False, with nothing changed, when the file cannot be read as a song (a FIFO, a
+  // device, too large); readError() says why.
+  bool GetKaraoke();
+  const QString& readError() const { return readError_; }
   // PlayChannel = a new MIDI stream of SongPath with its length shown and its
   // notifications installed. False when the stream could not be created.
   bool createStream();
@@ -51,6 +54,7 @@ class MidiTransport {
   MidiControls& controls_;
   std::unique_ptr<SyncTarget> sync_;
   SongFacts facts_;
+  QString readError_;
 };
 
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/lifecycle.h"
+#include "common/input_file.h"
 #include "effects/bpm_detect.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -167,7 +168,7 @@ void AudioTransport::CmdPlw_Click() {
   // An end the monitor has not picked up yet belongs to the stream before this one; left
   // set, the next monitor tick would end the song that is about to start.
   s.StreamEnded = false;
-  const std::wstring wide = s.SongPath.toStdWString();
+  const std::wstring wide = wideFileName(s.SongPath);
   const HSTREAM source =
       BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
   HSTREAM tempo = source ? BASS_FX_TempoCreate(source, BASS_FX_FREESOURCE | BASS_SAMPLE_LOOP) : 0;

@@ -3,6 +3,7 @@
 #include <mpg123.h>
 #include <sndfile.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,14 @@ class ByteSource {
     if (f_) std::fclose(f_);
   }
   bool openFile(const std::string& path, QWORD offset, QWORD length) {
-    f_ = std::fopen(path.c_str(), "rb");
-    if (!f_) return false;
+    // A FIFO would keep the open waiting for a writer, a device would never end.
+    const int fd = openRegularDescriptor(path.c_str());
+    if (fd < 0) return false;
+    f_ = ::fdopen(fd, "rb");
+    if (!f_) {
+      ::close(fd);
+      return false;
+    }
     std::fseek(f_, 0, SEEK_END);
     const long total = std::ftell(f_);
     if (total < 0) return false;

@@ -1,5 +1,7 @@
 #include "platform/audio/midi/midi_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +28,13 @@ int loadMidiBytes(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD 
     out.assign(p, p + length);
     return BASS_OK;
   }
-  std::FILE* f = std::fopen(pathFromApi(file, flags).c_str(), "rb");
-  if (!f) return BASS_ERROR_FILEOPEN;
+  // A FIFO would keep the open waiting for a writer, a device would never end.
+  const int fd = openRegularDescriptor(pathFromApi(file, flags).c_str());
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return BASS_ERROR_FILEOPEN;
+  }
   int err = BASS_OK;
   if (std::fseek(f, 0, SEEK_END) != 0) err = BASS_ERROR_FILEOPEN;
   long size = err ? -1 : std::ftell(f);
