@@ -1,11 +1,15 @@
 #include "common/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -151,6 +155,50 @@ TEST_F(InputFileTest, ALatinOneNameIsReadAndShownAsWritten) {
       << qPrintable(error);
 }
 
+TEST_F(InputFileTest, DescriptorsOnlyForRegularFilesAndTheyBlock) {
+  write("song.mid", "MThd");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  ASSERT_TRUE(quorvel::testing::makeFifo(path("pipe")));
+  ASSERT_TRUE(quorvel::testing::makeLink(path("song.mid"), path("link.mid")));
+  ASSERT_TRUE(quorvel::testing::makeLink("/dev/zero", path("zero.mid")));
+  const QByteArray latin1 = localFileName(dir.path()) + "/caf\xE9.mid";
+  ASSERT_TRUE(quorvel::testing::writeRaw(fileNameFromLocal(latin1), "MThd"));
+
+  struct Case {
+    QByteArray name;
+    int error;  // 0: opened
+  } const cases[] = {
+      {localFileName(path("song.mid")), 0},
+      {localFileName(path("link.mid")), 0},
+      {latin1, 0},
+      {localFileName(path("missing.mid")), ENOENT},
+      {localFileName(path("folder")), EINVAL},
+      {localFileName(path("pipe")), EINVAL},
+      {localFileName(path("zero.mid")), EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    FifoGuard guard(path("pipe"));
+    errno = 0;
+    const int fd = openRegularDescriptor(c.name.constData());
+    const int err = errno;
+    EXPECT_FALSE(guard.fired()) << "the open waited on the FIFO";
+    if (c.error) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(err, c.error);
+      continue;
+    }
+    ASSERT_GE(fd, 0) << strerror(err);
+    // Reads from it wait as reads of a file do; the descriptor goes with an exec.
+    EXPECT_FALSE(::fcntl(fd, F_GETFL) & O_NONBLOCK);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    char head[4] = {};
+    EXPECT_EQ(::read(fd, head, 4), 4);
+    EXPECT_EQ(std::string(head, 4), "MThd");
+    ::close(fd);
+  }
+}
+
 class AudioLayerNames : public InputFileTest {
  protected:
   void SetUp() override { ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)); }
@@ -191,5 +239,24 @@ TEST_F(AudioLayerNames, StreamsOpenFilesWhoseNamesAreNotUtf8) {
     ASSERT_NE(h, 0u) << "error " << BASS_ErrorGetCode();
     EXPECT_GT(BASS_ChannelGetLength(h, BASS_POS_BYTE), 0u);
     BASS_StreamFree(h);
+  }
+}
+
+TEST_F(AudioLayerNames, StreamsRefuseAFifoOrADeviceWithoutWaiting) {
+  ASSERT_TRUE(quorvel::testing::makeFifo(path("pipe.wav")));
+  ASSERT_TRUE(quorvel::testing::makeLink(path("pipe.wav"), path("pipe.mid")));
+  ASSERT_TRUE(quorvel::testing::makeLink("/dev/zero", path("zero.wav")));
+  ASSERT_TRUE(quorvel::testing::makeLink("/dev/zero", path("zero.mid")));
+  for (const char* name : {"pipe.wav", "zero.wav", "pipe.mid", "zero.mid"}) {
+    SCOPED_TRACE(name);
+    const QByteArray b = localFileName(path(name));
+    const bool midi = QByteArray(name).endsWith(".mid");
+    FifoGuard guard(path("pipe.wav"));
+    const HSTREAM h =
+        midi ? BASS_MIDI_StreamCreateFile(FALSE, b.constData(), 0, 0, BASS_STREAM_DECODE, 44100)
+             : BASS_StreamCreateFile(FALSE, b.constData(), 0, 0, BASS_STREAM_DECODE);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    EXPECT_FALSE(guard.fired()) << "the stream waited on the FIFO";
   }
 }

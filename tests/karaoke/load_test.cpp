@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,6 +9,7 @@
 
 #include "app/app_context.h"
 #include "karaoke_fixture.h"
+#include "odd_files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
@@ -177,4 +179,74 @@ TEST_F(SongLoad, RealFilesEitherLoadAndPlayOrReportCleanly) {
     QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
     ASSERT_TRUE(c().CmdCarica->isEnabled());
   }
+}
+
+TEST_F(SongLoad, ANameThatIsNotUtf8LoadsAFifoOrADeviceIsRefusedWithoutWaiting) {
+  enum class Entry { Latin1, Fifo, Device };
+  struct Case {
+    const char* what;
+    Entry entry;
+    bool byDialog;  // the load button and its dialog, else a file named on the command line
+    const char* reason;
+  } const cases[] = {
+      {"Latin-1 name, command line", Entry::Latin1, false, nullptr},
+      {"Latin-1 name, dialog", Entry::Latin1, true, nullptr},
+      {"FIFO, command line", Entry::Fifo, false, "FIFO"},
+      {"FIFO, dialog", Entry::Fifo, true, "FIFO"},
+      {"link to /dev/zero, command line", Entry::Device, false, "device"},
+      {"link to /dev/zero, dialog", Entry::Device, true, "device"},
+  };
+  // Its own folder: QTemporaryDir cannot remove a name that is not UTF-8.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("odd"));
+  const QByteArray folder = localFileName(dir.filePath("odd"));
+  std::vector<uint8_t> midi = songOf(3);
+  const std::string song(midi.begin(), midi.end());
+  int n = 0;
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    const QByteArray stem = folder + "/caf\xE9" + QByteArray::number(++n);
+    const QString path = fileNameFromLocal(stem + ".kar");
+    switch (t.entry) {
+      case Entry::Latin1:
+        ASSERT_TRUE(quorvel::testing::writeRaw(path, song));
+        break;
+      case Entry::Fifo:
+        ASSERT_TRUE(quorvel::testing::makeFifo(path));
+        break;
+      case Entry::Device:
+        ASSERT_TRUE(quorvel::testing::makeLink("/dev/zero", path));
+        break;
+    }
+    dialogs.clearRecord();
+    QElapsedTimer took;
+    took.start();
+    {
+      const quorvel::testing::FifoGuard guard(path);
+      if (t.byDialog)
+        loadSong(path);
+      else
+        k().loading.loadFile(path);
+      EXPECT_FALSE(guard.fired()) << "the load waited on the FIFO";
+    }
+    EXPECT_LT(took.elapsed(), 4000);
+    if (!t.reason) {
+      EXPECT_TRUE(dialogs.messages().empty());
+      EXPECT_EQ(state().SongPath, path);
+      EXPECT_NE(state().PlayChannel.load(), 0u);
+      EXPECT_FALSE(state().Lyrics.Units.empty());
+      EXPECT_EQ(c().lblTime->text(), "0:03");
+      ASSERT_TRUE(c().Cmd_play->isEnabled());
+      // Playing and stopping makes the next load possible.
+      QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
+      QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
+    } else {
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_TRUE(dialogs.messages()[0].text.contains(QLatin1String(t.reason)))
+          << qPrintable(dialogs.messages()[0].text);
+      EXPECT_EQ(state().PlayChannel.load(), 0u);
+      EXPECT_FALSE(c().Cmd_play->isEnabled());
+    }
+    ASSERT_TRUE(c().CmdCarica->isEnabled());
+  }
+  quorvel::testing::removeRawEntries(dir.filePath("odd"));
 }

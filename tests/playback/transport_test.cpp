@@ -1,10 +1,14 @@
 // The audio play and stop buttons, the end of a song and the files that cannot be played,
 // on a real window and the null output device.
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <cstdio>
 
+#include "odd_files.h"
 #include "playback_fixture.h"
 
 namespace quorvel::testing {
@@ -294,6 +298,82 @@ TEST_F(AudioSongTransport, TheClockAndThePositionFollowAndTheSKeyStops) {
   EXPECT_EQ(state().PlayChannel, 0u);
   EXPECT_TRUE(c.CmdPlw->isEnabled());
   EXPECT_FALSE(c.CmdStw->isEnabled());
+}
+
+TEST_F(AudioSongTransport, ANameThatIsNotUtf8PlaysAFifoOrADeviceIsRefusedWithoutWaiting) {
+  enum class Entry { Latin1, Fifo, Device };
+  struct Case {
+    const char* what;
+    const char* ext;
+    Entry entry;
+    bool byDialog;  // the load button and its dialog, else a file named on the command line
+    const char* reason;
+  } const cases[] = {
+      {"Latin-1 name, command line", ".wav", Entry::Latin1, false, nullptr},
+      {"Latin-1 name, dialog", ".wav", Entry::Latin1, true, nullptr},
+      {"FIFO, command line", ".wav", Entry::Fifo, false, "FIFO"},
+      {"FIFO, dialog", ".mp3", Entry::Fifo, true, nullptr},
+      {"link to /dev/zero, command line", ".mp3", Entry::Device, false, "device"},
+      {"link to /dev/zero, dialog", ".wav", Entry::Device, true, nullptr},
+  };
+  // Its own folder: QTemporaryDir cannot remove a name that is not UTF-8.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("odd"));
+  const QByteArray folder = localFileName(path("odd"));
+  const QString tone = path("tone.wav");
+  writeWav(tone, 2.0);
+  Controls& c = controls();
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString song = fileNameFromLocal(folder + "/caf\xE9" + QByteArray::number(++n) + k.ext);
+    switch (k.entry) {
+      case Entry::Latin1:
+        ASSERT_TRUE(QFile::copy(tone, path("copy.wav")));
+        ASSERT_EQ(std::rename(QFile::encodeName(path("copy.wav")).constData(),
+                              localFileName(song).constData()),
+                  0);
+        break;
+      case Entry::Fifo:
+        ASSERT_TRUE(makeFifo(song));
+        break;
+      case Entry::Device:
+        ASSERT_TRUE(makeLink("/dev/zero", song));
+        break;
+    }
+    dialogs.clearRecord();
+    QElapsedTimer took;
+    took.start();
+    const FifoGuard guard(song);
+    if (k.byDialog)
+      load(song);
+    else
+      app->karaoke().loading.loadFile(song);
+    if (k.reason) {
+      // Refused before anything is prepared.
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_TRUE(dialogs.messages()[0].text.contains(QLatin1String(k.reason)))
+          << qPrintable(dialogs.messages()[0].text);
+      EXPECT_FALSE(c.CmdPlw->isEnabled());
+    } else {
+      ASSERT_TRUE(c.CmdPlw->isEnabled());
+      c.CmdPlw->click();
+      if (k.entry == Entry::Latin1) {
+        EXPECT_TRUE(dialogs.messages().empty());
+        EXPECT_NE(state().PlayChannel, 0u);
+        EXPECT_EQ(c.lblTime->text(), "0:02");
+      } else {
+        // Chosen in the dialog, it goes as far as the play button, which finds no audio.
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].text, "File non Valido, PREMI STOP");
+        EXPECT_EQ(state().PlayChannel, 0u);
+      }
+      c.CmdStw->click();
+    }
+    EXPECT_FALSE(guard.fired()) << "the song waited on the FIFO";
+    EXPECT_LT(took.elapsed(), 4000);
+    ASSERT_TRUE(c.CmdCarica->isEnabled());
+  }
+  removeRawEntries(path("odd"));
 }
 
 }  // namespace
