@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/controls.h"
-#include "app/core_app.h"
-#include "app/song_loading.h"
+#include "context/controls.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/app_folder.h"
-#include "app/file_names.h"
+#include "context/app_folder.h"
+#include "context/file_names.h"
 #include "cli/cmd_song.h"
 #include "cli/progress.h"
 #include "common/input_file.h"

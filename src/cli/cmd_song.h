@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/player_state.h"
+#include "context/player_state.h"
 #include "cli/cli.h"
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 #include "midi/song_facts.h"
 #include "platform/audio/quorvel_audio.h"
 

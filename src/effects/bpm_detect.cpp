@@ -5,8 +5,8 @@
 #include <QObject>
 #include <cmath>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "context/app_context.h"
+#include "context/controls.h"
 #include "common/input_file.h"
 #include "platform/ui/label.h"
 

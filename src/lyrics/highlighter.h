@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 
 namespace quorvel {
 

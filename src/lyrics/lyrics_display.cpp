@@ -1,7 +1,7 @@
 #include "lyrics/lyrics_display.h"
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "context/app_context.h"
+#include "context/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"

@@ -2,7 +2,7 @@
 // The `lyrics` document of the command-line tool, from any lyric timeline.
 #include <QJsonObject>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 
 namespace quorvel {
 

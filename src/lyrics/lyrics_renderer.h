@@ -8,7 +8,7 @@
 #include <QString>
 #include <array>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 
 namespace quorvel {
 

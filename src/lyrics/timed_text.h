@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 
 namespace quorvel {
 

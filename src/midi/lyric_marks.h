@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 
 namespace quorvel {
 

@@ -5,8 +5,8 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "context/app_context.h"
+#include "context/controls.h"
 #include "midi/midi_adjust.h"
 #include "midi/mod_midi_test.h"
 #include "platform/ui/button.h"

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <string>
 
-#include "app/app_context.h"
-#include "app/control_ops.h"
-#include "app/controls.h"
-#include "app/file_names.h"
-#include "app/lifecycle.h"
+#include "context/app_context.h"
+#include "context/control_ops.h"
+#include "context/controls.h"
+#include "context/file_names.h"
+#include "context/lifecycle.h"
 #include "common/input_file.h"
 #include "lyrics/lyrics_display.h"
 #include "midi/karaoke_load.h"

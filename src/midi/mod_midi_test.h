@@ -12,7 +12,7 @@
 #include <QObject>
 #include <functional>
 
-#include "app/player_state.h"
+#include "context/player_state.h"
 #include "platform/audio/quorvel_audio.h"
 
 namespace quorvel {

@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "context/app_context.h"
+#include "context/controls.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 

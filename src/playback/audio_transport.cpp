@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <string>
 
-#include "app/app_context.h"
-#include "app/control_ops.h"
-#include "app/controls.h"
-#include "app/file_names.h"
-#include "app/lifecycle.h"
+#include "context/app_context.h"
+#include "context/control_ops.h"
+#include "context/controls.h"
+#include "context/file_names.h"
+#include "context/lifecycle.h"
 #include "common/input_file.h"
 #include "effects/bpm_detect.h"
 #include "platform/ui/button.h"
@@ -21,7 +21,7 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "playback/audio_controls.h"
-#include "tags/audio_lyrics.h"
+#include "playback/audio_lyrics.h"
 
 namespace quorvel {
 

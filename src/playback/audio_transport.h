@@ -9,7 +9,7 @@
 #include "effects/bpm_detect.h"
 #include "platform/audio/quorvel_audio.h"
 #include "playback/audio_controls.h"
-#include "tags/audio_lyrics.h"
+#include "playback/audio_lyrics.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
 #include "tags/id3v230_reader.h"
 #include "tags/mp3_info.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_folder.h"
+#include "context/app_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 
-#include "app/app_main.h"
+#include "shell/app_main.h"
 
 using namespace quorvel;
 

@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "context/config_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/player_state.h"
+#include "context/player_state.h"
 #include "odd_files.h"
 
 using namespace quorvel;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core_app.h"
+#include "shell/core_app.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"
 

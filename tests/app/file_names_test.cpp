@@ -1,4 +1,4 @@
-#include "app/file_names.h"
+#include "context/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/player_state.h"
+#include "context/player_state.h"
 #include "odd_files.h"
 
 using namespace quorvel;

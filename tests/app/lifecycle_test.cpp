@@ -20,9 +20,9 @@
 #include <cstring>
 #include <functional>
 
-#include "app/config_file.h"
-#include "app/controls.h"
-#include "app/meter_bitmap.h"
+#include "context/config_file.h"
+#include "context/controls.h"
+#include "context/meter_bitmap.h"
 #include "core_fixture.h"
 #include "odd_files.h"
 #include "platform/ui/button.h"

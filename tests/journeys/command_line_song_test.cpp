@@ -2,7 +2,7 @@
 // same checks, a message when it cannot be used, and a window that stays usable after.
 #include <QDir>
 
-#include "app/song_loading.h"
+#include "shell/song_loading.h"
 #include "platform/ui/button.h"
 #include "window_fixture.h"
 

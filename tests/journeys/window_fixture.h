@@ -14,8 +14,8 @@
 
 #include "../midisynth/smf_builder.h"
 #include "../playback/song_files.h"
-#include "app/controls.h"
-#include "app/core_app.h"
+#include "context/controls.h"
+#include "shell/core_app.h"
 #include "person.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/app_context.h"
+#include "context/app_context.h"
 #include "karaoke_fixture.h"
 
 using namespace quorvel;

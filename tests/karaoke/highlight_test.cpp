@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/app_context.h"
+#include "context/app_context.h"
 #include "karaoke_fixture.h"
 
 using namespace quorvel;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../midisynth/smf_builder.h"
-#include "app/controls.h"
-#include "app/core_app.h"
-#include "app/song_loading.h"
+#include "context/controls.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/pause.h"

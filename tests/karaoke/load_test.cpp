@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "app/app_context.h"
+#include "context/app_context.h"
 #include "karaoke_fixture.h"
 #include "odd_files.h"
 #include "platform/ui/button.h"

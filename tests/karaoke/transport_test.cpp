@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "app/app_context.h"
+#include "context/app_context.h"
 #include "karaoke_fixture.h"
 
 using namespace quorvel;

@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/core_app.h"
-#include "app/song_loading.h"
+#include "context/controls.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 #include "lyrics/lyrics_display.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

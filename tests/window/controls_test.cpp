@@ -17,7 +17,7 @@
 // The table rows leave trailing fields at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include "app/frm_main.h"
+#include "context/frm_main.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"

@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/forms/form1.h"
-#include "app/forms/level_window.h"
-#include "app/frm_main.h"
+#include "context/forms/form1.h"
+#include "context/forms/level_window.h"
+#include "context/frm_main.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"

@@ -1,4 +1,4 @@
-#include "app/app_main.h"
+#include "shell/app_main.h"
 
 int main(int argc, char** argv) {
   return quorvel::quorvelMain(argc, argv);

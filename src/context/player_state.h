@@ -11,17 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "lyrics/lyric_timeline.h"
+#include "model/lyric_timeline.h"
+#include "model/song_kind.h"
 #include "platform/audio/quorvel_audio.h"
 
 namespace quorvel {
-
-enum class SongKind { Midi, Audio, Package };
-
-// Kind of the song at `path`, by its extension, without regard to case:
-// ".mid", ".midi", ".kar" -> Midi; last three characters "KPX" -> Package;
-// anything else -> Audio. Meaningless for an empty path.
-SongKind songKind(const QString& path);
 
 // The audio tracks of the current package (at most three).
 struct TrackTable {

@@ -3,9 +3,9 @@
 // together: what main() runs, and what window tests build.
 #include <memory>
 
-#include "app/app_context.h"
-#include "app/frm_main.h"
-#include "app/lifecycle.h"
+#include "context/app_context.h"
+#include "context/frm_main.h"
+#include "context/lifecycle.h"
 
 namespace quorvel {
 

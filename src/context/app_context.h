@@ -6,9 +6,9 @@
 #include <QString>
 #include <functional>
 
-#include "app/app_folder.h"
-#include "app/meter_bitmap.h"
-#include "app/player_state.h"
+#include "context/app_folder.h"
+#include "context/meter_bitmap.h"
+#include "context/player_state.h"
 
 class QWidget;
 

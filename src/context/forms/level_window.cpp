@@ -1,4 +1,4 @@
-#include "app/forms/level_window.h"
+#include "context/forms/level_window.h"
 
 #include <QLineEdit>
 #include <QTimer>

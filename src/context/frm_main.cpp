@@ -1,4 +1,4 @@
-#include "app/frm_main.h"
+#include "context/frm_main.h"
 
 #include <QApplication>
 #include <QCloseEvent>

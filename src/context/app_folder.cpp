@@ -1,4 +1,4 @@
-#include "app/app_folder.h"
+#include "context/app_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_names.h"
+#include "context/file_names.h"
 #include "common/input_file.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "app/lifecycle.h"
+#include "context/lifecycle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_context.h"
-#include "app/config_file.h"
-#include "app/controls.h"
-#include "app/file_names.h"
+#include "context/app_context.h"
+#include "context/config_file.h"
+#include "context/controls.h"
+#include "context/file_names.h"
 #include "common/input_file.h"
 #include "common/text_codec.h"
 #include "platform/ui/button.h"

@@ -1,10 +1,10 @@
-#include "tags/audio_lyrics.h"
+#include "playback/audio_lyrics.h"
 
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/app_context.h"
-#include "app/controls.h"
+#include "context/app_context.h"
+#include "context/controls.h"
 #include "lyrics/timed_text.h"
 #include "platform/ui/dialogs.h"
 #include "tags/sylt_lyrics.h"

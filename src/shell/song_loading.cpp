@@ -1,4 +1,4 @@
-#include "app/song_loading.h"
+#include "shell/song_loading.h"
 
 #include <sys/stat.h>
 
@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/app_context.h"
-#include "app/control_ops.h"
-#include "app/controls.h"
-#include "app/file_names.h"
-#include "app/lifecycle.h"
+#include "context/app_context.h"
+#include "context/control_ops.h"
+#include "context/controls.h"
+#include "context/file_names.h"
+#include "context/lifecycle.h"
 #include "common/input_file.h"
 #include "midi/midi_transport.h"
 #include "platform/ui/button.h"

@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "context/controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,7 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/control_ops.h"
+#include "context/control_ops.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"

@@ -1,4 +1,4 @@
-#include "app/player_state.h"
+#include "model/song_kind.h"
 
 namespace quorvel {
 

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/controls.h"
-#include "app/player_state.h"
+#include "context/controls.h"
+#include "context/player_state.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "app/forms/form1.h"
+#include "context/forms/form1.h"
 
 #include <QCheckBox>
 #include <QLabel>

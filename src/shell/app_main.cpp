@@ -1,4 +1,4 @@
-#include "app/app_main.h"
+#include "shell/app_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core_app.h"
-#include "app/song_loading.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/ui/pause.h"

@@ -1,11 +1,11 @@
-#include "app/config_file.h"
+#include "context/config_file.h"
 
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-#include "app/player_state.h"
+#include "context/player_state.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/text_codec.h"

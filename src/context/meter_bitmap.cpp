@@ -1,4 +1,4 @@
-#include "app/meter_bitmap.h"
+#include "context/meter_bitmap.h"
 
 namespace quorvel {
 

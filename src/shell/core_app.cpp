@@ -1,9 +1,9 @@
-#include "app/core_app.h"
+#include "shell/core_app.h"
 
 #include <QAction>
 #include <QApplication>
 
-#include "app/song_loading.h"
+#include "shell/song_loading.h"
 #include "midi/mod_midi_test.h"
 #include "playback/audio_transport.h"
 

@@ -1,0 +1,3 @@
+#pragma once
+// A context header.
+struct Ground {};

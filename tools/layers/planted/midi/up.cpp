@@ -1,0 +1,3 @@
+// A subsystem file that reaches up into the shell.
+#include "context/ground.h"
+#include "shell/core_app.h"
