@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "context/app_folder.h"
-#include "context/file_names.h"
 #include "cli/cmd_song.h"
 #include "cli/progress.h"
 #include "common/input_file.h"
+#include "context/app_folder.h"
+#include "context/file_names.h"
 #include "midi/midi_adjust.h"
 
 namespace quorvel::cli {
@@ -103,7 +103,7 @@ int pullToWav(CliIo& io, DWORD channel, const RenderArgs& r, double planned) {
                                   "(%3); nothing was written")
                        .arg(out == QLatin1String("-") ? QStringLiteral("standard output") : out,
                             clockText(planned), clockText(kWavMaxSeconds)));
-  const QByteArray target = out.toUtf8();
+  const QByteArray target = localFileName(out);
   const HENCODE enc = BASS_Encode_Start(channel, target.constData(),
                                         BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr);
   if (!enc) return failure(io, kCmd, encodeFailure());

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/input_file.h"
+
 namespace quorvel {
 namespace {
 
@@ -103,11 +105,11 @@ qint64 OutputFile::pos() const {
 }
 
 QString OutputFile::temporaryPath() const {
-  return QFile::decodeName(temp_);
+  return fileNameFromLocal(temp_);
 }
 
 QString OutputFile::finalPath() const {
-  return QFile::decodeName(final_);
+  return fileNameFromLocal(final_);
 }
 
 bool OutputFile::open(QString* error) {
@@ -130,7 +132,7 @@ bool OutputFile::open(QString* error) {
   if (target_.isEmpty()) return fail(QStringLiteral("no file name"));
 
   // Follow links by hand: a dangling one names the file to create.
-  QByteArray path = QFile::encodeName(target_);
+  QByteArray path = localFileName(target_);
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (lstat(path.constData(), &st) != 0) {

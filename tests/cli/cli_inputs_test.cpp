@@ -222,6 +222,13 @@ TEST_F(CliInputs, Latin1NamesWorkFifosAndDevicesFailFast) {
       EXPECT_EQ(doc["ready"], true) << r.out.toStdString();
     }
   }
+
+  // An output name that is not UTF-8 is written under the bytes given.
+  const QByteArray latin1Out = at("s\xF6ng.wav");
+  const RawRun r = runRaw({"render", wav, "-o", latin1Out});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_GT(wavFrames(latin1Out), 40000);
 }
 
 }  // namespace

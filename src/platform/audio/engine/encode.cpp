@@ -10,6 +10,7 @@
 #endif
 #include <unordered_map>
 
+#include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/audio/engine/engine.h"
 
@@ -186,7 +187,7 @@ std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void
                                         std::string* why) {
   std::unique_ptr<OutputFile> out;
   const bool toStdout = path && std::strcmp(path, "-") == 0;
-  const QString name = toStdout ? QStringLiteral("standard output") : QString::fromUtf8(path);
+  const QString name = toStdout ? QStringLiteral("standard output") : fileNameFromLocal(path);
   if (path && *path) {
     out = std::make_unique<OutputFile>(toStdout ? QStringLiteral("-") : name);
     QString reason;
