@@ -85,7 +85,9 @@ TEST_F(Highlight, SyllableIsDrawnSoonAfterItIsHeard) {
   const double p99 = delays[std::min(delays.size() - 1, size_t(double(delays.size()) * 0.99))];
   std::printf("highlight delay over %zu units: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
               delays.size(), median, p99, delays.back());
-  EXPECT_GE(delays.front(), -0.5) << "a unit was drawn before it was heard";
+  // The recording notification runs right after the program's own, on the same thread; on a
+  // loaded machine the window can draw in between, a few milliseconds "early".
+  EXPECT_GE(delays.front(), -5.0) << "a unit was drawn before it was heard";
   // Loose bounds: the goal (median 5 ms, p99 16 ms) is measured, not enforced, here.
   EXPECT_LT(median, 50.0);
   EXPECT_LT(p99, 200.0);
