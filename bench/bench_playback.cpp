@@ -12,12 +12,12 @@
 #include <string>
 
 #include "context/controls.h"
-#include "shell/core_app.h"
-#include "shell/song_loading.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "playback/audio_transport.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 
 namespace {
 

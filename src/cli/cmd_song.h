@@ -6,10 +6,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "context/player_state.h"
 #include "cli/cli.h"
-#include "model/lyric_timeline.h"
+#include "context/player_state.h"
 #include "midi/song_facts.h"
+#include "model/lyric_timeline.h"
 #include "platform/audio/quorvel_audio.h"
 
 namespace quorvel::cli {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "context/file_names.h"
 #include "common/input_file.h"
+#include "context/file_names.h"
 
 namespace quorvel {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "context/player_state.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/text_codec.h"
+#include "context/player_state.h"
 
 namespace quorvel {
 

@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/input_file.h"
+#include "common/text_codec.h"
 #include "context/app_context.h"
 #include "context/config_file.h"
 #include "context/controls.h"
 #include "context/file_names.h"
-#include "common/input_file.h"
-#include "common/text_codec.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <cmath>
 
+#include "common/input_file.h"
 #include "context/app_context.h"
 #include "context/controls.h"
-#include "common/input_file.h"
 #include "platform/ui/label.h"
 
 namespace quorvel {

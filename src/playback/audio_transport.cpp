@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <string>
 
+#include "common/input_file.h"
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
-#include "common/input_file.h"
 #include "effects/bpm_detect.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"

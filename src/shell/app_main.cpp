@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shell/core_app.h"
-#include "shell/song_loading.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0.0.0"

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QApplication>
 
-#include "shell/song_loading.h"
 #include "midi/mod_midi_test.h"
 #include "playback/audio_transport.h"
+#include "shell/song_loading.h"
 
 namespace quorvel {
 

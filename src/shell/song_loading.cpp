@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/input_file.h"
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
-#include "common/input_file.h"
 #include "midi/midi_transport.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "shell/core_app.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "shell/core_app.h"
 
 namespace quorvel::testing {
 

@@ -2,8 +2,8 @@
 // same checks, a message when it cannot be used, and a window that stays usable after.
 #include <QDir>
 
-#include "shell/song_loading.h"
 #include "platform/ui/button.h"
+#include "shell/song_loading.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

@@ -81,10 +81,10 @@ TEST_F(Journey, MidiSongLoadPlayStopAndPlayToTheEnd) {
   person->click(c().Cmd_play);
   ASSERT_TRUE(state().MidiMode);
   shot("05-playing-again");
-  const int lengthMs = int(BASS_ChannelBytes2Seconds(
-                               state().PlayChannel,
-                               BASS_ChannelGetLength(state().PlayChannel, BASS_POS_BYTE)) *
-                           1000);
+  const int lengthMs =
+      int(BASS_ChannelBytes2Seconds(state().PlayChannel,
+                                    BASS_ChannelGetLength(state().PlayChannel, BASS_POS_BYTE)) *
+          1000);
   EXPECT_TRUE(Person::waitFor([&] { return !state().MidiMode; }, lengthMs + 6000))
       << "still playing after its end";
   EXPECT_TRUE(c().CmdCarica->isEnabled());

@@ -54,12 +54,12 @@ void Person::dragSlider(const QSlider* s, int value) {
       s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
   const bool horizontal = s->orientation() == Qt::Horizontal;
   const int span = horizontal ? groove.width() - handle.width() : groove.height() - handle.height();
-  const int offset = QStyle::sliderPositionFromValue(s->minimum(), s->maximum(), value, span,
-                                                     opt.upsideDown);
+  const int offset =
+      QStyle::sliderPositionFromValue(s->minimum(), s->maximum(), value, span, opt.upsideDown);
   const QPoint from = s->mapTo(top_, handle.center());
-  const QPoint toLocal = horizontal
-                             ? QPoint(groove.x() + offset + handle.width() / 2, handle.center().y())
-                             : QPoint(handle.center().x(), groove.y() + offset + handle.height() / 2);
+  const QPoint toLocal =
+      horizontal ? QPoint(groove.x() + offset + handle.width() / 2, handle.center().y())
+                 : QPoint(handle.center().x(), groove.y() + offset + handle.height() / 2);
   const QPoint to = s->mapTo(top_, toLocal);
   QWindow* w = window();
   QTest::mouseMove(w, from);

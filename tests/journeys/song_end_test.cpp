@@ -33,8 +33,7 @@ TEST_P(SongEnd, PlaysToTheEndAndTheTransportComesBack) {
   Slider* pos = c().Sldposition;
   // Four seconds before the end, in the slider's units (120 ticks).
   const HSTREAM ch = state().PlayChannel;
-  const double seconds =
-      BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE));
+  const double seconds = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE));
   const int near = pos->maximum() - int(pos->maximum() * 4.0 / seconds);
   person->dragSlider(pos, near);
   ASSERT_GE(BASS_ChannelGetPosition(ch, BASS_POS_BYTE),

@@ -6,8 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QWindow>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +15,11 @@
 #include "../midisynth/smf_builder.h"
 #include "../playback/song_files.h"
 #include "context/controls.h"
-#include "shell/core_app.h"
 #include "person.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "shell/core_app.h"
 
 namespace quorvel::testing {
 
@@ -68,8 +68,8 @@ class WindowFixture : public ::testing::Test {
     qtDialogs.setParent(&app->window());
     app->window().activateWindow();
     person = std::make_unique<Person>(&app->window());
-    ASSERT_TRUE(Person::waitFor([this] { return app->window().windowHandle()->isExposed(); },
-                                5000));
+    ASSERT_TRUE(
+        Person::waitFor([this] { return app->window().windowHandle()->isExposed(); }, 5000));
   }
   void TearDown() override {
     person.reset();

@@ -17,14 +17,14 @@
 
 #include "../midisynth/smf_builder.h"
 #include "context/controls.h"
-#include "shell/core_app.h"
-#include "shell/song_loading.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/slider.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 #include "testdata.h"
 
 namespace quorvel::testing {

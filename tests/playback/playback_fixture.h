@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "context/controls.h"
-#include "shell/core_app.h"
-#include "shell/song_loading.h"
 #include "lyrics/lyrics_display.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -24,6 +22,8 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/slider.h"
 #include "playback/audio_transport.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
 #include "song_files.h"
 
 namespace quorvel::testing {
