@@ -41,6 +41,18 @@ class Journey : public WindowFixture {
     return seen;
   }
 
+  // "LOAD FILE" once more after the song: the dialog comes, and Escape leaves it.
+  bool loadFileOpensTheDialogAgain() {
+    bool seen = false;
+    Person::whenDialogOpens([&](QWidget*) {
+      seen = true;
+      shot("07-dialog-again");
+      person->pressKey(Qt::Key_Escape);
+    });
+    person->click(c().CmdCarica);
+    return seen;
+  }
+
   int sungPixels() {
     const QImage& pane = c().Picture3->image();
     const QColor sung = app->context().lyricsLook.SungColor;
@@ -91,14 +103,7 @@ TEST_F(Journey, MidiSongLoadPlayStopAndPlayToTheEnd) {
   EXPECT_TRUE(c().Cmd_play->isEnabled());
   shot("06-ended");
 
-  bool again = false;
-  Person::whenDialogOpens([&](QWidget*) {
-    again = true;
-    shot("07-dialog-again");
-    person->pressKey(Qt::Key_Escape);
-  });
-  person->click(c().CmdCarica);
-  EXPECT_TRUE(again) << "LOAD FILE did not open the dialog after the song ended";
+  EXPECT_TRUE(loadFileOpensTheDialogAgain()) << "LOAD FILE did not open the dialog after the end";
 }
 
 TEST_F(Journey, Mp3BackingWithLyricsKeyAndTempoMovedWhilePlaying) {
@@ -143,14 +148,7 @@ TEST_F(Journey, Mp3BackingWithLyricsKeyAndTempoMovedWhilePlaying) {
   EXPECT_TRUE(c().CmdPlw->isEnabled());
   shot("06-ended");
 
-  bool again = false;
-  Person::whenDialogOpens([&](QWidget*) {
-    again = true;
-    shot("07-dialog-again");
-    person->pressKey(Qt::Key_Escape);
-  });
-  person->click(c().CmdCarica);
-  EXPECT_TRUE(again);
+  EXPECT_TRUE(loadFileOpensTheDialogAgain()) << "LOAD FILE did not open the dialog after the end";
 }
 
 }  // namespace
