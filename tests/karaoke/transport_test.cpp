@@ -100,6 +100,10 @@ TEST_F(MidiTransportTest, EndOfSongResetsTheTransportWithoutHoldingUpTheWindowOr
   ASSERT_TRUE(waitFor([&] { return !s.MidiMode; }, 3000));
   // The monitor handled the end while the notification was still waiting its second.
   EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(900));
+  // The monitor may have come at once; look at the mixing over a window that lies inside the
+  // notification's wait, whatever the monitor's phase.
+  waitFor([&] { return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(300); },
+          1000);
   const QWORD after = BASS_ChannelGetPosition(other, BASS_POS_BYTE);
   EXPECT_GT(after, before + 44100 * 8 / 10) << "mixing stalled while the end notification waited";
   BASS_StreamFree(other);
