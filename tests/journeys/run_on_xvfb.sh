@@ -6,6 +6,6 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   exit 77
 fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/common/lsan-system.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/support/lsan-system.supp"
 exec env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x900x24" \
   env QT_QPA_PLATFORM=xcb "$@"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "../midisynth/smf_builder.h"
-#include "../playback/song_files.h"
 #include "context/controls.h"
 #include "person.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "shell/core_app.h"
+#include "smf_writer.h"
+#include "song_files.h"
 
 namespace quorvel::testing {
 

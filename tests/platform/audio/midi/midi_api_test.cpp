@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/audio/quorvel_audio.h"
-#include "smf_builder.h"
+#include "smf_writer.h"
 #include "synth_test_util.h"
 #include "testdata.h"
 

@@ -14,7 +14,7 @@ trap 'rm -rf "$appdir"' EXIT
 "$root/scripts/setup-appdir.sh" "$appdir"
 mkdir -p "$(dirname "$out")"
 # Under a sanitizer build, what system libraries keep until exit is not ours.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/common/lsan-system.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/support/lsan-system.supp"
 rm -f "$out"
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x900x24" \
   "$exe" --app-dir "$appdir" --screenshot "$out"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "smf_builder.h"
+#include "smf_writer.h"
 #include "synth_test_util.h"
 #include "testdata.h"
 

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "../midisynth/smf_builder.h"
 #include "context/controls.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/slider.h"
 #include "shell/core_app.h"
 #include "shell/song_loading.h"
+#include "smf_writer.h"
 #include "testdata.h"
 
 namespace quorvel::testing {

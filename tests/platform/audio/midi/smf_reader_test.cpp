@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/audio/midi/smf.h"
-#include "smf_builder.h"
+#include "smf_writer.h"
 #include "testdata.h"
 
 using namespace quorvel::audio::midi;
