@@ -4,6 +4,7 @@
 
 #include "cli/cmd_song.h"
 #include "common/input_file.h"
+#include "song/song_streams.h"
 
 namespace quorvel::cli {
 namespace {
@@ -26,7 +27,7 @@ int cmdBpm(const QStringList& args, CliIo& io) {
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
 
   const std::wstring wide = wideFileName(path);
-  DWORD chan = openAudioDecode(path);
+  DWORD chan = song::openAudioFile(path);
   if (!chan)
     chan = BASS_MusicLoad(FALSE, wide.c_str(), 0, 0,
                           BASS_STREAM_DECODE | kMusicPrescan | BASS_UNICODE, 0);

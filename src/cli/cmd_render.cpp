@@ -14,6 +14,8 @@
 #include "context/app_folder.h"
 #include "context/file_names.h"
 #include "midi/midi_adjust.h"
+#include "song/song_streams.h"
+#include "song/tempo_keeper.h"
 
 namespace quorvel::cli {
 namespace {
@@ -158,7 +160,7 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
   if (!font)
     return failure(io, kCmd,
                    withBassReason(QStringLiteral("%1: not a usable SoundFont").arg(fontPath)));
-  const HSTREAM stream = openMidiDecode(r.file);
+  const HSTREAM stream = song::openMidi(r.file, song::StreamUse::Decode);
   if (!stream) {
     const QString why = midiOpenFailure(r.file);
     BASS_MIDI_FontFree(font);
@@ -171,12 +173,12 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
   // then the font volume, key and tempo handlers; the font volume ends at 0.5.
   std::atomic<float> factor{midi::tempoFactorForSlider(tempoSlider)};
   std::atomic<uint32_t> fileTempo{500000};
-  midi::TempoKeeper keeper{&factor, &fileTempo};
-  midi::ScaleFileTempo(stream, factor.load(), fileTempo, true);
-  midi::installMixTimeTempoSyncs(stream, &keeper);
+  song::TempoKeeper keeper(factor, fileTempo);
+  keeper.scale(stream, true);
+  keeper.keepExact(stream);
   BASS_MIDI_FontSetVolume(font, 0.5f);
-  midi::sendTranspose(stream, midi::semitonesForKeySlider(keySlider));
-  midi::ScaleFileTempo(stream, factor.load(), fileTempo, false);
+  song::applyMidiKey(stream, keySlider);
+  keeper.scale(stream, false);
 
   // Every tempo of the file is scaled by the factor, and so is the length.
   const int code = pullToWav(io, stream, r, seconds(stream) * factor.load());
@@ -186,18 +188,17 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
 }
 
 int renderAudio(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
-  const HSTREAM source = openAudioDecode(r.file);
+  const HSTREAM source = song::openAudioFile(r.file);
   if (!source) return failure(io, kCmd, audioOpenFailure(r.file));
-  const HSTREAM tempo = BASS_FX_TempoCreate(source, BASS_STREAM_DECODE | BASS_FX_FREESOURCE);
+  const HSTREAM tempo = song::tempoStreamOf(source, song::StreamUse::Decode);
   if (!tempo) {
     const QString why = withBassReason(QStringLiteral("%1: cannot change its tempo").arg(r.file));
     BASS_StreamFree(source);
     return failure(io, kCmd, why);
   }
   // SldMp3(1) in percent as it stands, SldMp3(0) floored to whole semitones.
-  BASS_ChannelSetAttribute(tempo, BASS_ATTRIB_TEMPO, static_cast<float>(tempoSlider));
-  BASS_ChannelSetAttribute(tempo, BASS_ATTRIB_TEMPO_PITCH,
-                           static_cast<float>(std::floor(keySlider)));
+  song::applyAudioTempo(tempo, tempoSlider);
+  song::applyAudioKey(tempo, keySlider);
   const int code = pullToWav(io, tempo, r, seconds(tempo) * 100 / (100 + tempoSlider));
   BASS_StreamFree(tempo);
   return code;

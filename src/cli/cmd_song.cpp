@@ -2,14 +2,12 @@
 
 #include <QJsonDocument>
 #include <cmath>
-#include <string>
 
 #include "common/input_file.h"
-#include "lyrics/timed_text.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
-#include "tags/mp3_info.h"
-#include "tags/sylt_lyrics.h"
+#include "song/audio_lyric_choice.h"
+#include "song/song_streams.h"
 
 namespace quorvel::cli {
 
@@ -120,32 +118,8 @@ std::optional<double> lengthSeconds(DWORD channel) {
   return static_cast<double>(midi::roundHalfEven(seconds));
 }
 
-HSTREAM openAudioDecode(const QString& path) {
-  const std::wstring wide = wideFileName(path);
-  return BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
-}
-
-HSTREAM openMidiDecode(const QString& path) {
-  const std::wstring wide = wideFileName(path);
-  return BASS_MIDI_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE,
-                                    44100);
-}
-
 LyricTimeline audioLyrics(const QString& path) {
-  LyricTimeline tl;
-  const Mp3Info info = mMP3::ReadMp3Info(path);
-  switch (sylt::audioLyricSource(info)) {
-    case sylt::AudioLyricSource::Lyrics3:
-      Show_Lyrics(lyrics3Text(info.Lyrics3Text), tl);
-      break;
-    case sylt::AudioLyricSource::None:
-      break;
-    case sylt::AudioLyricSource::Sylt:
-      if (sylt::SyltContr(path).value_or(false))
-        if (auto built = sylt::Mp3Sylt(path)) tl = std::move(*built);
-      break;
-  }
-  return tl;
+  return song::chooseAudioLyrics(path).timeline.value_or(LyricTimeline{});
 }
 
 int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song) {
@@ -164,11 +138,11 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& args, So
     KaraokeLoad load = GetKaraoke(path);
     song.facts = std::move(load.Facts);
     song.timeline = std::move(load.Words.Timeline);
-    stream = openMidiDecode(path);
+    stream = song::openMidi(path, song::StreamUse::Decode);
     if (!stream) return failure(io, command, midiOpenFailure(path));
   } else {
     song.timeline = audioLyrics(path);
-    stream = openAudioDecode(path);
+    stream = song::openAudioFile(path);
     if (!stream) return failure(io, command, audioOpenFailure(path));
   }
   const std::optional<double> seconds = lengthSeconds(stream);

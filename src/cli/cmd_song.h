@@ -49,11 +49,6 @@ QString audioOpenFailure(const QString& path);
 // Seconds of a channel's byte length, rounded halves to even; nullopt without a length.
 std::optional<double> lengthSeconds(DWORD channel);
 
-// A file stream of `path` for pulling (DECODE), as the audio play button opens it.
-HSTREAM openAudioDecode(const QString& path);
-// A MIDI stream of `path` for pulling.
-HSTREAM openMidiDecode(const QString& path);
-
 // The timeline the audio preparation builds: Lyrics3 when the tag is there, else SYLT.
 LyricTimeline audioLyrics(const QString& path);
 

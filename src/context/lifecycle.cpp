@@ -142,7 +142,7 @@ bool AppLifecycle::Form_Load() {
     if (c->tmrPlaybackPosition) c->tmrPlaybackPosition->stop();
     if (c->tmrMidiTest) c->tmrMidiTest->stop();
   }
-  if (ctx_.entry.createMp3Encoder) ctx_.entry.createMp3Encoder();
+  ctx_.subsystems.recorder().createEncoder();
   centreWindow();
   Clear();
   if (const AppFolder& f = ctx_.folder; !f.unwritable.isEmpty())
@@ -335,9 +335,9 @@ void AppLifecycle::Form_KeyDown(int keyCode, Qt::KeyboardModifiers /*shift*/) {
   const QString lower = path.toLower();
   if (upper.endsWith(QLatin1String("KPX")) || upper.endsWith(QLatin1String("XT")) ||
       lower.endsWith(QLatin1String("mp3")) || lower.endsWith(QLatin1String("wav"))) {
-    if (ctx_.entry.CmdStw_Click) ctx_.entry.CmdStw_Click();
+    ctx_.subsystems.audio().stopSong();
   } else if (songKind(path) == SongKind::Midi) {
-    if (ctx_.entry.Cmd_Stop_Click) ctx_.entry.Cmd_Stop_Click();
+    ctx_.subsystems.midi().stopSong();
   }
 }
 

@@ -29,22 +29,4 @@ void sendTranspose(HSTREAM stream, int semitones) {
   }
 }
 
-void ScaleFileTempo(HSTREAM stream, float factor, std::atomic<uint32_t>& fileTempo, bool reread) {
-  if (reread) fileTempo = BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO);
-  const double scaled = static_cast<double>(factor) * fileTempo.load();
-  BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO, static_cast<DWORD>(roundHalfEven(scaled)));
-}
-
-void TempoSyncProc(HSYNC, DWORD channel, DWORD, void* user) {
-  auto* keeper = static_cast<TempoKeeper*>(user);
-  if (!keeper || !keeper->factor || !keeper->fileTempo) return;
-  ScaleFileTempo(channel, keeper->factor->load(), *keeper->fileTempo, true);
-}
-
-void installMixTimeTempoSyncs(HSTREAM stream, TempoKeeper* keeper) {
-  BASS_ChannelSetSync(stream, BASS_SYNC_MIDI_EVENT | BASS_SYNC_MIXTIME, MIDI_EVENT_TEMPO,
-                      &TempoSyncProc, keeper);
-  BASS_ChannelSetSync(stream, BASS_SYNC_SETPOS | BASS_SYNC_MIXTIME, 0, &TempoSyncProc, keeper);
-}
-
 }  // namespace quorvel::midi

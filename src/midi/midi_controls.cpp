@@ -8,10 +8,10 @@
 #include "context/app_context.h"
 #include "context/controls.h"
 #include "midi/midi_adjust.h"
-#include "midi/mod_midi_test.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "song/tempo_keeper.h"
 
 namespace quorvel {
 
@@ -53,7 +53,8 @@ void MidiControls::SldTempo_Change() {
   if (!c || !c->SldTempo) return;
   const double v = c->SldTempo->value();
   ctx_.state.MidiTempoFactor = midi::tempoFactorForSlider(v);
-  ScaleFileTempo(ctx_.state, false);
+  song::ScaleFileTempo(ctx_.state.PlayChannel, ctx_.state.MidiTempoFactor, ctx_.state.FileTempo,
+                       false);
   if (c->LblTempo) c->LblTempo->setText(midi::tempoLabelForSlider(v));
 }
 
@@ -138,7 +139,7 @@ void MidiControls::Slider2_Change(int index) {
   if (index < 0 || index > 3) return;
   PlayerState& s = ctx_.state;
   if (songKind(s.SongPath) == SongKind::Package && !s.SongPath.isEmpty()) {
-    if (ctx_.entry.packageTrackSlider) ctx_.entry.packageTrackSlider(index);
+    ctx_.subsystems.package().trackSliderChanged(index);
     return;
   }
   s.MelodyChannel = int16_t(index);

@@ -18,11 +18,12 @@
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
 #include "midi/midi_controls.h"
-#include "midi/mod_midi_test.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "song/song_streams.h"
+#include "song/stream_notifications.h"
 
 namespace quorvel {
 
@@ -44,20 +45,17 @@ QString minutesSeconds(int64_t seconds) {
 }  // namespace
 
 MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay& display,
-                             MidiControls& controls)
-    : ctx_(ctx), life_(life), display_(display), controls_(controls) {
-  QObject* ui = ctx_.controls ? static_cast<QObject*>(ctx_.controls->Picture3) : nullptr;
-  sync_ = std::make_unique<SyncTarget>(ctx_.state, ui, [this] { display_.clearPane(); });
-}
+                             MidiControls& controls, song::StreamNotifications& notifications)
+    : ctx_(ctx),
+      life_(life),
+      display_(display),
+      controls_(controls),
+      notifications_(notifications),
+      tempo_(ctx.state.MidiTempoFactor, ctx.state.FileTempo) {}
 
 MidiTransport::~MidiTransport() {
-  // The notifications point at the state; none may run once it has gone.
+  // The song's stream goes with its transport.
   if (const HSTREAM ch = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(ch);
-  sync_.reset();
-}
-
-void MidiTransport::setEndWaitMs(int ms) {
-  sync_->setEndWaitMs(ms);
 }
 
 void MidiTransport::connectSignals() {
@@ -67,8 +65,9 @@ void MidiTransport::connectSignals() {
     QObject::connect(c->Cmd_play, &QPushButton::clicked, [this] { Cmd_play_Click(); });
   if (c->Cmd_Stop)
     QObject::connect(c->Cmd_Stop, &QPushButton::clicked, [this] { Cmd_Stop_Click(); });
-  if (c->tmrMidiTest)
-    QObject::connect(c->tmrMidiTest, &QTimer::timeout, [this] { tmrMidiTest_Timer(); });
+  if (c->Picture3)
+    QObject::connect(&notifications_, &song::StreamNotifications::endHeard, c->Picture3,
+                     [this] { display_.clearPane(); });
 }
 
 bool MidiTransport::GetKaraoke() {
@@ -103,9 +102,7 @@ bool MidiTransport::GetKaraoke() {
 
 bool MidiTransport::createStream() {
   PlayerState& s = ctx_.state;
-  const std::wstring wide = wideFileName(s.SongPath);
-  const HSTREAM ch =
-      BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_STREAM_AUTOFREE | BASS_UNICODE, 44100);
+  const HSTREAM ch = song::openMidi(s.SongPath, song::StreamUse::Play);
   s.PlayChannel = ch;
   if (!ch) return false;
   // FileTempo holds the file's tempo in force from here on: the tempo notifications keep
@@ -123,7 +120,8 @@ bool MidiTransport::createStream() {
     display_.clearPane();
     if (c->lblTime) c->lblTime->setText(minutesSeconds(seconds));
   }
-  installMidiSyncs(ch, *sync_);
+  notifications_.installMidi(ch);
+  tempo_.followHeardTempo(ch);
   return true;
 }
 
@@ -172,7 +170,7 @@ void MidiTransport::Cmd_play_Click() {
   putInFront(c->Cmd_Stop, c->CmdStw);
   s.SyncTick = 0;
   start(c->Timer1);
-  if (ctx_.entry.KPXTagClear) ctx_.entry.KPXTagClear();
+  ctx_.subsystems.package().KPXTagClear();
   setShown(c->CmdOff, true);
   setOn(c->CmdMidi, true);
 
@@ -189,19 +187,19 @@ void MidiTransport::Cmd_play_Click() {
   s.SongFileName = GetFileName(s.SongPath);
   const QString settings =
       findNoCase(ctx_.folder.folder(QStringLiteral("SONGCUSTOM")), s.SongFileName + ".txt");
-  if (EsisteFile(settings) && ctx_.entry.modMidi) ctx_.entry.modMidi();
+  if (EsisteFile(settings)) ctx_.subsystems.settings().modMidi();
 
   if (!s.TempoFromSettings) {
     // The tempo slider may have scaled this stream since it was made; FileTempo is the
     // file's own tempo, so no reading back here.
-    ScaleFileTempo(s, false);
-    installMixTimeTempoSyncs(s.PlayChannel, *sync_);
+    tempo_.scale(s.PlayChannel, false);
+    tempo_.keepExact(s.PlayChannel);
   }
   s.TempoFromSettings = false;
   start(c->tmrSpectrum);
 
   if (s.RecordArmed) {
-    if (ctx_.entry.Encode_Wave) ctx_.entry.Encode_Wave();
+    ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
       // Cancelled during the count-in.
       stop(c->tmrSpectrum);
@@ -244,8 +242,7 @@ void MidiTransport::Cmd_Stop_Click() {
   releaseSong();
   if (s.RecordArmed) {
     // Cancel or Yes there end the click with the recording's own sequence.
-    if (ctx_.entry.FinishRecording && ctx_.entry.FinishRecording(QStringLiteral("RECORDER")))
-      return;
+    if (ctx_.subsystems.recorder().FinishRecording(QStringLiteral("RECORDER"))) return;
   }
   setOn(c->CmdRec, true);
   s.MidiMode = false;
@@ -282,47 +279,6 @@ void MidiTransport::releaseSong() {
   setOn(c->Cmd_play, true);
   setOn(c->Cmd_Stop, false);
   life_.Clear();
-}
-
-void MidiTransport::tmrMidiTest_Timer() {
-  PlayerState& s = ctx_.state;
-  Controls* c = ctx_.controls;
-  if (!c) return;
-  const HSTREAM ch = s.PlayChannel;
-  const bool midiSong = !s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Midi;
-  if (ch != 0) {
-    if (!midiSong) {
-      const QWORD pos = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);
-      if (pos != ~QWORD{0} && c->Sldposition)
-        c->Sldposition->setValue(int(midi::roundHalfEven(BASS_ChannelBytes2Seconds(ch, pos))));
-    } else {
-      const QWORD tick = BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK);
-      if (tick != ~QWORD{0} && c->Sldposition)
-        c->Sldposition->setValue(int(midi::roundHalfEven(double(tick) / kTicksPerSliderUnit)));
-      const double scaled = double(float(s.MidiTempoFactor)) * s.FileTempo.load();
-      if (scaled > 0 && c->lblBPM)
-        c->lblBPM->setText(QStringLiteral("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
-    }
-  }
-  BASS_MIDI_StreamEvent(ch, 3, MIDI_EVENT_VOLUME, DWORD(std::clamp<int>(s.MelodyVolume, 0, 127)));
-
-  if (s.StreamEnded) {
-    if (!midiSong) {
-      s.StreamEnded = false;
-      if (ctx_.entry.Mp3End) ctx_.entry.Mp3End();
-    } else {
-      MidiEnd();
-    }
-  }
-
-  if (!s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Package) {
-    const HSTREAM first = s.Tracks.TrackStreams[0];
-    const QWORD pos = BASS_ChannelGetPosition(first, BASS_POS_BYTE);
-    if (first && pos != ~QWORD{0} && c->Sldposition)
-      c->Sldposition->setValue(int(midi::roundHalfEven(BASS_ChannelBytes2Seconds(first, pos))));
-    return;
-  }
-  controls_.Slider1_Change();
 }
 
 }  // namespace quorvel

@@ -1,10 +1,10 @@
 #pragma once
-// The MIDI transport: play, stop, re-creation of the stream, end of the song, and the
-// half-second monitor tmrMidiTest that serves every song kind.
+// The MIDI transport: play, stop, re-creation of the stream and the end of the song.
 #include <QString>
-#include <memory>
 
+#include "context/subsystems.h"
 #include "midi/song_facts.h"
+#include "song/tempo_keeper.h"
 
 namespace quorvel {
 
@@ -12,15 +12,17 @@ struct AppContext;
 class AppLifecycle;
 class LyricsDisplay;
 class MidiControls;
-class SyncTarget;
+namespace song {
+class StreamNotifications;
+}  // namespace song
 
-class MidiTransport {
+class MidiTransport final : public SongTransport {
  public:
-  MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay& display,
-                MidiControls& controls);
+  MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay& display, MidiControls& controls,
+                song::StreamNotifications& notifications);
   ~MidiTransport();
 
-  // Connects Cmd_play, Cmd_Stop and tmrMidiTest.
+  // Connects Cmd_play, Cmd_Stop, and the end notification to the lyrics pane.
   void connectSignals();
 
   void Cmd_play_Click();
@@ -28,7 +30,11 @@ class MidiTransport {
   // Re-creates the MIDI stream of SongPath with its notifications.
   void MidiRepeat();
   void MidiEnd();
-  void tmrMidiTest_Timer();
+
+  void prepareSong() override {}  // a MIDI song is made ready at load
+  void playSong() override { Cmd_play_Click(); }
+  void stopSong() override { Cmd_Stop_Click(); }
+  void endSong() override { MidiEnd(); }
 
   // Song facts, timing and lyric timeline of SongPath, into the state and the window.
   // False, with nothing changed, when the file cannot be read as a song (a FIFO, a
@@ -39,12 +45,6 @@ class MidiTransport {
   // notifications installed. False when the stream could not be created.
   bool createStream();
 
-  // The user value the stream notifications are installed with (also for the end
-  // notification of audio songs).
-  const SyncTarget& syncTarget() const { return *sync_; }
-  // How long the end notification waits before it returns (1 s; tests shorten it).
-  void setEndWaitMs(int ms);
-
  private:
   void releaseSong();
 
@@ -52,7 +52,8 @@ class MidiTransport {
   AppLifecycle& life_;
   LyricsDisplay& display_;
   MidiControls& controls_;
-  std::unique_ptr<SyncTarget> sync_;
+  song::StreamNotifications& notifications_;
+  song::TempoKeeper tempo_;
   SongFacts facts_;
   QString readError_;
 };

@@ -7,6 +7,7 @@
 #include "context/controls.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "song/song_streams.h"
 
 namespace quorvel {
 
@@ -50,10 +51,10 @@ void AudioControls::SldMp3_Change(int index) {
   const int v = c->SldMp3[size_t(index)]->value();
   const HSTREAM ch = ctx_.state.PlayChannel;
   if (index == 0) {
-    BASS_ChannelSetAttribute(ch, BASS_ATTRIB_TEMPO_PITCH, float(v));
+    song::applyAudioKey(ch, v);
     if (c->LblTone) c->LblTone->setText(QString::number(v));
   } else {
-    BASS_ChannelSetAttribute(ch, BASS_ATTRIB_TEMPO, float(v));
+    song::applyAudioTempo(ch, v);
     if (c->Lbltmp) c->Lbltmp->setText(QString::number(v) + QLatin1Char('%'));
   }
   UpdatePositionLabel();

@@ -5,8 +5,8 @@
 
 #include "context/app_context.h"
 #include "context/controls.h"
-#include "lyrics/timed_text.h"
 #include "platform/ui/dialogs.h"
+#include "song/audio_lyric_choice.h"
 #include "tags/sylt_lyrics.h"
 
 namespace quorvel {
@@ -32,24 +32,32 @@ void AudioLyrics::startLyricTimers(bool on) {
 
 void AudioLyrics::Load_File_Tags() {
   PlayerState& s = ctx_.state;
-  info_ = mMP3::ReadMp3Info(s.SongPath);
+  song::AudioLyricChoice choice = song::chooseAudioLyrics(s.SongPath);
+  info_ = choice.facts;
   if (Controls* c = ctx_.controls) {
     if (c->Title) c->Title->setText(info_.Title);
     if (c->Artist) c->Artist->setText(info_.Artist);
     if (c->Yizear) c->Yizear->clear();
     if (c->GENERE) c->GENERE->clear();
   }
-  switch (sylt::audioLyricSource(info_)) {
+  switch (choice.source) {
     case sylt::AudioLyricSource::Lyrics3:
-      if (Show_Lyrics(lyrics3Text(info_.Lyrics3Text), s.Lyrics)) startLyricTimers(true);
+      if (choice.lyrics3Taken) {
+        if (choice.timeline) s.Lyrics = std::move(*choice.timeline);
+        startLyricTimers(true);
+      }
       break;
     case sylt::AudioLyricSource::None:
-      // A Lyrics3 tag without usable lyrics still hides the SYLT frame.
       break;
     case sylt::AudioLyricSource::Sylt:
       startLyricTimers(false);
-      SyltContr();
-      if (s.HasSylt) Mp3Sylt();
+      s.HasSylt = choice.hasSylt;
+      if (s.HasSylt) {
+        s.AudioClock = 0.0;
+        if (!choice.notice.isEmpty())
+          ctx_.dialogs.msgBox(choice.notice, ui::MsgButtons::Ok, ui::MsgIcon::Information);
+        if (choice.timeline) s.Lyrics = std::move(*choice.timeline);
+      }
       break;
   }
 }

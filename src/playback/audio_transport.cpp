@@ -22,16 +22,14 @@
 #include "platform/ui/slider.h"
 #include "playback/audio_controls.h"
 #include "playback/audio_lyrics.h"
+#include "song/song_streams.h"
+#include "song/stream_notifications.h"
 
 namespace quorvel {
 
 namespace {
 
 constexpr double kBpmSeconds = 30.0;
-
-void call(const std::function<void()>& f) {
-  if (f) f();
-}
 
 }  // namespace
 
@@ -66,8 +64,8 @@ void AudioTransport::freePlayChannel() {
 
 void AudioTransport::prepareCommon() {
   Controls& c = *ctx_.controls;
-  call(ctx_.entry.KPXTagClear);
-  call(ctx_.entry.ClearKPX);
+  ctx_.subsystems.package().KPXTagClear();
+  ctx_.subsystems.package().ClearKPX();
   setShown(c.LblMidi, false);
   setShown(c.CmdOn, false);
   setShown(c.CmdOff, false);
@@ -129,7 +127,7 @@ void AudioTransport::PlayAudio() {
   tempo_.cancel();
   prepareCommon();
   if (songKind(ctx_.state.SongPath) == SongKind::Package) {
-    call(hooks.preparePackage);
+    ctx_.subsystems.package().preparePackage();
     return;
   }
   prepareAudio();
@@ -160,7 +158,7 @@ void AudioTransport::CmdPlw_Click() {
   setOn(c.CmdPlw, false);
   setOn(c.CmdStw, true);
   setOn(c.CmdRec, false);
-  call(hooks.resetNeutral);
+  ctx_.subsystems.settings().resetAudioNeutral();
   controls_.resetKeyAndTempo();
   start(c.tmrPlaybackPosition);
 
@@ -168,15 +166,12 @@ void AudioTransport::CmdPlw_Click() {
   // An end the monitor has not picked up yet belongs to the stream before this one; left
   // set, the next monitor tick would end the song that is about to start.
   s.StreamEnded = false;
-  const std::wstring wide = wideFileName(s.SongPath);
-  const HSTREAM source =
-      BASS_StreamCreateFile(FALSE, wide.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
-  HSTREAM tempo = source ? BASS_FX_TempoCreate(source, BASS_FX_FREESOURCE | BASS_SAMPLE_LOOP) : 0;
+  const HSTREAM source = song::openAudioFile(s.SongPath);
+  const HSTREAM tempo = source ? song::tempoStreamOf(source, song::StreamUse::Play) : 0;
   if (source && !tempo) BASS_StreamFree(source);  // nothing else would ever free it
   s.PlayChannel = tempo;
 
-  if (hooks.endSyncProc)
-    BASS_ChannelSetSync(tempo, BASS_SYNC_END, 0, hooks.endSyncProc, hooks.endSyncUser);
+  if (endNotifications_ && tempo) endNotifications_->installEnd(tempo);
 
   const double seconds =
       BASS_ChannelBytes2Seconds(tempo, BASS_ChannelGetLength(tempo, BASS_POS_BYTE));
@@ -198,12 +193,12 @@ void AudioTransport::CmdPlw_Click() {
   start(c.TimTps);
 
   s.SongFileName = GetFileName(s.SongPath);
-  if (hooks.ModAudio && QFileInfo(settingsFile()).isFile()) hooks.ModAudio();
+  if (QFileInfo(settingsFile()).isFile()) ctx_.subsystems.settings().ModAudio();
 
   controls_.SldVolume_Change();
 
   if (s.RecordArmed) {
-    call(ctx_.entry.Encode_Wave);
+    ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
       stop(c.tmrSYLTmp3);
       stop(c.tmrSpectrum);
@@ -215,9 +210,8 @@ void AudioTransport::CmdPlw_Click() {
     }
   }
 
-  if (c.Chkrem && c.Chkrem->isChecked()) call(hooks.applyVocalRemover);
-  if (c.SldMp3[0])
-    BASS_ChannelSetAttribute(s.PlayChannel, BASS_ATTRIB_TEMPO_PITCH, float(c.SldMp3[0]->value()));
+  if (c.Chkrem && c.Chkrem->isChecked()) ctx_.subsystems.effects().applyVocalRemover();
+  if (c.SldMp3[0]) song::applyAudioKey(s.PlayChannel, c.SldMp3[0]->value());
 
   BASS_ChannelPlay(s.PlayChannel, FALSE);
   setOn(c.CmdPause, true);
@@ -227,7 +221,7 @@ void AudioTransport::CmdPlw_Click() {
   tempo_.chkBPMCallback_Click();
   BASS_FX_BPM_BeatFree(s.PlayChannel);
   tempo_.BpmDetect(true, 0.0, kBpmSeconds);
-  call(hooks.applyBassBoost);
+  ctx_.subsystems.effects().applyBassBoost();
 }
 
 void AudioTransport::stopLyricsAndTimers() {
@@ -273,8 +267,7 @@ void AudioTransport::CmdStw_Click() {
 
   if (!s.RecordArmed) setOn(c.CmdPlw, true);
   life_.enamenu();
-  if (s.RecordArmed && ctx_.entry.FinishRecording)
-    ctx_.entry.FinishRecording(QStringLiteral("Recorder"));
+  if (s.RecordArmed) ctx_.subsystems.recorder().FinishRecording(QStringLiteral("Recorder"));
 }
 
 void AudioTransport::Mp3End() {
@@ -296,13 +289,10 @@ void AudioTransport::Mp3End() {
 AudioPlayback::AudioPlayback(AppContext& ctx, AppLifecycle& life)
     : controls(ctx), lyrics(ctx), tempo(ctx), transport(ctx, life, controls, lyrics, tempo) {}
 
-void AudioPlayback::connectSignals(AppContext& ctx) {
+void AudioPlayback::connectSignals() {
   controls.connectSignals(&guard);
   lyrics.connectSignals(&guard);
   transport.connectSignals(&guard);
-  ctx.entry.CmdStw_Click = [this] { transport.CmdStw_Click(); };
-  ctx.entry.PlayAudio = [this] { transport.PlayAudio(); };
-  ctx.entry.Mp3End = [this] { transport.Mp3End(); };
 }
 
 }  // namespace quorvel

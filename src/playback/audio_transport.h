@@ -4,8 +4,8 @@
 // stream wrapped around a decoding stream of the file.
 #include <QObject>
 #include <QString>
-#include <functional>
 
+#include "context/subsystems.h"
 #include "effects/bpm_detect.h"
 #include "platform/audio/quorvel_audio.h"
 #include "playback/audio_controls.h"
@@ -15,30 +15,14 @@ namespace quorvel {
 
 struct AppContext;
 class AppLifecycle;
+namespace song {
+class StreamNotifications;
+}  // namespace song
 
 inline const QString kPremiStop = QStringLiteral("PREMI STOP");
 inline const QString kFileNonValido = QStringLiteral("File non Valido, PREMI STOP");
 
-// Calls into subsystems that are wired later; an empty one does nothing. The calls the
-// MIDI transport makes too (KPXTagClear, ClearKPX, Encode_Wave, FinishRecording) are the
-// context's entry points.
-struct AudioTransportHooks {
-  // The package part of the preparation, run after the common part for a ".KPX" song.
-  std::function<void()> preparePackage;
-  // The neutral reset of the key, tempo and equaliser controls, before the audio control
-  // set is shown at play (the key and tempo sliders are reset here in any case).
-  std::function<void()> resetNeutral;
-  // Applies the song's settings file; run at play when SONGCUSTOM holds one.
-  std::function<void()> ModAudio;
-  std::function<void()> applyVocalRemover;  // when Chkrem is ticked at play
-  std::function<void()> applyBassBoost;     // bass boost and gain, both sliders
-  // The end notification of the tempo stream (the MIDI transport's EndSyncProc, shared by
-  // every song kind).
-  SYNCPROC* endSyncProc = nullptr;
-  void* endSyncUser = nullptr;
-};
-
-class AudioTransport {
+class AudioTransport final : public SongTransport {
  public:
   AudioTransport(AppContext& ctx, AppLifecycle& life, AudioControls& controls, AudioLyrics& lyrics,
                  TempoDetection& tempo);
@@ -50,10 +34,16 @@ class AudioTransport {
   void CmdStw_Click();
   void Mp3End();
 
+  void prepareSong() override { PlayAudio(); }
+  void playSong() override { CmdPlw_Click(); }
+  void stopSong() override { CmdStw_Click(); }
+  void endSong() override { Mp3End(); }
+
+  // Where the end of the tempo stream is reported (shared by every song kind).
+  void setEndNotifications(song::StreamNotifications& n) { endNotifications_ = &n; }
+
   // The settings file of the current song in SONGCUSTOM ("<file name>.txt").
   QString settingsFile() const;
-
-  AudioTransportHooks hooks;
 
  private:
   void prepareCommon();
@@ -67,13 +57,14 @@ class AudioTransport {
   AudioControls& controls_;
   AudioLyrics& lyrics_;
   TempoDetection& tempo_;
+  song::StreamNotifications* endNotifications_ = nullptr;
 };
 
 // The audio-song objects of one window, made and wired together.
 struct AudioPlayback {
   AudioPlayback(AppContext& ctx, AppLifecycle& life);
-  // Connects every control and timer of the audio song and sets the stop entry point.
-  void connectSignals(AppContext& ctx);
+  // Connects every control and timer of the audio song.
+  void connectSignals();
 
   AudioControls controls;
   AudioLyrics lyrics;

@@ -66,7 +66,7 @@ void TransportCommon::Sldposition_MouseDown() {
   if (s.RecordArmed || !c) return;
   // The monitor would move the knob under the mouse.
   if (c->tmrMidiTest) c->tmrMidiTest->stop();
-  if (isPackage(s.SongPath) && ctx_.entry.UpdatePosMTK) ctx_.entry.UpdatePosMTK();
+  if (isPackage(s.SongPath)) ctx_.subsystems.package().UpdatePosMTK();
 }
 
 void TransportCommon::Sldposition_MouseUp() {
@@ -80,7 +80,7 @@ void TransportCommon::Sldposition_MouseUp() {
       const HSTREAM t = s.Tracks.TrackStreams[size_t(i)];
       BASS_ChannelSetPosition(t, BASS_ChannelSeconds2Bytes(t, v), BASS_POS_BYTE);
     }
-    if (ctx_.entry.UpdatePosMTK) ctx_.entry.UpdatePosMTK();
+    ctx_.subsystems.package().UpdatePosMTK();
     return;
   }
   const HSTREAM ch = s.PlayChannel;

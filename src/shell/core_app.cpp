@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 
-#include "midi/mod_midi_test.h"
 #include "playback/audio_transport.h"
 #include "shell/song_loading.h"
 
@@ -38,12 +37,16 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   karaoke_->connectSignals(ctx_);
 
   audio_ = std::make_unique<AudioPlayback>(ctx_, life_);
-  audio_->transport.hooks.endSyncProc = EndSyncProc;
-  audio_->transport.hooks.endSyncUser = karaoke_->transport.syncTarget().user();
-  audio_->connectSignals(ctx_);
+  audio_->transport.setEndNotifications(karaoke_->notifications);
+  audio_->connectSignals();
+
+  ctx_.subsystems.plugMidi(&karaoke_->transport);
+  ctx_.subsystems.plugAudio(&audio_->transport);
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugMidi(nullptr);
+  ctx_.subsystems.plugAudio(nullptr);
   // Its stream notifications and handlers use the window and the state.
   audio_.reset();
   karaoke_.reset();

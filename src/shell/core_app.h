@@ -36,7 +36,7 @@ class CoreApp {
   AppContext ctx_;
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
-  std::unique_ptr<AudioPlayback> audio_;  // its end notification uses karaoke_'s target
+  std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s
 };
 
 }  // namespace quorvel

@@ -140,7 +140,7 @@ void SongLoading::load(bool reload) {
   s.StreamReady = true;
   if (c.Picture3) c.Picture3->clear();
   resetControls(reload);
-  if (!reload && ctx_.entry.ClearKPX) ctx_.entry.ClearKPX();
+  if (!reload) ctx_.subsystems.package().ClearKPX();
   if (!reload) life_.Clear();
   setOn(c.CmdPlw, false);
   setOn(c.CmdStw, false);
@@ -202,7 +202,7 @@ void SongLoading::load(bool reload) {
     // The dialog opens next time where this file was found.
     c.CMDialog1.InitDir = QFileInfo(answer.fileName).absolutePath();
     c.CMDialog1.FileName = answer.fileName;
-    if (ctx_.entry.clearLyrics3Flag) ctx_.entry.clearLyrics3Flag();
+    ctx_.subsystems.tagLyrics().clearLyrics3Flag();
     s.SongPath = answer.fileName;
   }
 
@@ -211,7 +211,7 @@ void SongLoading::load(bool reload) {
       setOn(c.CmdPlw, true);
       return;
     }
-    if (ctx_.entry.PlayAudio) ctx_.entry.PlayAudio();
+    ctx_.subsystems.audio().prepareSong();
     setOn(c.CmdPlw, true);
     s.AudioLoaded = true;
     if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
@@ -220,7 +220,7 @@ void SongLoading::load(bool reload) {
   }
 
   if (!reload) {
-    if (ctx_.entry.ClearKPX) ctx_.entry.ClearKPX();
+    ctx_.subsystems.package().ClearKPX();
     setOn(c.CmdMidi, false);
   }
   setOn(c.CmdRec, true);
@@ -266,22 +266,23 @@ void SongLoading::load(bool reload) {
 namespace quorvel {
 
 MidiKaraoke::MidiKaraoke(AppContext& ctx, AppLifecycle& life)
-    : display(ctx),
+    : notifications(ctx.state),
+      display(ctx),
       controls(ctx),
-      transport(ctx, life, display, controls),
+      transport(ctx, life, display, controls, notifications),
+      monitor(ctx, controls),
       common(ctx),
       loading(ctx, life, transport) {}
 
 void MidiKaraoke::connectSignals(AppContext& ctx) {
   controls.connectSignals();
   transport.connectSignals();
+  monitor.connectSignals();
   common.connectSignals();
   loading.connectSignals();
   if (ctx.controls && ctx.controls->Timer1)
     QObject::connect(ctx.controls->Timer1, &QTimer::timeout, ctx.controls->Timer1,
                      [this] { display.Timer1_Timer(); });
-  ctx.entry.Cmd_Stop_Click = [this] { transport.Cmd_Stop_Click(); };
-  ctx.entry.CmdPause_Click = [this] { common.CmdPause_Click(); };
 }
 
 }  // namespace quorvel

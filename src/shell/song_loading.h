@@ -9,7 +9,9 @@
 #include "lyrics/lyrics_display.h"
 #include "midi/midi_controls.h"
 #include "midi/midi_transport.h"
+#include "playback/song_monitor.h"
 #include "playback/transport_common.h"
+#include "song/stream_notifications.h"
 
 namespace quorvel {
 
@@ -49,16 +51,19 @@ class SongLoading {
 // Why `path` cannot be taken as the chosen song (the open dialog's own checks), or empty.
 QString chosenFileProblem(const QString& path);
 
-// The MIDI karaoke objects of one window: lyrics pane, MIDI controls and transport, the
-// controls shared by every song kind, and the load button, made and wired together.
+// The MIDI karaoke objects of one window: the stream notifications, lyrics pane, MIDI
+// controls and transport, what every song kind shares (monitor, pause, seeking), and the
+// load button, made and wired together.
 struct MidiKaraoke {
   MidiKaraoke(AppContext& ctx, AppLifecycle& life);
-  // Connects every control and timer they own and fills their entry points.
+  // Connects every control and timer they own.
   void connectSignals(AppContext& ctx);
 
+  song::StreamNotifications notifications;  // first made, last gone: the syncs go with it
   LyricsDisplay display;
   MidiControls controls;
   MidiTransport transport;
+  SongMonitor monitor;
   TransportCommon common;
   SongLoading loading;
 };

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli/cmd_song.h"
+#include "song/song_streams.h"
 #include "cli_test_support.h"
 #include "platform/audio/engine/engine.h"
 
@@ -392,7 +393,7 @@ TEST_F(CliOutput, WavWriterGivenUpHalfWayKeepsTheOldFile) {
   const QString out = plant("take.wav", "the good take");
   AudioSession audio;
   ASSERT_TRUE(audio.ok());
-  const HSTREAM s = openAudioDecode(tone_);
+  const HSTREAM s = song::openAudioFile(tone_);
   ASSERT_NE(s, 0u);
   const QByteArray name = out.toUtf8();
   const HENCODE enc = BASS_Encode_Start(s, name.constData(), BASS_ENCODE_PCM, nullptr, nullptr);

@@ -29,6 +29,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "playback/audio_transport.h"
+#include "shell/song_loading.h"
 
 using namespace quorvel;
 using quorvel::testing::CoreFixture;
@@ -329,8 +331,19 @@ TEST_F(Procedures, SKeyStopsThroughTheStopButtonOfTheSongsKind) {
   make();
   ASSERT_TRUE(app->start());
   std::vector<QString> calls;
-  app->context().entry.CmdStw_Click = [&] { calls.push_back("CmdStw"); };
-  app->context().entry.Cmd_Stop_Click = [&] { calls.push_back("Cmd_Stop"); };
+  // Transports that only note which stop button was pressed.
+  struct NotingTransport final : SongTransport {
+    NotingTransport(std::vector<QString>& c, const char* n) : calls(c), name(n) {}
+    void prepareSong() override {}
+    void playSong() override {}
+    void stopSong() override { calls.push_back(name); }
+    void endSong() override {}
+    std::vector<QString>& calls;
+    const char* name;
+  } audio(calls, "CmdStw"), midi(calls, "Cmd_Stop");
+  Subsystems& plugged = app->context().subsystems;
+  plugged.plugAudio(&audio);
+  plugged.plugMidi(&midi);
   struct Case {
     const char* song;
     Qt::Key key;
@@ -359,6 +372,8 @@ TEST_F(Procedures, SKeyStopsThroughTheStopButtonOfTheSongsKind) {
     else
       EXPECT_TRUE(calls.empty());
   }
+  plugged.plugAudio(&app->audio().transport);
+  plugged.plugMidi(&app->karaoke().transport);
 }
 
 class Shutdown : public CoreFixture {};

@@ -43,7 +43,7 @@ TEST_F(MidiControlsTest, TempoSliderScalesTheFileTempoAndShowsPercentAndBpm) {
     EXPECT_FLOAT_EQ(state().MidiTempoFactor, k.factor);
     EXPECT_EQ(event(0, MIDI_EVENT_TEMPO), k.tempo);
     EXPECT_EQ(c().LblTempo->text(), k.label);
-    this->k().transport.tmrMidiTest_Timer();
+    this->k().monitor.tmrMidiTest_Timer();
     EXPECT_EQ(c().lblBPM->text(), k.bpm);
   }
   // A click on the label puts the tempo back.
@@ -155,7 +155,7 @@ TEST_F(MidiControlsTest, MelodyGuideOffKeepsChannelThreeMutedAgainstTheFilesVolu
   EXPECT_TRUE(sawLoud) << "the file's volume events never arrived; the test shows nothing";
   EXPECT_GE(ticks, 2);
   EXPECT_EQ(loudAfterTick, 0);
-  k().transport.tmrMidiTest_Timer();
+  k().monitor.tmrMidiTest_Timer();
   EXPECT_EQ(event(3, MIDI_EVENT_VOLUME), 0u);
 }
 

@@ -96,7 +96,7 @@ TEST_F(SongLoad, LengthLabelAndPositionRangeFollowTheFile) {
     EXPECT_FALSE(c().LblMidi->isHidden());
     // CmdCarica stays off after a load; a stop makes the next load possible.
     QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
-    this->k().transport.tmrMidiTest_Timer();  // the monitor takes it for a MIDI song too
+    this->k().monitor.tmrMidiTest_Timer();  // the monitor takes it for a MIDI song too
     EXPECT_EQ(c().lblBPM->text(), "Bpm: 120.0");
     QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
     ASSERT_TRUE(c().CmdCarica->isEnabled());

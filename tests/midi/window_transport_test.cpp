@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <thread>
 
@@ -30,6 +31,25 @@ DWORD silence(HSTREAM, void* buffer, DWORD length, void*) {
 }  // namespace
 
 class MidiTransportTest : public KaraokeFixture {};
+
+// A recorder that notes the calls; `cancelAtCountIn` stands for the singer cancelling.
+struct NotingRecorder final : Recorder {
+  explicit NotingRecorder(PlayerState& s, bool cancel = false, bool finishes = false)
+      : state(s), cancelAtCountIn(cancel), finishEndsTheClick(finishes) {}
+  void createEncoder() override {}
+  void Encode_Wave() override {
+    ++countIns;
+    if (cancelAtCountIn) state.RecordArmed = false;
+  }
+  bool FinishRecording(const QString& title) override {
+    finishedWith = title;
+    return finishEndsTheClick;
+  }
+  PlayerState& state;
+  bool cancelAtCountIn, finishEndsTheClick;
+  int countIns = 0;
+  QString finishedWith;
+};
 
 TEST_F(MidiTransportTest, PlayStopAndPlayAgainRecreatesTheStream) {
   loadSong(quorvel::testing::demoSong());
@@ -130,13 +150,11 @@ TEST_F(MidiTransportTest, EndOfSongResetsTheTransportWithoutHoldingUpTheWindowOr
 }
 
 TEST_F(MidiTransportTest, ASongEndingDuringARecordingWaitsForStop) {
-  QString finishedWith;
-  ctx().entry.FinishRecording = [&](const QString& title) {
-    finishedWith = title;
-    return false;
-  };
-  int countIns = 0;
-  ctx().entry.Encode_Wave = [&] { ++countIns; };
+  NotingRecorder recorder(state());
+  ctx().subsystems.plugRecorder(&recorder);
+  const auto unplug = qScopeGuard([&] { ctx().subsystems.plugRecorder(nullptr); });
+  const int& countIns = recorder.countIns;
+  const QString& finishedWith = recorder.finishedWith;
   loadSong(writeMidi("short.mid", songOf(0.6)));
   state().RecordArmed = true;
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
@@ -157,7 +175,9 @@ TEST_F(MidiTransportTest, ASongEndingDuringARecordingWaitsForStop) {
 }
 
 TEST_F(MidiTransportTest, CountInCancelledLeavesTheSongReadyToPlay) {
-  ctx().entry.Encode_Wave = [&] { state().RecordArmed = false; };
+  NotingRecorder recorder(state(), true);
+  ctx().subsystems.plugRecorder(&recorder);
+  const auto unplug = qScopeGuard([&] { ctx().subsystems.plugRecorder(nullptr); });
   loadSong(writeMidi("song.mid", songOf(3)));
   state().RecordArmed = true;
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);

@@ -41,7 +41,7 @@ class PlaybackFixture : public ::testing::Test {
     ASSERT_TRUE(app->start());
     audio = &app->audio();
     display = &app->karaoke().display;
-    app->karaoke().transport.setEndWaitMs(50);
+    app->karaoke().notifications.setEndWaitMs(50);
   }
   void TearDown() override {
     app.reset();

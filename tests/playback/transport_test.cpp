@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstdio>
 
@@ -16,6 +17,25 @@ namespace {
 
 using ui::MsgButtons;
 using ui::MsgIcon;
+
+// A recorder that notes the calls; `cancelAtCountIn` stands for the singer cancelling.
+struct NotingRecorder final : Recorder {
+  explicit NotingRecorder(PlayerState& s, bool cancel = false, bool finishes = false)
+      : state(s), cancelAtCountIn(cancel), finishEndsTheClick(finishes) {}
+  void createEncoder() override {}
+  void Encode_Wave() override {
+    ++countIns;
+    if (cancelAtCountIn) state.RecordArmed = false;
+  }
+  bool FinishRecording(const QString& title) override {
+    finishedWith = title;
+    return finishEndsTheClick;
+  }
+  PlayerState& state;
+  bool cancelAtCountIn, finishEndsTheClick;
+  int countIns = 0;
+  QString finishedWith;
+};
 
 class AudioSongTransport : public PlaybackFixture {};
 
@@ -117,13 +137,11 @@ TEST_F(AudioSongTransport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsT
   const QString song = path("armed.wav");
   writeWav(song, 1.0);
   load(song);
-  int encodes = 0;
-  app->context().entry.Encode_Wave = [&] { ++encodes; };
-  QString finishedWith;
-  app->context().entry.FinishRecording = [&](const QString& title) {
-    finishedWith = title;
-    return true;
-  };
+  NotingRecorder recorder(state(), false, true);
+  app->context().subsystems.plugRecorder(&recorder);
+  const auto unplug = qScopeGuard([&] { app->context().subsystems.plugRecorder(nullptr); });
+  const int& encodes = recorder.countIns;
+  const QString& finishedWith = recorder.finishedWith;
   state().RecordArmed = true;
   Controls& c = controls();
   c.CmdPlw->click();
@@ -144,7 +162,9 @@ TEST_F(AudioSongTransport, ARecordingCancelledAtCountInStopsBeforeTheSongStarts)
   const QString song = path("cancel.wav");
   writeWav(song, 2.0);
   load(song);
-  app->context().entry.Encode_Wave = [&] { state().RecordArmed = false; };
+  NotingRecorder recorder(state(), true);
+  app->context().subsystems.plugRecorder(&recorder);
+  const auto unplug = qScopeGuard([&] { app->context().subsystems.plugRecorder(nullptr); });
   state().RecordArmed = true;
   controls().CmdPlw->click();
   EXPECT_EQ(state().PlayChannel, 0u);

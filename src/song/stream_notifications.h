@@ -1,0 +1,58 @@
+#pragma once
+// The notifications of the playing song's stream, shared by every song kind: lyric and
+// text marks (SyncTick), and the end of the stream (StreamEnded).
+//
+// They run on the audio library's threads and write only atomics of PlayerState; the
+// lyrics pane is cleared through the queued signal endHeard. The syncs point at this
+// object; its destructor removes them, and the audio layer promises that none runs
+// once that has returned.
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "context/player_state.h"
+#include "platform/audio/quorvel_audio.h"
+
+namespace quorvel::song {
+
+class StreamNotifications : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit StreamNotifications(PlayerState& state);
+  ~StreamNotifications() override;
+
+  // Lyric and text marks of a MIDI stream, and its end.
+  void installMidi(HSTREAM stream);
+  // The end of an audio song's tempo stream or a package's mixer.
+  void installEnd(HSTREAM stream);
+  // How long the end notification waits before it returns (1 s in the program).
+  void setEndWaitMs(int ms) { endWaitMs_ = ms < 0 ? 0 : ms; }
+
+ signals:
+  // The playing stream has ended: the lyrics pane is to be cleared. Emitted on the
+  // library's thread; connect it queued to the window.
+  void endHeard();
+
+ private:
+  struct Mark {
+    StreamNotifications* owner;
+    DWORD kind;  // BASS_MIDI_MARK_LYRIC or BASS_MIDI_MARK_TEXT
+  };
+  static void lyricMark(HSYNC, DWORD channel, DWORD data, void* user);
+  static void streamEnd(HSYNC, DWORD channel, DWORD data, void* user);
+  void remember(DWORD channel, HSYNC sync);
+
+  PlayerState& state_;
+  Mark lyric_{this, BASS_MIDI_MARK_LYRIC};
+  Mark text_{this, BASS_MIDI_MARK_TEXT};
+  std::atomic<int> endWaitMs_{1000};
+  // Read by an end notification after it has let go of this object.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  std::mutex syncsLock_;
+  std::vector<std::pair<DWORD, HSYNC>> syncs_;
+};
+
+}  // namespace quorvel::song
