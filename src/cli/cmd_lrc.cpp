@@ -1,0 +1,93 @@
+// quorvel-cli lrc SONG -o OUT.lrc: the LRC creator on its own, the lines of a MIDI song
+// timed as a take at the tempo slider's value would sing them.
+#include <optional>
+
+#include "cli/cmd_song.h"
+#include "common/output_file.h"
+#include "midi/lrc_creator.h"
+#include "midi/midi_adjust.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr const char* kCmd = "lrc";
+
+struct LrcArgs {
+  QString file, out;
+  std::optional<QString> tempo;
+};
+
+// Splits "--name value" and "--name=value"; false after printing the usage error.
+bool parseArgs(const QStringList& args, LrcArgs& r, CliIo& io, int& code) {
+  auto fail = [&](const QString& msg) {
+    code = usageError(io, kCmd, msg);
+    return false;
+  };
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    QString a = args[i];
+    QString value;
+    bool inlineValue = false;
+    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
+      a = a.left(a.indexOf(QLatin1Char('=')));
+      inlineValue = true;
+    }
+    const bool output = a == QLatin1String("-o") || a == QLatin1String("--output");
+    if (output || a == QLatin1String("--tempo")) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
+        value = args[++i];
+      }
+      if (output)
+        r.out = value;
+      else
+        r.tempo = value;
+    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+      return fail(QStringLiteral("unknown option %1").arg(args[i]));
+    } else if (r.file.isEmpty()) {
+      r.file = a;
+    } else {
+      return fail(QStringLiteral("expects one SONG, got %1 too").arg(a));
+    }
+  }
+  if (r.file.isEmpty()) return fail(QStringLiteral("no SONG given"));
+  if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.lrc)"));
+  if (r.out != QLatin1String("-") && !r.out.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive))
+    return fail(
+        QStringLiteral("the output is an LRC file, so its name ends in .lrc: %1").arg(r.out));
+  return true;
+}
+
+}  // namespace
+
+int cmdLrc(const QStringList& args, CliIo& io) {
+  LrcArgs r;
+  int code = 0;
+  if (!parseArgs(args, r, io, code)) return code;
+  const auto tempo = r.tempo ? parseNumber(*r.tempo, 0, 20) : 10.0;
+  if (!tempo)
+    return usageError(io, kCmd,
+                      QStringLiteral("--tempo is a number from 0 to 20, not '%1'").arg(*r.tempo));
+  if (songKind(r.file) != SongKind::Midi)
+    return failure(
+        io, kCmd,
+        QStringLiteral("%1: the LRC creator reads MIDI songs (.mid, .kar) only").arg(r.file));
+  if (const QString why = unreadableReason(r.file); !why.isEmpty()) return failure(io, kCmd, why);
+  AudioSession audio;
+  if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
+
+  // An unreadable song leaves the output as it was.
+  const LrcLines song = readLrcLines(r.file, midi::tempoFactorForSlider(*tempo));
+  if (!song.Read) return failure(io, kCmd, song.Error);
+  QString writeError;
+  if (!writeFileAtomically(r.out, lrcFileBytes(song.Lines), &writeError))
+    return failure(io, kCmd, writeError);
+  if (!song.Error.isEmpty())
+    return failure(io, kCmd, song.Error + QStringLiteral("; the lines before it were written"));
+  if (song.Lines.empty())
+    io.err << "quorvel-cli " << kCmd << ": " << r.file
+           << ": no lyrics (fewer than 6 lyric and 21 text events); the LRC file is empty\n";
+  return 0;
+}
+
+}  // namespace quorvel::cli
