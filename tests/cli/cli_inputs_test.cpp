@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "cli_test_support.h"
 #include "common/input_file.h"
 #include "odd_files.h"
+#include "wav_reader.h"
 
 extern char** environ;
 
@@ -126,12 +126,8 @@ std::string smallKaraoke() {
   return f.toStdString();
 }
 
-sf_count_t wavFrames(const QByteArray& name) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(name.constData(), SFM_READ, &info);
-  if (!f) return -1;
-  sf_close(f);
-  return info.frames;
+int64_t wavFrames(const QByteArray& name) {
+  return quorvel::testing::readWav(name.toStdString(), false).frames;
 }
 
 class CliInputs : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "cli_test_support.h"
 #include "testdata.h"
+#include "wav_reader.h"
 
 namespace quorvel::cli::testing {
 namespace {
@@ -27,19 +28,14 @@ struct Wav {
   double seconds() const { return rate ? double(left.size()) / rate : 0; }
 };
 
+// What the program writes is 16-bit PCM.
 Wav readWav(const QString& path) {
-  Wav w;
-  SF_INFO info{};
-  SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-  if (!f) return w;
-  w.rate = info.samplerate;
-  w.channels = info.channels;
-  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
-  std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_float(f, all.data(), info.frames);
-  sf_close(f);
-  for (size_t i = 0; i < all.size(); i += size_t(info.channels)) w.left.push_back(all[i]);
-  return w;
+  const quorvel::testing::WavFile f =
+      quorvel::testing::readWav(QFile::encodeName(path).toStdString());
+  if (f.opened) {
+    EXPECT_EQ(f.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+  }
+  return {f.rate, f.channels, f.channel(0)};
 }
 
 void writeWav(const QString& path, const std::vector<float>& mono) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "id3_builder.h"
 
 namespace quorvel::cli::testing {
 
@@ -108,16 +109,10 @@ inline QByteArray smf(int format, int division, const std::vector<std::vector<ui
 
 // ---- Lyrics3 v2.00 + ID3v1 tail ---------------------------------------------------------
 inline QByteArray lyrics3Tail(const QByteArray& lyr) {
-  auto field = [](const char* id, const QByteArray& data) {
-    return QByteArray(id) + QByteArray::number(data.size()).rightJustified(5, '0') + data;
-  };
-  const QByteArray body = "LYRICSBEGIN" + field("IND", "10") + field("LYR", lyr);
-  QByteArray id3v1("TAG");
-  id3v1 += QByteArray("Titolo").leftJustified(30, '\0');
-  id3v1 += QByteArray("Artista").leftJustified(30, '\0');
-  id3v1 += QByteArray(30, '\0') + QByteArray("2026") + QByteArray(30, '\0');
-  id3v1 += char(12);
-  return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200" + id3v1;
+  namespace id3 = quorvel::testing::id3;
+  const std::string tail = id3::lyrics3({{"IND", "10"}, {"LYR", lyr.toStdString()}}) +
+                           id3::v1({.title = "Titolo", .artist = "Artista", .year = "2026"});
+  return QByteArray::fromStdString(tail);
 }
 
 }  // namespace quorvel::cli::testing

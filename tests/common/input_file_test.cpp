@@ -15,6 +15,7 @@
 
 #include "odd_files.h"
 #include "platform/audio/quorvel_audio.h"
+#include "smf_writer.h"
 
 using namespace quorvel;
 using quorvel::testing::FifoGuard;
@@ -37,9 +38,9 @@ std::string tinyWav() {
 
 // Format 0, one note.
 std::string tinySmf() {
-  const std::string track = std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00\x00\xFF\x2F\x00", 12);
-  return std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + "MTrk" + std::string(3, '\0') +
-         char(track.size()) + track;
+  quorvel::testing::Track t;
+  t.ev(0, {0x90, 0x3C, 0x40}).ev(96, {0x80, 0x3C, 0}).end();
+  return quorvel::testing::asString(quorvel::testing::smfFile(0, 96, {t}));
 }
 
 }  // namespace

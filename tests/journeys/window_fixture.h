@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "context/controls.h"
+#include "id3_builder.h"
 #include "person.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
@@ -93,7 +94,7 @@ class WindowFixture : public ::testing::Test {
     const std::string audio = encodeMp3(songs.path(), seconds, clickTrack(120));
     EXPECT_FALSE(audio.empty()) << "lame failed";
     const QString p = songs.filePath(name);
-    writeBytes(p, id3Sylt(syl) + audio);
+    writeBytes(p, id3::syltTag(syl) + audio);
     return p;
   }
 

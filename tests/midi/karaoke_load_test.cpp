@@ -8,6 +8,7 @@
 
 #include "odd_files.h"
 #include "platform/audio/quorvel_audio.h"
+#include "smf_writer.h"
 #include "testdata.h"
 
 namespace quorvel {
@@ -72,12 +73,10 @@ namespace {
 
 // Format 0 at 96 ticks a quarter: a lyric event each quarter (six at least make lyrics).
 std::string lyricSong(std::initializer_list<const char*> syllables) {
-  std::string track;
-  for (const char* syllable : syllables)
-    track += std::string("\x60\xFF\x05", 3) + char(std::strlen(syllable)) + syllable;
-  track += std::string("\x00\xFF\x2F\x00", 4);
-  return std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + "MTrk" + std::string(3, '\0') +
-         char(track.size()) + track;
+  testing::Track t;
+  for (const char* syllable : syllables) t.meta(96, 0x05, syllable);
+  t.end();
+  return testing::asString(testing::smfFile(0, 96, {t}));
 }
 
 }  // namespace

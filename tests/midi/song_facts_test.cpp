@@ -10,6 +10,7 @@
 
 #include "midi/midi_info_json.h"
 #include "odd_files.h"
+#include "smf_writer.h"
 #include "testdata.h"
 
 namespace quorvel {
@@ -21,24 +22,27 @@ QByteArray bytes(std::initializer_list<int> list) {
   return b;
 }
 
-// A header chunk and one track chunk around `events` (the finders never walk the chunks).
-QByteArray smf(int format, int division, const QByteArray& events) {
-  QByteArray b("MThd");
-  b += bytes({0, 0, 0, 6, 0, format, 0, 1, (division >> 8) & 0xFF, division & 0xFF});
-  b += "MTrk";
-  const int n = int(events.size()) + 4;
-  b += bytes({(n >> 24) & 0xFF, (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF});
-  b += events;
-  b += bytes({0, 0xFF, 0x2F, 0});
-  return b;
+QByteArray qbytes(const std::vector<uint8_t>& b) {
+  return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+std::string_view view(const QByteArray& b) {
+  return {b.constData(), size_t(b.size())};
 }
 
+// A header chunk and one track chunk around `events` (the finders never walk the chunks).
+QByteArray smf(int format, int division, const QByteArray& events) {
+  testing::Track t;
+  t.raw(view(events)).end();
+  return qbytes(testing::smfFile(format, uint16_t(division), {t}));
+}
+
+// Events at delta time 0, to be joined into a track.
 QByteArray meta(int type, const QByteArray& data) {
-  return bytes({0, 0xFF, type, int(data.size())}) + data;
+  return qbytes(testing::Track().meta(0, uint8_t(type), view(data)).bytes());
 }
 
 QByteArray tempo(int usPerQuarter) {
-  return meta(0x51, bytes({usPerQuarter >> 16, (usPerQuarter >> 8) & 0xFF, usPerQuarter & 0xFF}));
+  return qbytes(testing::Track().tempo(0, uint32_t(usPerQuarter)).bytes());
 }
 
 TEST(SongFacts, TimingFromHeaderAndFirstTempo) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "id3_builder.h"
 #include "platform/ui/picture_box.h"
 #include "playback_fixture.h"
 #include "tags/id3v230_reader.h"
@@ -42,8 +43,8 @@ class AudioSongLyrics : public PlaybackFixture {
 };
 
 TEST_F(AudioSongLyrics, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame) {
-  const std::string sylt = id3Sylt({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}});
-  const std::string v1 = id3v1("Padded Title", "Someone");
+  const std::string sylt = id3::syltTag({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}});
+  const std::string v1 = id3::v1({.title = "Padded Title", .artist = "Someone"});
   struct Case {
     const char* name;
     std::string front, back;
@@ -54,17 +55,17 @@ TEST_F(AudioSongLyrics, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame
   const std::vector<Case> cases = {
       {"both.mp3",
        sylt,
-       lyrics3("[00:01]from lyrics three\r\n[00:02]again\r\n") + v1,
+       id3::lyrics3({{"LYR", "[00:01]from lyrics three\r\n[00:02]again\r\n"}}) + v1,
        {"FROM LYRICS THREE", "AGAIN"},
        true,
        false},
       {"open-last-line.mp3",
        sylt,
-       lyrics3("[00:01]first\r\n[00:03]last"),
+       id3::lyrics3({{"LYR", "[00:01]first\r\n[00:03]last"}}),
        {"FIRST", "LAST"},
        true,
        false},
-      {"empty-lyr.mp3", sylt, lyrics3("   ") + v1, {}, false, false},
+      {"empty-lyr.mp3", sylt, id3::lyrics3({{"LYR", "   "}}) + v1, {}, false, false},
       {"sylt-only.mp3", sylt, v1, {"HEL", "LO", "WORLD"}, false, true},
       {"sylt-no-v1.mp3", sylt, "", {"HEL", "LO", "WORLD"}, false, true},
       {"plain.mp3", "", v1, {}, false, false},
@@ -88,7 +89,7 @@ TEST_F(AudioSongLyrics, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame
 }
 
 TEST_F(AudioSongLyrics, SyltLinesAndPlayStartsTheLyricTimers) {
-  load(song("sylt.mp3", id3Sylt({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}}), ""));
+  load(song("sylt.mp3", id3::syltTag({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}}), ""));
   const LyricTimeline& tl = state().Lyrics;
   ASSERT_EQ(tl.Units.size(), 4u);
   EXPECT_EQ(tl.Lines, (QStringList{"", "HELLO", "WORLD"}));
@@ -108,7 +109,7 @@ TEST_F(AudioSongLyrics, SyltLinesAndPlayStartsTheLyricTimers) {
 }
 
 TEST_F(AudioSongLyrics, AnUnsynchronisedTagIsReportedAndGivesNoSyllables) {
-  load(song("unsync.mp3", id3Sylt({{"/la", 1000}}, 0x80), ""));
+  load(song("unsync.mp3", id3::syltTag({{"/la", 1000}}, 0x80), ""));
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0].text, modID3V230Reader::kUnsyncMessage);
   EXPECT_EQ(dialogs.messages()[0].icon, ui::MsgIcon::Information);
@@ -117,7 +118,7 @@ TEST_F(AudioSongLyrics, AnUnsynchronisedTagIsReportedAndGivesNoSyllables) {
 }
 
 TEST_F(AudioSongLyrics, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMillisecond) {
-  load(song("clock.mp3", id3Sylt({{"/one ", 1000}, {"two", 61500}}), "", 63.0));
+  load(song("clock.mp3", id3::syltTag({{"/one ", 1000}, {"two", 61500}}), "", 63.0));
   Controls& c = controls();
   c.CmdPlw->click();
   const HSTREAM ch = state().PlayChannel;
@@ -161,7 +162,7 @@ TEST_F(AudioSongLyrics, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) 
   // Times off the 10 ms grid of the clock timer, so its phase differs for each syllable.
   const std::vector<std::pair<std::string, uint32_t>> syllables = {
       {"/a", 61500}, {"b", 61733}, {"c", 62011}, {"d", 62257}, {"e", 62489}, {"f", 62771}};
-  load(song("live.mp3", id3Sylt(syllables), "", 64.0));
+  load(song("live.mp3", id3::syltTag(syllables), "", 64.0));
   const size_t n = syllables.size();
   // Wall-clock ms at which the heard position first reached each syllable, and at which
   // the syllable was lit.

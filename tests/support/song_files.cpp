@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace quorvel::testing {
@@ -15,12 +15,6 @@ std::string le32(uint32_t v) {
 }
 std::string le16(uint16_t v) {
   return {char(v), char(v >> 8)};
-}
-std::string be32(uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-std::string synchsafe(uint32_t v) {
-  return {char((v >> 21) & 127), char((v >> 14) & 127), char((v >> 7) & 127), char(v & 127)};
 }
 }  // namespace
 
@@ -68,33 +62,6 @@ std::string encodeMp3(const QString& workDir, double seconds, const SampleFn& sa
   QFile::remove(wav);
   QFile::remove(mp3);
   return bytes.toStdString();
-}
-
-std::string id3Sylt(const std::vector<std::pair<std::string, uint32_t>>& syllables,
-                    uint8_t tagFlags) {
-  std::string body = std::string(1, '\0') + "eng" + '\x02' + '\x01' + "lyrics" + '\0';
-  for (const auto& [text, ms] : syllables) body += text + '\0' + be32(ms);
-  const std::string frame = "SYLT" + be32(uint32_t(body.size())) + std::string(2, '\0') + body;
-  return std::string("ID3") + '\x03' + '\0' + char(tagFlags) + synchsafe(uint32_t(frame.size())) +
-         frame;
-}
-
-std::string lyrics3(const std::string& lyr) {
-  char size[8];
-  std::snprintf(size, sizeof size, "%05zu", lyr.size());
-  const std::string body = "LYRICSBEGIN" + std::string("LYR") + size + lyr;
-  char total[8];
-  std::snprintf(total, sizeof total, "%06zu", body.size());
-  return body + total + "LYRICS200";
-}
-
-std::string id3v1(const std::string& title, const std::string& artist) {
-  auto field = [](std::string s, size_t n) {
-    s.resize(n, '\0');
-    return s;
-  };
-  return "TAG" + field(title, 30) + field(artist, 30) + field("", 30) + "2024" + field("", 30) +
-         std::string(1, '\x0c');
 }
 
 void writeBytes(const QString& path, const std::string& bytes) {

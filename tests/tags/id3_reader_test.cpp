@@ -113,7 +113,7 @@ TEST(ID3Reader, BadFramesEndTheWalkAndKeepEarlierFields) {
 TEST(ID3Reader, OnlyVersion3WithoutUnsynchronisationIsRead) {
   const std::string body =
       frame("TIT2", "\0t"_b) +
-      frame("SYLT", sylt8(std::vector<std::pair<std::string, uint32_t>>{{"la", 10}}));
+      frame("SYLT", syltBody(std::vector<std::pair<std::string, uint32_t>>{{"la", 10}}));
   struct Case {
     uint8_t major, flags;
     bool read;

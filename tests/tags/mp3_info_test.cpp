@@ -23,27 +23,9 @@ namespace {
 // One MPEG-1 layer III frame header (128 kbit/s, 44.1 kHz, stereo) and some audio bytes.
 const std::string kAudio = "\xFF\xFB\x90\x64"_b + std::string(600, '\x55');
 
+// The artist (space-padded) and album these tests read back.
 std::string id3v1(const std::string& title, const std::string& comment, uint8_t genre = 12) {
-  auto field = [](std::string s, size_t n, char pad) {
-    s.resize(n, pad);
-    return s;
-  };
-  return "TAG" + field(title, 30, '\0') + field("  Artist", 30, ' ') + field("Album", 30, '\0') +
-         "1999" + field(comment, 30, '\0') + std::string(1, char(genre));
-}
-
-std::string lyrics3(const std::vector<std::pair<std::string, std::string>>& fields,
-                    const std::string& begin = "LYRICSBEGIN",
-                    const std::string& end = "LYRICS200") {
-  std::string body = begin;
-  for (const auto& [id, data] : fields) {
-    char size[6];
-    std::snprintf(size, sizeof size, "%05zu", data.size());
-    body += id + size + data;
-  }
-  char total[7];
-  std::snprintf(total, sizeof total, "%06zu", body.size());
-  return body + total + end;
+  return v1({title, "  Artist" + std::string(22, ' '), "Album", "1999", comment, genre});
 }
 
 Mp3Info readFile(const std::string& rel) {
@@ -301,7 +283,7 @@ TEST(TagJson, AudioInfoObject) {
 TEST(TagFiles, ALargeFileIsReadAtItsStartAndItsEnd) {
   QTemporaryDir dir;
   const QString p = dir.filePath("long.mp3");
-  const std::string head = tag(frame("SYLT", sylt8(std::vector<std::pair<std::string, uint32_t>>{
+  const std::string head = tag(frame("SYLT", syltBody(std::vector<std::pair<std::string, uint32_t>>{
                                                  {"/la", 1000}, {"la", 1500}}))) +
                            kAudio;
   const std::string tail = lyrics3({{"IND", "10"}, {"LYR", "[00:01]la"}}) + id3v1("Long", "c");

@@ -13,8 +13,6 @@ using namespace tagtest;
 
 namespace {
 
-using Syllables = std::vector<std::pair<std::string, uint32_t>>;
-
 ID3TagInfo readSylt(const std::string& body) {
   ID3TagInfo info;
   modID3V230Reader::ReadID3TagBytes(tag(frame("SYLT", body)), info);
@@ -39,7 +37,7 @@ std::vector<SyltEntry> list(std::initializer_list<std::pair<const char*, double>
 
 TEST(SyltFrame, LineFeedsMarkLinesAndTheSpareEntryFollows) {
   const ID3TagInfo lines =
-      readSylt(sylt8(Syllables{{"A", 100}, {"\nB", 200}, {"C", 300}, {"\nD", 4000000000u}}));
+      readSylt(syltBody(Syllables{{"A", 100}, {"\nB", 200}, {"C", 300}, {"\nD", 4000000000u}}));
   EXPECT_EQ(lines.SyltDescriptor, "desc");
   using E = std::vector<std::pair<QString, double>>;
   EXPECT_EQ(entries(lines),
@@ -47,17 +45,17 @@ TEST(SyltFrame, LineFeedsMarkLinesAndTheSpareEntryFollows) {
   EXPECT_EQ(lines.SyltText, "A\r\nBC\r\nD");
   EXPECT_EQ(lines.SyltLines, (QStringList{"A", "BC", "D"}));
 
-  const ID3TagInfo flat = readSylt(sylt8(Syllables{{"A", 1}, {"B", 2}, {"C", 3}}));
+  const ID3TagInfo flat = readSylt(syltBody(Syllables{{"A", 1}, {"B", 2}, {"C", 3}}));
   EXPECT_EQ(entries(flat), (E{{"A", 1}, {"B", 2}, {"C", 3}, {"", 0}}));
   EXPECT_EQ(flat.SyltLines, (QStringList{"ABC"}));
 
   // Each syllable is decoded on its own: UTF-8 when valid, else Windows-1252.
-  const ID3TagInfo mixed = readSylt(sylt8(Syllables{{"\xC3\xA9t\xC3\xA9", 1}, {"caf\xE9", 2}}));
+  const ID3TagInfo mixed = readSylt(syltBody(Syllables{{"\xC3\xA9t\xC3\xA9", 1}, {"caf\xE9", 2}}));
   EXPECT_EQ(entries(mixed),
             (E{{QString::fromUtf8("été"), 1}, {QString::fromUtf8("café"), 2}, {"", 0}}));
 
   // A time stamp cut off by the end of the frame gives no syllable and reads nothing past it.
-  const ID3TagInfo cut = readSylt(sylt8(Syllables{{"ok", 5}}) + "tail\0\0\0"_b);
+  const ID3TagInfo cut = readSylt(syltBody(Syllables{{"ok", 5}}) + "tail\0\0\0"_b);
   EXPECT_EQ(entries(cut), (E{{"ok", 5}, {"", 0}}));
 }
 

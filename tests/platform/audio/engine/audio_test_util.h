@@ -15,6 +15,7 @@
 
 #include "platform/audio/quorvel_audio.h"
 #include "testdata.h"
+#include "wav_reader.h"
 
 namespace audiotest {
 
@@ -73,23 +74,7 @@ inline std::string writeMp3(const std::string& name, const std::vector<float>& s
   return path;
 }
 
-struct WavData {
-  int rate = 0, chans = 0, format = 0;
-  std::vector<short> pcm;
-};
-inline WavData readWav(const std::string& path) {
-  WavData w;
-  SF_INFO info{};
-  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-  if (!sf) return w;
-  w.rate = info.samplerate;
-  w.chans = info.channels;
-  w.format = info.format;
-  w.pcm.resize(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_short(sf, w.pcm.data(), info.frames);
-  sf_close(sf);
-  return w;
-}
+using quorvel::testing::readWav;
 
 // Pulls a DECODE channel to its end as float frames.
 inline std::vector<float> decodeAll(DWORD h, size_t maxFrames = 44100 * 120) {

@@ -88,11 +88,12 @@ TEST(AudioEncode, WritesExactlyWhatTheChannelDelivers) {
   ASSERT_TRUE(BASS_StreamFree(h));
   const auto w = readWav(out);
   EXPECT_EQ(w.rate, 44100);
-  EXPECT_EQ(w.chans, 2);
+  EXPECT_EQ(w.channels, 2);
   EXPECT_EQ(w.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  ASSERT_EQ(w.pcm.size(), 44100u * 2);
-  EXPECT_EQ(w.pcm, delivered);
-  const auto peak = *std::max_element(w.pcm.begin(), w.pcm.end());
+  const std::vector<short> pcm = w.pcm16();
+  ASSERT_EQ(pcm.size(), 44100u * 2);
+  EXPECT_EQ(pcm, delivered);
+  const auto peak = *std::max_element(pcm.begin(), pcm.end());
   EXPECT_NEAR(peak, 0.4 * 32767, 40);
   BASS_SetConfig(BASS_CONFIG_FLOATDSP, 0);
 }
@@ -106,9 +107,9 @@ TEST(AudioEncode, PlayingChannelAndFreeingFinalisesTheFile) {
   ASSERT_TRUE(BASS_ChannelPlay(h, 0));
   ASSERT_TRUE(waitFor([&] { return BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED; }, 3000));
   ASSERT_TRUE(BASS_StreamFree(h));  // stops the writer; the header is right
-  const auto w = readWav(out);
-  EXPECT_EQ(w.pcm.size(), 22050u * 2);
-  EXPECT_NEAR(measureHz(std::vector<float>(w.pcm.begin(), w.pcm.end()), 0, 22050), 440.0, 0.5);
+  const std::vector<short> pcm = readWav(out).pcm16();
+  EXPECT_EQ(pcm.size(), 22050u * 2);
+  EXPECT_NEAR(measureHz(std::vector<float>(pcm.begin(), pcm.end()), 0, 22050), 440.0, 0.5);
   EXPECT_FALSE(BASS_Encode_Stop(h));
   // A folder that does not exist: a clear error, no handle.
   EXPECT_EQ(BASS_Encode_Start(BASS_StreamCreateFile(0, src.c_str(), 0, 0, 0),

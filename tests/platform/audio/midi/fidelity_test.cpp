@@ -9,6 +9,7 @@
 
 #include "synth_test_util.h"
 #include "testdata.h"
+#include "wav_reader.h"
 
 using namespace quorvel::testing;
 
@@ -17,30 +18,6 @@ namespace {
 std::vector<uint8_t> readFile(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
-}
-
-// Mono samples of a 16-bit PCM stereo WAV file; empty when it is not one.
-std::vector<float> readWav16(const std::filesystem::path& p) {
-  std::vector<uint8_t> b = readFile(p);
-  std::vector<float> m;
-  if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") return m;
-  size_t pos = 12;
-  while (pos + 8 <= b.size()) {
-    uint32_t len =
-        b[pos + 4] | (b[pos + 5] << 8) | (b[pos + 6] << 16) | (uint32_t(b[pos + 7]) << 24);
-    if (std::string(b.begin() + long(pos), b.begin() + long(pos) + 4) == "data") {
-      size_t n = std::min<size_t>(len, b.size() - pos - 8) / 4;
-      const uint8_t* d = b.data() + pos + 8;
-      for (size_t i = 0; i < n; ++i) {
-        int16_t l = int16_t(d[4 * i] | (d[4 * i + 1] << 8));
-        int16_t r = int16_t(d[4 * i + 2] | (d[4 * i + 3] << 8));
-        m.push_back((l + r) / 65536.0f);
-      }
-      break;
-    }
-    pos += 8 + len + (len & 1);
-  }
-  return m;
 }
 
 void writeWav16(const std::filesystem::path& p, const std::vector<float>& stereo) {
@@ -67,7 +44,7 @@ TEST(MidiFidelity, EnvelopeMatchesFluidSynthsOwnPlayer) {
   const std::string cmd = "fluidsynth -ni -q -F '" + theirs.string() + "' -r 44100 '" + kSoundFont +
                           "' '" + song_path.string() + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::vector<float> ref = readWav16(theirs);
+  std::vector<float> ref = readWav(theirs.string()).mono();
   ASSERT_GT(ref.size(), 40u * 44100);
 
   MidiSource src(song(readFile(song_path)), 0, timFont());

@@ -114,7 +114,7 @@ TEST(SmfReader, RunningStatusSurvivesMetaAndSysex) {
 TEST(SmfReader, VariableLengthNumberWithoutEndStopsTheTrackOnly) {
   Track t;
   t.ev(0, {0x90, 60, 100}).ev(5, {0x80, 60, 0});
-  t.d.insert(t.d.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x90, 61, 1});
+  t.raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x90, 61, 1});
   Track t2;
   t2.ev(0, {0x91, 70, 100}).end(50);
   SmfSong s;
