@@ -39,7 +39,7 @@ void frmMain::centreOnScreen() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && keyDownHook && watched->isWidgetType()) {
+  if (event->type() == QEvent::KeyPress && events_ && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() == this) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -51,14 +51,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
       lastKeyStamp_ = key->timestamp();
       lastKeyCode_ = key->key();
       lastReceiver_ = w;
-      if (!propagated) keyDownHook(key->key(), key->modifiers());
+      if (!propagated) events_->keyDown(key->key(), key->modifiers());
     }
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  if (closeHook && !closeHook()) {
+  if (events_ && !events_->mayClose()) {
     event->ignore();
     return;
   }

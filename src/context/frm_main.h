@@ -1,14 +1,24 @@
 #pragma once
 // The main window: fixed size, builds every control, timer and menu (Controls) and hands the
-// window's keys and its closing to hooks that the application logic sets.
+// window's keys and its closing to the program on top of it.
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
 
 #include "context/controls.h"
 #include "context/player_state.h"
 
 namespace quorvel {
+
+// What the program does with the window's keys and its closing.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // Every key pressed while the window or one of its controls has the focus, before the
+  // control sees it (the control still gets it afterwards).
+  virtual void keyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
+  // Asked when the window is about to close; false keeps it open.
+  virtual bool mayClose() = 0;
+};
 
 class frmMain : public QMainWindow {
   Q_OBJECT
@@ -23,11 +33,8 @@ class frmMain : public QMainWindow {
   const Controls& controls() const { return controls_; }
   PlayerState& state() { return state_; }
 
-  // Every key pressed while the window or one of its controls has the focus, before the
-  // control sees it (the control still gets it afterwards).
-  std::function<void(int key, Qt::KeyboardModifiers modifiers)> keyDownHook;
-  // Asked when the window is about to close; false keeps it open. Without a hook it closes.
-  std::function<bool()> closeHook;
+  // Null: keys go to the controls alone and the window closes when asked.
+  void setEvents(WindowEvents* events) { events_ = events; }
 
   // Centres the window on its screen.
   void centreOnScreen();
@@ -39,6 +46,7 @@ class frmMain : public QMainWindow {
  private:
   Controls controls_;
   PlayerState state_;
+  WindowEvents* events_ = nullptr;
   // The key event last forwarded, so one press that propagates from a control to its
   // parents reaches the hook once.
   const QEvent* lastKey_ = nullptr;

@@ -76,10 +76,10 @@ void defaultEndProgram(int code) {
 
 LibraryChecks LibraryChecks::real() {
   LibraryChecks c;
-  c.coreUsable = [] { return BASS_GetVersion() != 0; };
-  c.fxUsable = [] { return BASS_FX_GetVersion() != 0; };
-  c.coreVersion = [] { return BASS_GetVersion(); };
-  c.fxVersion = [] { return BASS_FX_GetVersion(); };
+  c.coreVersion = BASS_GetVersion();
+  c.fxVersion = BASS_FX_GetVersion();
+  c.coreUsable = c.coreVersion != 0;
+  c.fxUsable = c.fxVersion != 0;
   return c;
 }
 
@@ -117,13 +117,13 @@ void AppLifecycle::probeFloat() {
 
 bool AppLifecycle::Form_Initialize() {
   QDir::setCurrent(ctx_.folder.path);
-  if (!checks_.coreUsable || !checks_.coreUsable()) {
+  if (!checks_.coreUsable) {
     ctx_.dialogs.msgBox(QStringLiteral("BASS.DLL does not exists"), MsgButtons::Ok,
                         MsgIcon::Critical, QStringLiteral("BASS.DLL"));
     endProgram(1);
     return false;
   }
-  if (!checks_.fxUsable || !checks_.fxUsable()) {
+  if (!checks_.fxUsable) {
     ctx_.dialogs.msgBox(QStringLiteral("BASS_FX.DLL does not exists!"), MsgButtons::Ok,
                         MsgIcon::Critical, QStringLiteral("BASS_FX.DLL"));
     endProgram(1);
@@ -162,13 +162,13 @@ bool AppLifecycle::Form_Load() {
   if ((look.SungColor.rgb() & 0xFFFFFF) == 0) look.SungColor = QColor(255, 0, 0);
   if ((look.NextColor.rgb() & 0xFFFFFF) == 0) look.NextColor = QColor(255, 255, 255);
 
-  if (!checks_.coreVersion || (checks_.coreVersion() >> 16) != kVersion24) {
+  if ((checks_.coreVersion >> 16) != kVersion24) {
     ctx_.dialogs.msgBox(QStringLiteral("An incorrect version of BASS.DLL was loaded"),
                         MsgButtons::Ok, MsgIcon::Critical);
     endProgram(1);
     return false;
   }
-  if (!checks_.fxVersion || (checks_.fxVersion() >> 16) != kVersion24) {
+  if ((checks_.fxVersion >> 16) != kVersion24) {
     ctx_.dialogs.msgBox(
         QStringLiteral("An incorrect version of BASS_FX.DLL was loaded (2.4 is required)"),
         MsgButtons::Ok, MsgIcon::Critical);

@@ -15,11 +15,12 @@ struct AppContext;
 // Whether the two parts of the audio layer (core, and tempo/effects) are there and
 // usable, and which versions they report. Tests inject failures.
 struct LibraryChecks {
-  std::function<bool()> coreUsable;
-  std::function<bool()> fxUsable;
-  std::function<DWORD()> coreVersion;
-  std::function<DWORD()> fxVersion;
+  bool coreUsable = false;
+  bool fxUsable = false;
+  DWORD coreVersion = 0;
+  DWORD fxVersion = 0;
 
+  // What the linked audio layer reports.
   static LibraryChecks real();
 };
 

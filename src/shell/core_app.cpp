@@ -19,15 +19,7 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
       if (top != w && top->isVisible()) top->close();
   };
 
-  window_->keyDownHook = [this](int key, Qt::KeyboardModifiers mods) {
-    life_.Form_KeyDown(key, mods);
-  };
-  window_->closeHook = [this] {
-    bool cancel = false;
-    life_.Form_QueryUnload();
-    life_.Form_Unload(cancel);
-    return !cancel;
-  };
+  window_->setEvents(this);
   Controls& c = window_->controls();
   if (c.MnuExit)
     QObject::connect(c.MnuExit, &QAction::triggered, [this] { life_.MnuExit_Click(); });
@@ -50,9 +42,18 @@ CoreApp::~CoreApp() {
   // Its stream notifications and handlers use the window and the state.
   audio_.reset();
   karaoke_.reset();
-  // The hooks point back at this object.
-  window_->keyDownHook = nullptr;
-  window_->closeHook = nullptr;
+  window_->setEvents(nullptr);  // they come back to this object
+}
+
+void CoreApp::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+  life_.Form_KeyDown(key, modifiers);
+}
+
+bool CoreApp::mayClose() {
+  bool cancel = false;
+  life_.Form_QueryUnload();
+  life_.Form_Unload(cancel);
+  return !cancel;
 }
 
 bool CoreApp::start() {

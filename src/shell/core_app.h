@@ -12,7 +12,7 @@ namespace quorvel {
 struct MidiKaraoke;
 struct AudioPlayback;
 
-class CoreApp {
+class CoreApp final : private WindowEvents {
  public:
   CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder,
           LibraryChecks checks = LibraryChecks::real());
@@ -32,6 +32,9 @@ class CoreApp {
   bool start();
 
  private:
+  void keyDown(int key, Qt::KeyboardModifiers modifiers) override;
+  bool mayClose() override;
+
   std::unique_ptr<frmMain> window_;
   AppContext ctx_;
   AppLifecycle life_;

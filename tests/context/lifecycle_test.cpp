@@ -54,15 +54,13 @@ TEST_F(Startup, EachFatalConditionShowsItsMessageAndEndsBeforeTheWindowShows) {
     const char* title;
     bool beforeLoad;  // ended in the initialisation stage, before any folder is made
   } cases[] = {
-      {"core missing", [](LibraryChecks& c) { c.coreUsable = [] { return false; }; },
-       "BASS.DLL does not exists", "BASS.DLL", true},
-      {"effects missing", [](LibraryChecks& c) { c.fxUsable = [] { return false; }; },
+      {"core missing", [](LibraryChecks& c) { c.coreUsable = false; }, "BASS.DLL does not exists",
+       "BASS.DLL", true},
+      {"effects missing", [](LibraryChecks& c) { c.fxUsable = false; },
        "BASS_FX.DLL does not exists!", "BASS_FX.DLL", true},
-      {"core version 2.3",
-       [](LibraryChecks& c) { c.coreVersion = [] { return DWORD(0x02030000); }; },
+      {"core version 2.3", [](LibraryChecks& c) { c.coreVersion = 0x02030000; },
        "An incorrect version of BASS.DLL was loaded", "Quorvel Multitrack Recorder", false},
-      {"effects version 2.5",
-       [](LibraryChecks& c) { c.fxVersion = [] { return DWORD(0x02050000); }; },
+      {"effects version 2.5", [](LibraryChecks& c) { c.fxVersion = 0x02050000; },
        "An incorrect version of BASS_FX.DLL was loaded (2.4 is required)",
        "Quorvel Multitrack Recorder", false},
   };

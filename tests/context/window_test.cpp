@@ -39,11 +39,21 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<frmMain> window;
 };
 
+// Hands the window's events to the test's own functions.
+struct TestEvents final : WindowEvents {
+  std::function<void(int, Qt::KeyboardModifiers)> key = [](int, Qt::KeyboardModifiers) {};
+  std::function<bool()> close = [] { return true; };
+  void keyDown(int k, Qt::KeyboardModifiers m) override { key(k, m); }
+  bool mayClose() override { return close(); }
+};
+
 TEST_F(WindowTest, KeysReachTheHookOnceWhateverHasTheFocus) {
   std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
-  window->keyDownHook = [&](int k, Qt::KeyboardModifiers m) {
+  TestEvents events;
+  events.key = [&](int k, Qt::KeyboardModifiers m) {
     if (k != Qt::Key_Shift) keys.emplace_back(k, m);  // Shift is a key press of its own
   };
+  window->setEvents(&events);
   Controls& c = window->controls();
 
   QTest::keyClick(window.get(), Qt::Key_S);
@@ -62,7 +72,9 @@ TEST_F(WindowTest, KeysReachTheHookOnceWhateverHasTheFocus) {
 
 TEST_F(WindowTest, TheSameKeyTwiceIsTwoPresses) {
   int count = 0;
-  window->keyDownHook = [&](int, Qt::KeyboardModifiers) { ++count; };
+  TestEvents events;
+  events.key = [&](int, Qt::KeyboardModifiers) { ++count; };
+  window->setEvents(&events);
   QTest::keyClick(window->controls().CmdPause, Qt::Key_S);
   QTest::keyClick(window->controls().CmdPause, Qt::Key_S);
   EXPECT_EQ(count, 2);
@@ -70,7 +82,9 @@ TEST_F(WindowTest, TheSameKeyTwiceIsTwoPresses) {
 
 TEST_F(WindowTest, KeysOfOtherWindowsDoNotReachTheHook) {
   int count = 0;
-  window->keyDownHook = [&](int, Qt::KeyboardModifiers) { ++count; };
+  TestEvents events;
+  events.key = [&](int, Qt::KeyboardModifiers) { ++count; };
+  window->setEvents(&events);
   Form1 builder(window.get());
   builder.show();
   QTest::keyClick(builder.TxtTitle, Qt::Key_S);
@@ -81,10 +95,12 @@ TEST_F(WindowTest, KeysOfOtherWindowsDoNotReachTheHook) {
 TEST_F(WindowTest, ClosingAsksTheHook) {
   bool allow = false;
   int asked = 0;
-  window->closeHook = [&] {
+  TestEvents events;
+  events.close = [&] {
     ++asked;
     return allow;
   };
+  window->setEvents(&events);
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible());
   allow = true;
