@@ -34,17 +34,17 @@ class CliData : public ::testing::Test {
 // in the second; the song lasts 2.5 s (five quarters at 120 bpm).
 QByteArray smallKaraoke() {
   Track conductor;
-  conductor.meta(0, 0x03, "Canzone di prova")
-      .meta(0, 0x02, "Copyright Tradizionale italiana 2026")
-      .tempo(0, 500000)
-      .meta(0, 0x59, QByteArray("\xFD\x01", 2));
+  conductor.metaAt(0, 0x03, "Canzone di prova")
+      .metaAt(0, 0x02, "Copyright Tradizionale italiana 2026")
+      .tempoAt(0, 500000)
+      .metaAt(0, 0x59, std::string("\xFD\x01", 2));
   Track words;
   const std::pair<uint32_t, const char*> syllables[] = {
       {480, "Hel"},  {600, "lo "}, {720, "w\xC3\xB6rld"}, {960, "/Fra"},
       {1080, "Mar"}, {1200, "ti"}, {1320, "no"}};
-  for (const auto& [tick, text] : syllables) words.meta(tick, 0x05, text);
-  words.note(480, 1440, 69);
-  return smf(1, 480, {conductor.bytes(0), words.bytes(2400)});
+  for (const auto& [tick, text] : syllables) words.metaAt(tick, 0x05, text);
+  words.noteAt(480, 1440, 69);
+  return smf(1, 480, {conductor.endAt(0), words.endAt(2400)});
 }
 
 TEST_F(CliData, SmallKaraokeInfoAndLyricsFieldByField) {

@@ -115,14 +115,14 @@ std::string toneWav(double seconds) {
 // Two lines of lyrics over a note, 2 s at 120 bpm.
 std::string smallKaraoke() {
   Track conductor;
-  conductor.meta(0, 0x03, "Canzone").tempo(0, 500000);
+  conductor.metaAt(0, 0x03, "Canzone").tempoAt(0, 500000);
   Track words;
   const std::pair<uint32_t, const char*> syllables[] = {{480, "Caf"},  {600, "fe "},  {720, "e "},
                                                         {960, "/lat"}, {1080, "te "}, {1200, "mac"},
                                                         {1320, "chia"}};
-  for (const auto& [tick, text] : syllables) words.meta(tick, 0x05, text);
-  words.note(480, 1440, 69);
-  const QByteArray f = smf(1, 480, {conductor.bytes(0), words.bytes(1920)});
+  for (const auto& [tick, text] : syllables) words.metaAt(tick, 0x05, text);
+  words.noteAt(480, 1440, 69);
+  const QByteArray f = smf(1, 480, {conductor.endAt(0), words.endAt(1920)});
   return f.toStdString();
 }
 

@@ -32,10 +32,10 @@ QByteArray twoLines() {
   auto at = [](double seconds) { return uint32_t(seconds * 960 + 0.5); };
   const std::pair<double, const char*> syllables[] = {{4.0, "/Can"}, {4.6, "ta"}, {5.0, "re"},
                                                       {9.0, "/an"},  {9.8, "co"}, {10.1, "ra"}};
-  for (const auto& [seconds, text] : syllables) words.meta(at(seconds), 0x05, text);
+  for (const auto& [seconds, text] : syllables) words.metaAt(at(seconds), 0x05, text);
   Track conductor;
-  conductor.tempo(0, 500000);
-  return smf(1, 480, {conductor.bytes(0), words.bytes(at(11))});
+  conductor.tempoAt(0, 500000);
+  return smf(1, 480, {conductor.endAt(0), words.endAt(at(11))});
 }
 
 TEST_F(CliLrc, LinesTimedAtTheTempoSlider) {
@@ -59,8 +59,8 @@ TEST_F(CliLrc, LinesTimedAtTheTempoSlider) {
 
   // A song without lyrics gives an empty file, and says so.
   Track silent;
-  silent.tempo(0, 500000);
-  const QString quiet = write("quiet.mid", smf(0, 480, {silent.bytes(960)}));
+  silent.tempoAt(0, 500000);
+  const QString quiet = write("quiet.mid", smf(0, 480, {silent.endAt(960)}));
   const CliRun r = run({"lrc", quiet, "-o", out});
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.err.contains("no lyrics")) << r.err.toStdString();

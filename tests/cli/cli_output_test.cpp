@@ -25,9 +25,10 @@
 #include <vector>
 
 #include "cli/cmd_song.h"
-#include "song/song_streams.h"
 #include "cli_test_support.h"
 #include "platform/audio/engine/engine.h"
+#include "song/song_streams.h"
+#include "wav_reader.h"
 
 namespace quorvel::cli::testing {
 namespace {
@@ -50,13 +51,12 @@ QStringList temporaries(const QString& dir) {
   return QDir(dir).entryList({".quorvel-*"}, QDir::Hidden | QDir::Files | QDir::System);
 }
 
-// Frames of a 16-bit WAV as libsndfile reads them; -1 when it does not open.
-sf_count_t wavFrames(const QString& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-  if (!f) return -1;
-  sf_close(f);
-  return info.samplerate == 44100 && info.channels == 2 ? info.frames : -2;
+// Frames of a 44.1 kHz stereo WAV; -1 when it does not open, -2 when it is another kind.
+int64_t wavFrames(const QString& path) {
+  const quorvel::testing::WavFile w =
+      quorvel::testing::readWav(QFile::encodeName(path).toStdString(), false);
+  if (!w.opened) return -1;
+  return w.rate == 44100 && w.channels == 2 ? w.frames : -2;
 }
 
 struct ExeRun {
@@ -199,8 +199,8 @@ TEST_F(CliOutput, AFullFileSystemKeepsTheOldFile) {
   // render takes some 20 s here).
   if (!QFileInfo::exists(kFont)) GTEST_SKIP() << kFont << " not installed";
   Track hour;
-  hour.event(0, {0xC0, 73}).note(0, 7200 * 480, 69);
-  const QString song = plant("hour.mid", smf(0, 480, {hour.bytes(7200 * 480)}));
+  hour.at(0, {0xC0, 73}).noteAt(0, 7200 * 480, 69);
+  const QString song = plant("hour.mid", smf(0, 480, {hour.endAt(7200 * 480)}));
   QElapsedTimer t;
   t.start();
   const CliRun long_ = run({"render", song, "-o", out, "--soundfont", kFont});
@@ -282,8 +282,8 @@ TEST_F(CliOutput, NoWavPastFourGiB) {
   if (!QFileInfo::exists(kFont)) GTEST_SKIP() << kFont << " not installed";
   // A 1.5 KB damaged MIDI file claiming 46 million seconds: refused before writing.
   Track slow;
-  slow.tempo(0, 0xFFFFFF).note(0, 0x0FFFFFFF, 69);
-  const QString song = plant("long.mid", smf(0, 96, {slow.bytes(0x0FFFFFFF)}));
+  slow.tempoAt(0, 0xFFFFFF).noteAt(0, 0x0FFFFFFF, 69);
+  const QString song = plant("long.mid", smf(0, 96, {slow.endAt(0x0FFFFFFF)}));
   const QString out = plant("out.wav", "the good take");
   const CliRun r = run({"render", song, "-o", out, "--soundfont", kFont});
   EXPECT_EQ(r.code, 1);
@@ -368,8 +368,8 @@ TEST_F(CliOutput, ProgressOnlyOnATerminal) {
 TEST_F(CliOutput, AnInterruptedRenderLeavesNoTemporaryFile) {
   if (!QFileInfo::exists(kFont)) GTEST_SKIP() << kFont << " not installed";
   Track hour;
-  hour.event(0, {0xC0, 73}).note(0, 7200 * 480, 69);  // an hour at 120 bpm
-  const QString song = plant("hour.mid", smf(0, 480, {hour.bytes(7200 * 480)}));
+  hour.at(0, {0xC0, 73}).noteAt(0, 7200 * 480, 69);  // an hour at 120 bpm
+  const QString song = plant("hour.mid", smf(0, 480, {hour.endAt(7200 * 480)}));
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
     const QString out = plant("out.wav", "the good take");

@@ -158,10 +158,10 @@ TEST_F(CliRender, MidiTempoAndKey) {
   // Two notes 16 quarters apart; the tempo drops from 500000 to 400000 us after 8 quarters,
   // so the second note starts at 4 + 3.2 = 7.2 s, times the tempo slider's factor.
   Track conductor;
-  conductor.tempo(0, 500000).tempo(8 * 480, 400000);
+  conductor.tempoAt(0, 500000).tempoAt(8 * 480, 400000);
   Track flute;
-  flute.event(0, {0xC0, 73}).note(0, 240, 69).note(16 * 480, 17 * 480, 69);
-  const QString song = write("tempo.mid", smf(1, 480, {conductor.bytes(0), flute.bytes(18 * 480)}));
+  flute.at(0, {0xC0, 73}).noteAt(0, 240, 69).noteAt(16 * 480, 17 * 480, 69);
+  const QString song = write("tempo.mid", smf(1, 480, {conductor.endAt(0), flute.endAt(18 * 480)}));
 
   // Also through the application folder's SoundFont, named in another letter case.
   const QString appDir = path("app");
@@ -185,8 +185,8 @@ TEST_F(CliRender, MidiTempoAndKey) {
   // SoundFont zone, so the same sample tuning), and about 1000 cents above the note itself.
   auto heldNote = [&](const char* name, uint8_t key) {
     Track held;
-    held.event(0, {0xC0, 73}).note(0, 8 * 480, key);
-    return write(name, smf(0, 480, {held.bytes(8 * 480)}));
+    held.at(0, {0xC0, 73}).noteAt(0, 8 * 480, key);
+    return write(name, smf(0, 480, {held.endAt(8 * 480)}));
   };
   auto pitch = [&](const QString& song, const char* key) {
     const QString out = path("key.wav");
