@@ -1,0 +1,102 @@
+// quorvel-cli pack and unpack, run in-process on real folders.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "cli/cli.h"
+#include "package/package_facts.h"
+#include "package_files.h"
+#include "zip_files.h"
+
+namespace quorvel::cli {
+namespace {
+
+using quorvel::testing::fileBytes;
+using quorvel::testing::putFile;
+using quorvel::testing::treeUnder;
+
+struct CliRun {
+  int code = -1;
+  QString out, err;
+};
+
+CliRun run(const QStringList& args) {
+  CliRun r;
+  QTextStream out(&r.out), err(&r.err);
+  CliIo io{out, err};
+  r.code = runCli(args, commands(), io);
+  return r;
+}
+
+TEST(PackCli, PacksAFolderWithItsFactsAndUnpacksItAgain) {
+  QTemporaryDir dir;
+  const QString src = dir.path() + "/src";
+  ASSERT_TRUE(putFile(src + "/BackingTrack.MP3", QByteArray(5000, 'b')));
+  ASSERT_TRUE(putFile(src + "/vocaltrack.MP3", QByteArray(4000, 'v')));
+  const QString out = dir.path() + "/Canzone.KPX";
+  const CliRun pack = run({"pack", src, "-o", out, "--title", "Canzone", "--authors=Rossi, Bianchi",
+                           "--key", QStringLiteral("Tonalità")});
+  ASSERT_EQ(pack.code, 0) << pack.err.toStdString();
+  EXPECT_EQ(treeUnder(src), (std::set<QString>{"BackingTrack.MP3", "vocaltrack.MP3"}))
+      << "FOLDER changed";
+
+  const CliRun unpack = run({"unpack", out, "-o", dir.path() + "/new/dest"});
+  ASSERT_EQ(unpack.code, 0) << unpack.err.toStdString();
+  EXPECT_EQ(treeUnder(dir.path() + "/new/dest"),
+            (std::set<QString>{"BackingTrack.MP3", "Canzone.txt", "vocaltrack.MP3"}));
+  EXPECT_TRUE(unpack.out.contains(dir.path() + "/new/dest/Canzone.txt\n"))
+      << unpack.out.toStdString();
+  EXPECT_EQ(fileBytes(dir.path() + "/new/dest/Canzone.txt"),
+            QByteArray("Canzone\r\n\r\nRossi, Bianchi\r\n\r\nTonalit\xE0\r\n\r\n\r\n\r\n"));
+
+  // Under another name the player finds no facts; the command says so.
+  const CliRun renamed = run({"pack", src, "-o", dir.path() + "/Other.kpx", "--title", "Canzone"});
+  EXPECT_EQ(renamed.code, 0);
+  EXPECT_TRUE(renamed.err.contains("Canzone.KPX")) << renamed.err.toStdString();
+}
+
+TEST(PackCli, UnpackRefusesMembersLeadingOutsideAndNamesThem) {
+  QTemporaryDir dir;
+  const QString pkg = dir.path() + "/evil.KPX";
+  ASSERT_TRUE(quorvel::testing::makePackage(
+      pkg, {{"../../escape.mp3", "x"}, {"song.mp3", "fine"}, {"voice.mp3", "secret", true}}));
+  const CliRun r = run({"unpack", pkg, "-o", dir.path() + "/dest"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains("../../escape.mp3")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("--password")) << r.err.toStdString();
+  EXPECT_EQ(treeUnder(dir.path()), (std::set<QString>{"evil.KPX", "dest", "dest/song.mp3"}));
+
+  const CliRun withPassword = run({"unpack", pkg, "-o", dir.path() + "/dest", "--password", "kpx"});
+  EXPECT_EQ(withPassword.code, 1);  // the escaping member is still refused
+  EXPECT_EQ(fileBytes(dir.path() + "/dest/voice.mp3"), QByteArray("secret"));
+}
+
+TEST(PackCli, BadArgumentsAndBadInputsSayWhyAndWriteNothing) {
+  QTemporaryDir dir;
+  const QString src = dir.path() + "/src";
+  ASSERT_TRUE(putFile(src + "/a.mp3", "a"));
+  ASSERT_TRUE(putFile(dir.path() + "/text.KPX", "no zip"));
+  struct Row {
+    QStringList args;
+    int code;
+    const char* errHas;
+  };
+  for (const Row& row :
+       {Row{{"pack", src}, 2, "-o OUT.KPX"},
+        Row{{"pack", src, "-o", dir.path() + "/x.zip"}, 2, ".KPX"},
+        Row{{"pack", src, "-o", dir.path() + "/x.KPX", "--key", "Do"}, 2, "--title"},
+        Row{{"pack", src, "-o", dir.path() + "/x.KPX", "--tempo", "3"}, 2, "unknown option"},
+        Row{{"pack", dir.path() + "/none", "-o", dir.path() + "/x.KPX"}, 1, "not a folder"},
+        Row{{"unpack", dir.path() + "/text.KPX"}, 2, "-o FOLDER"},
+        Row{{"unpack", dir.path() + "/text.KPX", "-o", dir.path() + "/d"}, 1, "not a ZIP archive"},
+        Row{{"unpack", dir.path() + "/none.KPX", "-o", dir.path() + "/d"}, 1, "none.KPX"}}) {
+    const CliRun r = run(row.args);
+    EXPECT_EQ(r.code, row.code) << row.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(row.errHas))) << r.err.toStdString();
+  }
+  EXPECT_EQ(treeUnder(dir.path()), (std::set<QString>{"src", "src/a.mp3", "text.KPX"}));
+}
+
+}  // namespace
+}  // namespace quorvel::cli
