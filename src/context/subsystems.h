@@ -53,12 +53,14 @@ class SongSettings {
   virtual void resetAudioNeutral() = 0;
 };
 
-// The effects applied to an audio song at play.
+// The effects applied to an audio song at play, and the equaliser button that the vocal
+// remover and the per-song settings press after setting the band sliders.
 class VoiceEffects {
  public:
   virtual ~VoiceEffects() = default;
-  virtual void applyVocalRemover() = 0;  // Chkrem ticked at play
-  virtual void applyBassBoost() = 0;     // bass boost and gain, both sliders
+  virtual void applyVocalRemover() = 0;   // Chkrem ticked at play
+  virtual void applyBassBoost() = 0;      // bass boost and gain, both sliders
+  virtual void Chkequalizer_Click() = 0;  // the voice equaliser to its other state
 };
 
 // Lyrics read from the audio file's tags.
@@ -97,6 +99,7 @@ struct NullSongSettings final : SongSettings {
 struct NullVoiceEffects final : VoiceEffects {
   void applyVocalRemover() override {}
   void applyBassBoost() override {}
+  void Chkequalizer_Click() override {}
 };
 struct NullTagLyrics final : TagLyrics {
   void clearLyrics3Flag() override {}
