@@ -49,7 +49,12 @@ class SongSettings {
   virtual ~SongSettings() = default;
   virtual void modMidi() = 0;   // a MIDI song's settings, at play
   virtual void ModAudio() = 0;  // an audio song's settings, at play
-  // The neutral key, tempo and equaliser controls, before the audio set is shown.
+  // A package's settings, when it is prepared for play and before its mixdown.
+  virtual void ModMulti() = 0;
+  // The neutral key, tempo and equaliser controls, with one song kind's key and tempo
+  // set shown: at a MIDI load, at the package preparation, at audio play.
+  virtual void resetMidiNeutral() = 0;
+  virtual void resetPackageNeutral() = 0;
   virtual void resetAudioNeutral() = 0;
 };
 
@@ -94,6 +99,9 @@ struct NullRecorder final : Recorder {
 struct NullSongSettings final : SongSettings {
   void modMidi() override {}
   void ModAudio() override {}
+  void ModMulti() override {}
+  void resetMidiNeutral() override {}
+  void resetPackageNeutral() override {}
   void resetAudioNeutral() override {}
 };
 struct NullVoiceEffects final : VoiceEffects {
