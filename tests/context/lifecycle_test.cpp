@@ -499,9 +499,7 @@ TEST_F(Config, SaveOnAFullDiskKeepsTheOldFile) {
 
   AppFolder f;
   f.path = f.installDir = mnt;
-  app = std::make_unique<CoreApp>(dialogs, pause, f);
-  app->context().endProgram = [this](int code) { ended.push_back(code); };
-  app->context().outputDevice = 0;
+  make(f);
   ASSERT_TRUE(app->start());
   {
     QFile filler(mnt + "/filler");
@@ -723,9 +721,7 @@ TEST_F(Folders, ALinkedTemporaryFolderIsNeverFollowedAtStartLoadOrExit) {
     dialogs.clearRecord();
     AppFolder f;
     f.path = f.installDir = app_;
-    app = std::make_unique<CoreApp>(dialogs, pause, f);
-    app->context().endProgram = [this](int code) { ended.push_back(code); };
-    app->context().outputDevice = 0;
+    make(f);
     ASSERT_TRUE(app->start());
 
     const QString standIn = app->context().folder.folder(name);
@@ -786,9 +782,7 @@ TEST_F(Startup, AnApplicationFolderThatCannotBeWrittenIsNamedInABox) {
   AppFolder f;
   f.path = f.installDir = dir.path();
   f.unwritable = QStringLiteral("/opt/quorvel");
-  app = std::make_unique<CoreApp>(dialogs, pause, f);
-  app->context().endProgram = [this](int code) { ended.push_back(code); };
-  app->context().outputDevice = 0;
+  make(f);
   ASSERT_TRUE(app->start());
   ASSERT_EQ(dialogs.messages().size(), 1u);
   const auto& m = dialogs.messages()[0];

@@ -2,14 +2,14 @@
 // same checks, a message when it cannot be used, and a window that stays usable after.
 #include <QDir>
 
+#include "person_fixture.h"
 #include "platform/ui/button.h"
 #include "shell/song_loading.h"
-#include "window_fixture.h"
 
 namespace quorvel::testing {
 namespace {
 
-class CommandLineSong : public WindowFixture {
+class CommandLineSong : public PersonFixture {
  protected:
   void SetUp() override { startPlayer(false); }
 };
@@ -28,13 +28,13 @@ TEST_F(CommandLineSong, ASongThatCannotBeUsedGetsAMessageAndTheWindowStaysUsable
   const QString good = writeFile(QStringLiteral("good.mid"), shortKaraoke(2.0));
   for (const Case& bad : cases) {
     SCOPED_TRACE(bad.path.toStdString());
-    scripted.clearRecord();
+    dialogs.clearRecord();
     app->karaoke().loading.loadFile(bad.path);
-    ASSERT_EQ(scripted.messages().size(), 1u);
-    EXPECT_EQ(scripted.messages()[0].title, QStringLiteral("Load File"));
-    EXPECT_TRUE(scripted.messages()[0].text.contains(QLatin1String(bad.says)))
-        << scripted.messages()[0].text.toStdString();
-    EXPECT_TRUE(scripted.fileCalls().empty()) << "no dialog for a song named on the command line";
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Load File"));
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(QLatin1String(bad.says)))
+        << dialogs.messages()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.fileCalls().empty()) << "no dialog for a song named on the command line";
     EXPECT_TRUE(state().SongPath.isEmpty());
     EXPECT_FALSE(c().Cmd_play->isEnabled());
     // Usable: the person loads a good song with the button and plays it.
@@ -45,9 +45,9 @@ TEST_F(CommandLineSong, ASongThatCannotBeUsedGetsAMessageAndTheWindowStaysUsable
     person->click(c().Cmd_Stop);
   }
   // A good song named on the command line loads, ready to play.
-  scripted.clearRecord();
+  dialogs.clearRecord();
   app->karaoke().loading.loadFile(good);
-  EXPECT_TRUE(scripted.messages().empty());
+  EXPECT_TRUE(dialogs.messages().empty());
   EXPECT_EQ(state().SongPath, good);
   EXPECT_TRUE(c().Cmd_play->isEnabled());
 }

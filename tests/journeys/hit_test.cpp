@@ -3,15 +3,15 @@
 // positions, so a covered button shows up as a failure here.
 #include <QApplication>
 
+#include "person_fixture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
-#include "window_fixture.h"
 
 namespace quorvel::testing {
 namespace {
 
-class HitTest : public WindowFixture {
+class HitTest : public PersonFixture {
  protected:
   void SetUp() override { startPlayer(false); }
 

@@ -6,17 +6,17 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "person_fixture.h"
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
-#include "window_fixture.h"
 
 namespace quorvel::testing {
 namespace {
 
-class Journey : public WindowFixture {
+class Journey : public PersonFixture {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

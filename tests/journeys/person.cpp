@@ -9,10 +9,11 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <set>
+
+#include "window_fixture.h"
 
 namespace quorvel::testing {
 
@@ -106,14 +107,7 @@ void Person::whenDialogOpens(std::function<void(QWidget*)> step, int ms) {
 }
 
 bool Person::waitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::usleep(500);
-  }
-  return true;
+  return WindowFixture::runEventsUntil(done, ms);
 }
 
 void Person::wait(int ms) {

@@ -2,17 +2,17 @@
 // the null output and on the real device (a PulseAudio sink in CI), where the last audio
 // the device holds used to be taken as never heard. The person drags the position slider
 // to just before the end rather than sitting through the whole song.
+#include "person_fixture.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "testdata.h"
-#include "window_fixture.h"
 
 namespace quorvel::testing {
 namespace {
 
-class SongEnd : public WindowFixture, public ::testing::WithParamInterface<const char*> {};
+class SongEnd : public PersonFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SongEnd, PlaysToTheEndAndTheTransportComesBack) {
   const bool device = qEnvironmentVariable("QUORVEL_AUDIO_OUTPUT") == QLatin1String("device");

@@ -65,10 +65,10 @@ TEST_F(MidiControlsTest, TempoFactorHoldsThroughTheFilesTempoChangeAndASeek) {
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
   const HSTREAM ch = state().PlayChannel;
   EXPECT_EQ(event(0, MIDI_EVENT_TEMPO), 333333u);
-  runEvents(300);  // the stream's own first tempo event has been heard
+  runEventsFor(300);  // the stream's own first tempo event has been heard
   EXPECT_EQ(event(0, MIDI_EVENT_TEMPO), 333333u);
   ASSERT_TRUE(
-      waitFor([&] { return BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK) > 2100; }, 4000));
+      runEventsUntil([&] { return BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK) > 2100; }, 4000));
   EXPECT_EQ(event(0, MIDI_EVENT_TEMPO), 266667u);  // 2/3 of 400000, halves to even
 
   c().Sldposition->setValue(0);
@@ -148,7 +148,7 @@ TEST_F(MidiControlsTest, MelodyGuideOffKeepsChannelThreeMutedAgainstTheFilesVolu
   });
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
   while (std::chrono::steady_clock::now() < until) {
-    runEvents(5);
+    runEventsFor(5);
     sawLoud = sawLoud || event(3, MIDI_EVENT_VOLUME) != 0;
   }
   QObject::disconnect(probe);

@@ -140,7 +140,7 @@ TEST_F(Highlight, ScreenshotWithALineHalfSung) {
     }
   };
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return reached; }, 30000));
+  ASSERT_TRUE(runEventsUntil([&] { return reached; }, 30000));
   k().display.onDrawn = nullptr;
   runLoop(50);
 
@@ -169,7 +169,7 @@ TEST_F(Highlight, AFailedDrawingShowsItsBoxAndTheNextUnitIsDrawn) {
   };
   dialogs.clearRecord();
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return calls >= 3; }, 5000));
+  ASSERT_TRUE(runEventsUntil([&] { return calls >= 3; }, 5000));
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("5\r\npane lost\r\nsub: TypeItX5"));
   EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Quorvel Multitrack Recorder"));

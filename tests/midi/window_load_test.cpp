@@ -175,7 +175,7 @@ TEST_F(SongLoad, RealFilesEitherLoadAndPlayOrReportCleanly) {
       EXPECT_EQ(c().lblTime->text(), "0:12");
     }
     QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
-    runEvents(60);
+    runEventsFor(60);
     QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
     ASSERT_TRUE(c().CmdCarica->isEnabled());
   }

@@ -75,7 +75,7 @@ TEST_F(MidiTransportTest, PlayStopAndPlayAgainRecreatesTheStream) {
   EXPECT_EQ(c().TextR->text(), "5");
 
   // The lyric clock moves as the synthesizer reaches the marks, and the pane shows them.
-  ASSERT_TRUE(waitFor([&] { return s.SyncTick.load() > 0 && s.NextUnit > 2; }, 8000));
+  ASSERT_TRUE(runEventsUntil([&] { return s.SyncTick.load() > 0 && s.NextUnit > 2; }, 8000));
   EXPECT_FALSE(paneIsBlank(c().Picture3));
 
   QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
@@ -101,7 +101,7 @@ TEST_F(MidiTransportTest, PlayStopAndPlayAgainRecreatesTheStream) {
   EXPECT_EQ(BASS_ChannelIsActive(again), BASS_ACTIVE_PLAYING);
   EXPECT_GT(s.Lyrics.Units.size(), 10u);  // the timeline was rebuilt with the stream
   EXPECT_EQ(s.NextUnit, 0);
-  ASSERT_TRUE(waitFor([&] { return s.NextUnit > 2; }, 8000));
+  ASSERT_TRUE(runEventsUntil([&] { return s.NextUnit > 2; }, 8000));
 }
 
 TEST_F(MidiTransportTest, EndOfSongResetsTheTransportWithoutHoldingUpTheWindowOrTheMixing) {
@@ -114,16 +114,17 @@ TEST_F(MidiTransportTest, EndOfSongResetsTheTransportWithoutHoldingUpTheWindowOr
 
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
   const HSTREAM ch = s.PlayChannel;
-  ASSERT_TRUE(waitFor([&] { return s.StreamEnded.load(); }, 5000));
+  ASSERT_TRUE(runEventsUntil([&] { return s.StreamEnded.load(); }, 5000));
   const auto ended = std::chrono::steady_clock::now();
   const QWORD before = BASS_ChannelGetPosition(other, BASS_POS_BYTE);
-  ASSERT_TRUE(waitFor([&] { return !s.MidiMode; }, 3000));
+  ASSERT_TRUE(runEventsUntil([&] { return !s.MidiMode; }, 3000));
   // The monitor handled the end while the notification was still waiting its second.
   EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(900));
   // The monitor may have come at once; look at the mixing over a window that lies inside the
   // notification's wait, whatever the monitor's phase.
-  waitFor([&] { return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(300); },
-          1000);
+  runEventsUntil(
+      [&] { return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(300); },
+      1000);
   const QWORD after = BASS_ChannelGetPosition(other, BASS_POS_BYTE);
   EXPECT_GT(after, before + 44100 * 8 / 10) << "mixing stalled while the end notification waited";
   BASS_StreamFree(other);
@@ -140,13 +141,13 @@ TEST_F(MidiTransportTest, EndOfSongResetsTheTransportWithoutHoldingUpTheWindowOr
   EXPECT_TRUE(c().MnuExit->isEnabled());
   EXPECT_TRUE(c().wavp3->isEnabled());
   EXPECT_TRUE(c().CmdRec->isEnabled());
-  runEvents(50);
+  runEventsFor(50);
   EXPECT_TRUE(paneIsBlank(c().Picture3));
 
   // Played again, it makes a new stream and ends again.
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
   EXPECT_NE(s.PlayChannel.load(), 0u);
-  ASSERT_TRUE(waitFor([&] { return !s.MidiMode; }, 5000));
+  ASSERT_TRUE(runEventsUntil([&] { return !s.MidiMode; }, 5000));
 }
 
 TEST_F(MidiTransportTest, ASongEndingDuringARecordingWaitsForStop) {
@@ -159,8 +160,8 @@ TEST_F(MidiTransportTest, ASongEndingDuringARecordingWaitsForStop) {
   state().RecordArmed = true;
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
   EXPECT_EQ(countIns, 1);
-  ASSERT_TRUE(waitFor([&] { return state().StreamEnded.load(); }, 5000));
-  runEvents(1200);  // two monitor ticks
+  ASSERT_TRUE(runEventsUntil([&] { return state().StreamEnded.load(); }, 5000));
+  runEventsFor(1200);  // two monitor ticks
   // The end notification had the pane cleared although the controls stay as they are.
   EXPECT_TRUE(paneIsBlank(c().Picture3));
   EXPECT_TRUE(state().StreamEnded);
@@ -192,21 +193,22 @@ TEST_F(MidiTransportTest, PauseHoldsThePositionAndTheNextLoadReopensTheDevice) {
   PlayerState& s = state();
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
   const HSTREAM ch = s.PlayChannel;
-  runEvents(300);
+  runEventsFor(300);
 
   QTest::mouseClick(c().CmdPause, Qt::LeftButton);
   EXPECT_TRUE(s.Paused);
   EXPECT_TRUE(s.PausedOnce);
   EXPECT_EQ(BASS_ChannelIsActive(ch), BASS_ACTIVE_PAUSED);
-  runEvents(200);  // what was already sent to the device plays out
+  runEventsFor(200);  // what was already sent to the device plays out
   const QWORD held = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);
-  runEvents(300);
+  runEventsFor(300);
   EXPECT_EQ(BASS_ChannelGetPosition(ch, BASS_POS_BYTE), held);
 
   QTest::mouseClick(c().CmdPause, Qt::LeftButton);
   EXPECT_FALSE(s.Paused);
   EXPECT_EQ(BASS_ChannelIsActive(ch), BASS_ACTIVE_PLAYING);
-  ASSERT_TRUE(waitFor([&] { return BASS_ChannelGetPosition(ch, BASS_POS_BYTE) > held; }, 2000));
+  ASSERT_TRUE(
+      runEventsUntil([&] { return BASS_ChannelGetPosition(ch, BASS_POS_BYTE) > held; }, 2000));
 
   // While a recording is armed the button does nothing.
   s.RecordArmed = true;
@@ -224,11 +226,11 @@ TEST_F(MidiTransportTest, PauseHoldsThePositionAndTheNextLoadReopensTheDevice) {
   QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
   const HSTREAM next = s.PlayChannel;
   ASSERT_NE(next, 0u);
-  ASSERT_TRUE(
-      waitFor([&] { return BASS_ChannelGetPosition(next, BASS_POS_BYTE) > 44100 * 4; }, 3000))
+  ASSERT_TRUE(runEventsUntil(
+      [&] { return BASS_ChannelGetPosition(next, BASS_POS_BYTE) > 44100 * 4; }, 3000))
       << "the new song does not play after the device was opened again";
   // With the SoundFont still in place: the held note is heard.
-  EXPECT_TRUE(waitFor([&] { return BASS_ChannelGetLevel(next) > 0; }, 2000));
+  EXPECT_TRUE(runEventsUntil([&] { return BASS_ChannelGetLevel(next) > 0; }, 2000));
   EXPECT_GT(s.NextUnit, 1);  // and its lyric notifications arrive
 }
 
@@ -244,16 +246,17 @@ TEST_F(MidiTransportTest, PositionSliderSeeksInTicksAndTheClockFollows) {
   pos->setValue(600);  // 600 x 120 ticks = 75 s at 960 ticks a second
   QTest::mouseRelease(pos, Qt::LeftButton, {}, QPoint(pos->width() / 2, pos->height() / 2));
   EXPECT_TRUE(c().tmrMidiTest->isActive());
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(runEventsUntil(
       [&] {
         const QWORD t = BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK);
         return t != ~QWORD{0} && t >= 72000;
       },
       2000));
 
-  ASSERT_TRUE(waitFor([&] { return c().lblM->text() == "01" && c().lblS->text() >= "15"; }, 2500))
+  ASSERT_TRUE(
+      runEventsUntil([&] { return c().lblM->text() == "01" && c().lblS->text() >= "15"; }, 2500))
       << qPrintable(c().lblM->text()) << ":" << qPrintable(c().lblS->text());
   // The monitor moves the knob from there on.
-  ASSERT_TRUE(waitFor([&] { return pos->value() > 600; }, 2000));
+  ASSERT_TRUE(runEventsUntil([&] { return pos->value() > 600; }, 2000));
   EXPECT_LT(pos->value(), 620);
 }

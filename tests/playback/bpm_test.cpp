@@ -28,7 +28,7 @@ TEST_F(AudioSongTempo, AClickTrackShowsItsTempoTimesTheRateRatio) {
     EXPECT_EQ(audio->tempo.pending(), 1);
     EXPECT_EQ(controls().lblBPM->text(), "Bpm: ");
     controls().SldMp3[1]->setValue(k.tempoSlider);
-    ASSERT_TRUE(pumpUntil([&] { return audio->tempo.pending() == 0; }, 20000));
+    ASSERT_TRUE(runEventsUntil([&] { return audio->tempo.pending() == 0; }, 20000));
     EXPECT_NEAR(audio->tempo.BpmValue(), 100.0, 0.6);
     const QString text = controls().lblBPM->text();
     ASSERT_TRUE(text.startsWith("Bpm: ")) << text.toStdString();
@@ -41,7 +41,7 @@ TEST_F(AudioSongTempo, AResultForASongAlreadyStoppedIsDropped) {
   load(song);
   controls().CmdPlw->click();
   controls().CmdStw->click();
-  ASSERT_TRUE(pumpUntil([&] { return audio->tempo.pending() == 0; }, 20000));
+  ASSERT_TRUE(runEventsUntil([&] { return audio->tempo.pending() == 0; }, 20000));
   EXPECT_EQ(controls().lblBPM->text(), "Bpm: ");
 }
 
@@ -51,7 +51,7 @@ TEST_F(AudioSongTempo, AFileWithoutAudioLeavesTheLabel) {
   state().SongPath = bad;
   controls().lblBPM->setText("Bpm: 87");
   audio->tempo.BpmDetect(true, 0.0, 30.0);
-  ASSERT_TRUE(pumpUntil([&] { return audio->tempo.pending() == 0; }, 20000));
+  ASSERT_TRUE(runEventsUntil([&] { return audio->tempo.pending() == 0; }, 20000));
   EXPECT_EQ(controls().lblBPM->text(), "Bpm: 87");
   EXPECT_EQ(audio->tempo.BpmValue(), 0.0f);
 }

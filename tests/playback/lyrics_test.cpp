@@ -1,5 +1,6 @@
 // Where an audio song's lyrics come from (Lyrics3 before SYLT), the title boxes, the
 // unsynchronised-tag message, and the 10 ms clock that the highlighter follows.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <algorithm>
@@ -188,7 +189,7 @@ TEST_F(AudioSongLyrics, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) 
   const HSTREAM ch = state().PlayChannel;
   ASSERT_NE(ch, 0u);
   ASSERT_TRUE(BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, 61.0), BASS_POS_BYTE));
-  ASSERT_TRUE(pumpUntil(
+  ASSERT_TRUE(runEventsUntil(
       [&] {
         watchHeard();
         return litAt.back() >= 0;

@@ -73,7 +73,7 @@ TEST_F(AudioSongTransport, PlayStopAndPlayAgainMakeAFreshStreamEachTime) {
     EXPECT_TRUE(c.tmrMidiTest->isActive());
     EXPECT_TRUE(c.TimTps->isActive());
     EXPECT_TRUE(c.tmrPlaybackPosition->isActive());
-    ASSERT_TRUE(pumpUntil([&] { return heardSeconds() > 0.2; }, 3000)) << "the song plays";
+    ASSERT_TRUE(runEventsUntil([&] { return heardSeconds() > 0.2; }, 3000)) << "the song plays";
 
     c.CmdStw->click();
     EXPECT_EQ(state().PlayChannel, 0u);
@@ -112,7 +112,7 @@ TEST_F(AudioSongTransport, TheSongEndsOnItsOwnAndTheControlsComeBack) {
     c.CmdPlw->click();
     ASSERT_NE(state().PlayChannel, 0u);
     EXPECT_EQ(c.lblTime->text(), "0:01");
-    ASSERT_TRUE(pumpUntil([&] { return c.CmdPlw->isEnabled(); }, 5000)) << "end not handled";
+    ASSERT_TRUE(runEventsUntil([&] { return c.CmdPlw->isEnabled(); }, 5000)) << "end not handled";
     EXPECT_EQ(state().PlayChannel, 0u);
     EXPECT_FALSE(state().StreamEnded);
     EXPECT_FALSE(c.CmdStw->isEnabled());
@@ -128,7 +128,7 @@ TEST_F(AudioSongTransport, AnEndNotYetSeenByTheMonitorDoesNotEndTheNextSong) {
   load(song);
   state().StreamEnded = true;  // the last song ended, then stop and play came within 500 ms
   controls().CmdPlw->click();
-  pumpFor(700);
+  runEventsFor(700);
   EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PLAYING);
   EXPECT_TRUE(controls().CmdStw->isEnabled());
 }
@@ -146,8 +146,8 @@ TEST_F(AudioSongTransport, ASongEndingWhileARecordingIsArmedLeavesTheControlsAsT
   Controls& c = controls();
   c.CmdPlw->click();
   EXPECT_EQ(encodes, 1);
-  ASSERT_TRUE(pumpUntil([&] { return state().PlayChannel == 0u; }, 5000));
-  pumpFor(700);  // a monitor tick sees the end
+  ASSERT_TRUE(runEventsUntil([&] { return state().PlayChannel == 0u; }, 5000));
+  runEventsFor(700);  // a monitor tick sees the end
   EXPECT_TRUE(c.CmdStw->isEnabled());
   EXPECT_FALSE(c.CmdPlw->isEnabled());
   EXPECT_FALSE(c.CmdCarica->isEnabled());
@@ -276,7 +276,7 @@ TEST_F(AudioSongTransport, SeekingMovesTheHeardPosition) {
   QTest::mouseRelease(c.Sldposition, Qt::LeftButton, {}, knob);
   EXPECT_TRUE(c.tmrMidiTest->isActive());
   EXPECT_EQ(c.Sldposition->value(), 9);
-  ASSERT_TRUE(pumpUntil([&] { return heardSeconds() >= 9.0; }, 2000));
+  ASSERT_TRUE(runEventsUntil([&] { return heardSeconds() >= 9.0; }, 2000));
   EXPECT_LT(heardSeconds(), 9.5);
 }
 
@@ -286,12 +286,12 @@ TEST_F(AudioSongTransport, PauseHoldsThePositionAndAStopWhilePausedLeavesNothing
   load(song);
   Controls& c = controls();
   c.CmdPlw->click();
-  ASSERT_TRUE(pumpUntil([&] { return heardSeconds() > 0.3; }, 3000));
+  ASSERT_TRUE(runEventsUntil([&] { return heardSeconds() > 0.3; }, 3000));
   c.CmdPause->click();
   EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PAUSED);
-  pumpFor(150);
+  runEventsFor(150);
   const double held = heardSeconds();
-  pumpFor(300);
+  runEventsFor(300);
   EXPECT_NEAR(heardSeconds(), held, 0.001);
   c.CmdPause->click();
   EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), BASS_ACTIVE_PLAYING);
@@ -310,9 +310,9 @@ TEST_F(AudioSongTransport, TheClockAndThePositionFollowAndTheSKeyStops) {
   load(song);
   Controls& c = controls();
   c.CmdPlw->click();
-  ASSERT_TRUE(pumpUntil([&] { return c.lblS->text() == "01"; }, 3000)) << "elapsed clock";
+  ASSERT_TRUE(runEventsUntil([&] { return c.lblS->text() == "01"; }, 3000)) << "elapsed clock";
   EXPECT_EQ(c.lblM->text(), "00");
-  ASSERT_TRUE(pumpUntil([&] { return c.Sldposition->value() >= 1; }, 2000)) << "monitor";
+  ASSERT_TRUE(runEventsUntil([&] { return c.Sldposition->value() >= 1; }, 2000)) << "monitor";
 
   QTest::keyClick(&app->window(), Qt::Key_S);
   EXPECT_EQ(state().PlayChannel, 0u);

@@ -64,9 +64,10 @@ std::string encodeMp3(const QString& workDir, double seconds, const SampleFn& sa
   return bytes.toStdString();
 }
 
-void writeBytes(const QString& path, const std::string& bytes) {
+bool writeBytes(const QString& path, const std::string& bytes) {
   QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes.data(), qint64(bytes.size()));
+  return f.open(QIODevice::WriteOnly) &&
+         f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
 }  // namespace quorvel::testing

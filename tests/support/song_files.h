@@ -22,6 +22,7 @@ void writeWav(const QString& path, double seconds, const SampleFn& sample = quie
 // The bytes of an MP3 of the given length (lame, 64 kbit/s mono); empty when lame failed.
 std::string encodeMp3(const QString& workDir, double seconds, const SampleFn& sample = quietTone);
 
-void writeBytes(const QString& path, const std::string& bytes);
+// False when the file could not be written whole.
+bool writeBytes(const QString& path, const std::string& bytes);
 
 }  // namespace quorvel::testing

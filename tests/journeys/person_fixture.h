@@ -1,34 +1,22 @@
 #pragma once
-// The player as main() builds it (CoreApp) in a fresh application folder with the GM
-// SoundFont, driven by a Person. The dialogs are the real ones on a display (journeys under
-// Xvfb) or scripted ones (the hit-test check, offscreen).
-#include <gtest/gtest.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+// The player as main() builds it, with the GM SoundFont, driven by a Person. The dialogs
+// are the real ones on a display (journeys under Xvfb) or scripted ones (the hit-test
+// check, offscreen).
 #include <QWindow>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "context/controls.h"
 #include "id3_builder.h"
 #include "person.h"
-#include "platform/ui/pause.h"
+#include "platform/ui/button.h"
 #include "platform/ui/qt_dialogs.h"
-#include "platform/ui/scripted_dialogs.h"
-#include "shell/core_app.h"
 #include "smf_writer.h"
 #include "song_files.h"
+#include "window_fixture.h"
 
 namespace quorvel::testing {
-
-inline const char* kGmSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-
-inline QString demoSong() {
-  return QStringLiteral(QUORVEL_SOURCE_DIR "/data/demo/Fra_Martino.kar");
-}
 
 // Format 0, 120 beats per minute: a tune on channel 0 and a lyric syllable every half
 // second over two lines, `seconds` long.
@@ -51,21 +39,17 @@ inline std::vector<uint8_t> shortKaraoke(double seconds) {
   return smfFile(0, 480, {t});
 }
 
-class WindowFixture : public ::testing::Test {
+class PersonFixture : public WindowFixture {
  protected:
   // `realDialogs`: the window's own file dialog and message boxes; else scripted answers.
-  void startPlayer(bool realDialogs, int outputDevice = 0) {
-    ASSERT_TRUE(QFileInfo::exists(kGmSoundFont)) << "GM SoundFont missing";
-    ASSERT_TRUE(QFile::link(kGmSoundFont, dir.filePath("chorium.SF2")));
-    AppFolder f;
-    f.path = dir.path();
-    f.installDir = dir.path();
-    ui::Dialogs& d = realDialogs ? static_cast<ui::Dialogs&>(qtDialogs) : scripted;
-    ui::Pause& p = realDialogs ? static_cast<ui::Pause&>(qtPause) : immediate;
-    app = std::make_unique<CoreApp>(d, p, f);
-    app->context().endProgram = [this](int code) { ended.push_back(code); };
-    app->context().outputDevice = outputDevice;
-    ASSERT_TRUE(app->start());
+  void startPlayer(bool realDialogs, int device = 0) {
+    ASSERT_NO_FATAL_FAILURE(addSoundFont());
+    if (realDialogs) {
+      useDialogs = &qtDialogs;
+      usePause = &qtPause;
+    }
+    outputDevice = device;
+    ASSERT_NO_FATAL_FAILURE(start());
     qtDialogs.setParent(&app->window());
     app->window().activateWindow();
     person = std::make_unique<Person>(&app->window());
@@ -74,16 +58,13 @@ class WindowFixture : public ::testing::Test {
   }
   void TearDown() override {
     person.reset();
-    app.reset();
-    BASS_RecordFree();
-    BASS_Free();
+    WindowFixture::TearDown();
   }
 
+  // Writes a song into the user's songs folder and returns its path.
   QString writeFile(const QString& name, const std::vector<uint8_t>& bytes) {
     const QString p = songs.filePath(name);
-    QFile f(p);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    EXPECT_TRUE(writeBytes(p, asString(bytes))) << qPrintable(p);
     return p;
   }
   // An MP3 backing of `seconds` with a synchronised-lyrics frame, a syllable every 0.4 s.
@@ -94,28 +75,22 @@ class WindowFixture : public ::testing::Test {
     const std::string audio = encodeMp3(songs.path(), seconds, clickTrack(120));
     EXPECT_FALSE(audio.empty()) << "lame failed";
     const QString p = songs.filePath(name);
-    writeBytes(p, id3::syltTag(syl) + audio);
+    EXPECT_TRUE(writeBytes(p, id3::syltTag(syl) + audio)) << qPrintable(p);
     return p;
   }
 
   // "LOAD FILE" pressed by the person, `file` chosen in the scripted dialog.
   void loadWithScriptedDialog(const QString& file) {
-    scripted.chooseFile(file);
+    dialogs.chooseFile(file);
     person->click(c().CmdCarica);
     Person::wait(50);
   }
 
-  PlayerState& state() { return app->context().state; }
-  Controls& c() { return app->window().controls(); }
+  Controls& c() { return controls(); }
 
-  QTemporaryDir dir;    // the application folder
   QTemporaryDir songs;  // the user's songs
-  ui::ScriptedDialogs scripted;
-  ui::ImmediatePause immediate;
   ui::QtDialogs qtDialogs;
   ui::QtPause qtPause;
-  std::vector<int> ended;
-  std::unique_ptr<CoreApp> app;
   std::unique_ptr<Person> person;
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+// The player's window objects as main() builds them (CoreApp), for tests: a fresh
+// application folder, the null output device, an observable program end, and scripted
+// dialogs with a pause that does not wait unless a suite hands in its own.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "context/controls.h"
+#include "platform/ui/pause.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "playback/audio_transport.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
+
+namespace quorvel::testing {
+
+inline const char* const kGmSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// The demo karaoke song shipped with the sources.
+QString demoSong();
+
+class WindowFixture : public ::testing::Test {
+ public:
+  // Runs window events until `done` holds; false when `ms` pass first.
+  static bool runEventsUntil(const std::function<bool()>& done, int ms);
+  static void runEventsFor(int ms);
+
+ protected:
+  void TearDown() override;
+
+  // Builds the window objects in `dir` (or in `folder`), not yet started.
+  void make(LibraryChecks checks = LibraryChecks::real());
+  void make(const AppFolder& folder, LibraryChecks checks = LibraryChecks::real());
+  // Builds them and runs start-up, which must leave the window up.
+  void start();
+  // The GM SoundFont as the application folder's chorium.SF2.
+  void addSoundFont();
+
+  QString path(const QString& rel) const { return dir.filePath(rel); }
+  PlayerState& state() { return app->context().state; }
+  Controls& controls() { return app->window().controls(); }
+  AppContext& ctx() { return app->context(); }
+  AppLifecycle& life() { return app->lifecycle(); }
+
+  QTemporaryDir dir;  // the application folder
+  ui::ScriptedDialogs dialogs;
+  ui::ImmediatePause pause;
+  // What the window is built with: the scripted ones above unless a suite sets others.
+  ui::Dialogs* useDialogs = &dialogs;
+  ui::Pause* usePause = &pause;
+  int outputDevice = 0;  // the null device: real time, no sound card
+  std::vector<int> ended;
+  std::unique_ptr<CoreApp> app;
+};
+
+}  // namespace quorvel::testing
