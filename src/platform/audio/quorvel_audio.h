@@ -238,6 +238,8 @@ double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
 QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos);
 BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
 BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value);
+// chans is the channel count of the file the channel plays (1 for a mono file, also through
+// a tempo stream over it); the samples themselves are always delivered as stereo.
 BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
 // Peak levels of the last ~20 ms heard: left in the low word, right in the high word (0..32768).
 DWORD BASS_ChannelGetLevel(DWORD handle);

@@ -221,7 +221,7 @@ BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
   if (!info) return fail(BASS_ERROR_ILLPARAM);
   std::lock_guard lk(c->lock);
   info->freq = kRate;
-  info->chans = kChans;
+  info->chans = c->src ? c->src->origChans() : kChans;
   info->flags = c->flags;
   info->ctype = c->src ? c->src->ctype() : BASS_CTYPE_RECORD;
   info->origres = (c->flags & BASS_SAMPLE_FLOAT) ? 32 : 16;

@@ -75,7 +75,8 @@ class UserSource final : public Source {
 // Tempo and pitch over a decoding channel. Positions are those of the source.
 class TempoSource final : public Source {
  public:
-  TempoSource(DWORD src, int64_t srcPos) : src_(src), st_(dsp::makeSoundTouchStretcher()) {
+  TempoSource(DWORD src, int64_t srcPos, DWORD srcChans)
+      : src_(src), srcChans_(srcChans), st_(dsp::makeSoundTouchStretcher()) {
     pulled_ = srcPos;
   }
   size_t read(float* out, size_t frames, SyncSink&) override {
@@ -111,6 +112,7 @@ class TempoSource final : public Source {
     return true;
   }
   DWORD ctype() const override { return BASS_CTYPE_STREAM_TEMPO; }
+  DWORD origChans() const override { return srcChans_; }
   bool setAttribute(DWORD attrib, float value) override {
     if (!std::isfinite(value)) return false;
     if (attrib == BASS_ATTRIB_TEMPO) {
@@ -142,6 +144,7 @@ class TempoSource final : public Source {
  private:
   static constexpr size_t kIn = 1024;
   DWORD src_;
+  DWORD srcChans_;
   std::unique_ptr<dsp::Stretcher> st_;
   std::vector<float> in_ = std::vector<float>(kIn * 2);
   int64_t pulled_ = 0;
@@ -271,17 +274,19 @@ HSTREAM BASS_FX_TempoCreate(DWORD chan, DWORD flags) {
   if (!(c->flags & BASS_STREAM_DECODE)) return fail(BASS_ERROR_DECODE);
   if (!(flags & BASS_STREAM_DECODE) && !engineInitialised()) return fail(BASS_ERROR_INIT);
   int64_t pos = 0;
+  DWORD chans = kChans;
   {
     std::lock_guard lk(c->lock);
     if (!c->src) return fail(BASS_ERROR_HANDLE);
     pos = c->src->positionFrames();
+    chans = c->src->origChans();
     // The stretcher should never wait on the decoder: a file source decodes ahead.
     c->src = decodeAhead(std::move(c->src));
   }
   // The tempo stream's samples are in the source's format.
   const DWORD own =
       (flags & ~(BASS_FX_FREESOURCE | BASS_SAMPLE_FLOAT)) | (c->flags & BASS_SAMPLE_FLOAT);
-  const DWORD h = makeChannel(std::make_unique<TempoSource>(chan, pos), own, c->filename);
+  const DWORD h = makeChannel(std::make_unique<TempoSource>(chan, pos, chans), own, c->filename);
   if (!h) return 0;
   if (flags & BASS_FX_FREESOURCE) {
     if (auto t = findChannel(h)) {
