@@ -143,6 +143,27 @@ TEST_F(PackageBuildTest, ABuiltPackageReadsBackWithTheSameTracksFactsAndLyrics) 
   }
 }
 
+// The command line's facts go in from memory, in place of a file of that name, and the
+// progress still counts only what is written.
+TEST_F(PackageBuildTest, AMemberMadeInMemoryReplacesTheFolderFileOfItsName) {
+  ASSERT_TRUE(putFile(tmpk_ + "/Canzone.txt", QByteArray(50000, 'o')));
+  PackageBuild build;
+  build.folder = tmpk_;
+  build.output = root_ + QStringLiteral("/Canzone.KPX");
+  build.extraMembers = {{"Canzone.txt", "new facts\r\n"}};
+  zip::Progress last;
+  build.progress = [&](const zip::Progress& p) { last = p; };
+  QString error;
+  ASSERT_TRUE(buildPackage(build, &error)) << error.toStdString();
+  EXPECT_EQ(last.allTotal, 30000 + 20000 + 11);
+  EXPECT_EQ(last.overallPercent(), 100);
+  const PackageTracks t = Decrypt(build.output, root_ + QStringLiteral("/TMPK2"));
+  EXPECT_FALSE(t.extracted);  // no such folder
+  ASSERT_TRUE(QDir().mkpath(root_ + "/TMPK2"));
+  ASSERT_TRUE(Decrypt(build.output, root_ + QStringLiteral("/TMPK2")).extracted);
+  EXPECT_EQ(fileBytes(root_ + "/TMPK2/Canzone.txt"), QByteArray("new facts\r\n"));
+}
+
 TEST_F(PackageBuildTest, ABuildThatCannotBeDoneSaysWhyAndReplacesNothing) {
   const QString out = root_ + QStringLiteral("/Canzone.KPX");
   ASSERT_TRUE(putFile(out, "the old package"));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "common/input_file.h"
@@ -200,6 +201,7 @@ struct Archive::Impl {
 
   // Progress of the archive being written: the sources below report their reads.
   Progress writing;
+  std::map<QByteArray, qint64> pendingSizes;  // stored name -> bytes, of members added
   int lastFilePercent = -1, lastAllPercent = -1;
 
   void report(Progress& p, bool force) {
@@ -217,6 +219,7 @@ struct Archive::Impl {
     path.clear();
     creating = forUpdate = changed = false;
     writing = {};
+    pendingSizes.clear();
   }
 
   QString archiveName() const { return shownFileName(path); }
@@ -385,7 +388,10 @@ bool Archive::Impl::addSource(const QString& memberName, const QString& file,
       return fail(QStringLiteral("%1: cannot protect %2 with the password (%3)")
                       .arg(archiveName(), memberName, libzipText(zip_get_error(za))));
   }
-  writing.allTotal += size;
+  // A member added again under the same name replaces the first: its bytes are not read.
+  qint64& pending = pendingSizes[stored];
+  writing.allTotal += size - pending;
+  pending = size;
   changed = true;
   return true;
 }
