@@ -221,12 +221,14 @@ void MidiTransport::Cmd_play_Click() {
     setShown(c->CmdOff, false);
   }
 
+  // Whatever Sldvol shows, a song starts at half the SoundFont volume; set before it
+  // plays, or its first blocks would be rendered at Sldvol's.
+  BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
+  if (c->TextR) c->TextR->setText(QStringLiteral("5"));
+
   BASS_ChannelPlay(s.PlayChannel, FALSE);
 
   setOn(c->CmdPause, true);
-  // Whatever Sldvol shows, a song starts at half the SoundFont volume.
-  BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
-  if (c->TextR) c->TextR->setText(QStringLiteral("5"));
   setOn(c->cmdstop, true);
   setOn(c->Cmd_play, false);
   setOn(c->Cmd_Stop, true);

@@ -1,0 +1,278 @@
+// What quorvel-cli render writes is what the window plays: the same song at the same key
+// and tempo gives the same samples, rendered once through the command line and once
+// through the window's own load, sliders and play button on the null output.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "context/controls.h"
+#include "context/subsystems.h"
+#include "platform/ui/button.h"
+#include "platform/ui/pause.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/slider.h"
+#include "record/wav_to_mp3.h"
+#include "shell/core_app.h"
+#include "shell/song_loading.h"
+#include "smf_writer.h"
+#include "song_files.h"
+#include "wav_reader.h"
+
+namespace quorvel::testing {
+namespace {
+
+const char* const kGmSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// Longer than the slowest case plays in real time.
+constexpr int kPlayTimeoutMs = 30000;
+
+QByteArray nameBytes(const QString& path) {
+  return QFile::encodeName(path);
+}
+
+// About two and a half seconds at 120 then 90 beats per minute: a melody, a bass line
+// and drums, which the key leaves where they are.
+std::vector<uint8_t> tempoChangeSong() {
+  Track t;
+  t.tempo(0, 500000);
+  t.ev(0, {0xC0, 0});
+  t.ev(0, {0xC1, 33});
+  const uint8_t melody[] = {60, 64, 67, 72, 71, 67, 64, 62};
+  for (int i = 0; i < 8; ++i) {
+    t.ev(i == 0 ? 0 : 80, {0x90, melody[i], 96});
+    if (i % 2 == 0) t.ev(0, {0x91, uint8_t(36 + i), 90});
+    t.ev(0, {0x99, uint8_t(i % 2 ? 38 : 36), 100});
+    t.ev(160, {0x80, melody[i], 0});
+    if (i % 2 == 0) t.ev(0, {0x81, uint8_t(36 + i), 0});
+    t.ev(0, {0x89, uint8_t(i % 2 ? 38 : 36), 0});
+    if (i == 3) t.tempo(0, 666667);  // from the fifth note on: 90 beats per minute
+  }
+  t.end(240);
+  return smfFile(0, 480, {t});
+}
+
+// A chord over clicks, different in the two channels: pitch and time both show.
+float chordWithClicks(int64_t i, int ch) {
+  const double s = double(i) / 44100.0;
+  const double f = ch == 0 ? 220.0 : 246.94;
+  double v = 0.18 * std::sin(2 * std::numbers::pi * f * s) +
+             0.12 * std::sin(2 * std::numbers::pi * f * 1.25 * s) +
+             0.10 * std::sin(2 * std::numbers::pi * f * 1.5 * s);
+  const double phase = std::fmod(s, 0.25);
+  if (phase < 0.01) v += 0.4 * std::sin(2 * std::numbers::pi * 2000.0 * s) * (1 - phase / 0.01);
+  return float(v);
+}
+
+// The singer of an armed take. The audio play button puts the key and tempo sliders back
+// to 0 before it makes the stream, so a person sets them after pressing play; the count-in
+// is where that happens before the first sample is rendered. They start the take on the
+// song's stream there and set the key and tempo they sing at. The record button is not
+// built yet, so the test arms the take the way it will.
+class CountInSinger final : public Recorder {
+ public:
+  CountInSinger(AppContext& ctx, QString take, int key, int tempo)
+      : ctx_(ctx), take_(std::move(take)), key_(key), tempo_(tempo) {}
+  void createEncoder() override {}
+  void Encode_Wave() override {
+    started = startCapture(ctx_.state.PlayChannel, take_);
+    ctx_.controls->SldMp3[0]->setValue(key_);
+    ctx_.controls->SldMp3[1]->setValue(tempo_);
+  }
+  bool FinishRecording(const QString&) override { return false; }
+
+  // What a channel plays, written to `wav` as it plays.
+  static bool startCapture(HSTREAM channel, const QString& wav) {
+    return BASS_Encode_Start(channel, nameBytes(wav).constData(),
+                             BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr) != 0;
+  }
+
+  bool started = false;
+
+ private:
+  AppContext& ctx_;
+  QString take_;
+  int key_, tempo_;
+};
+
+// The player as main() builds it, in an application folder that holds the GM SoundFont
+// as chorium.SF2, playing into the null output.
+struct Player {
+  explicit Player(const QString& appDir) {
+    AppFolder f;
+    f.path = appDir;
+    f.installDir = appDir;
+    app = std::make_unique<CoreApp>(dialogs, pause, f);
+    app->context().endProgram = [this](int code) { ended.push_back(code); };
+    app->context().outputDevice = 0;
+    started = app->start();
+  }
+  ~Player() {
+    app->context().subsystems.plugRecorder(nullptr);
+    app.reset();
+    BASS_RecordFree();
+    BASS_Free();
+  }
+  AppContext& ctx() { return app->context(); }
+  Controls& c() { return app->window().controls(); }
+  // What `quorvel FILE` does with the file it is given.
+  void load(const QString& song) { app->karaoke().loading.loadFile(song); }
+
+  ui::ScriptedDialogs dialogs;
+  ui::ImmediatePause pause;
+  std::vector<int> ended;
+  std::unique_ptr<CoreApp> app;
+  bool started = false;
+};
+
+class WindowCliIdentity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QFileInfo::exists(kGmSoundFont)) << "GM SoundFont missing";
+    ASSERT_TRUE(QFile::link(kGmSoundFont, appDir.filePath("chorium.SF2")));
+  }
+
+  QString soundFont() const { return appDir.filePath("chorium.SF2"); }
+  QString out(const std::string& name) const { return work.filePath(QString::fromStdString(name)); }
+
+  // quorvel-cli render SONG -o OUT --key K --tempo T, with the window's SoundFont.
+  void renderCli(const QString& song, int key, int tempo, const QString& wav) {
+    QString o, e;
+    QTextStream os(&o), es(&e);
+    cli::CliIo io{os, es};
+    const int code = cli::runCli({"render", song, "-o", wav, "--key", QString::number(key),
+                                  "--tempo", QString::number(tempo), "--soundfont", soundFont()},
+                                 cli::commands(), io);
+    ASSERT_EQ(code, 0) << qPrintable(e);
+  }
+
+  // Frame for frame the same, over the whole of the command line's render. `runsOn`: the
+  // window's capture may hold more after it, which is no longer the song (an audio song's
+  // stream loops until the end notification frees it, a block or so later).
+  void expectSame(const QString& cliWav, const QString& windowWav, const std::string& name,
+                  bool runsOn) {
+    const WavFile cli = readWav(nameBytes(cliWav).toStdString());
+    const WavFile win = readWav(nameBytes(windowWav).toStdString());
+    ASSERT_TRUE(cli.opened && win.opened);
+    const std::vector<int16_t> a = cli.pcm16(), b = win.pcm16();
+    // Two silences would be the same too.
+    ASSERT_GT(cli.frames, 44100 / 2) << "the render is not the song";
+    ASSERT_GT(*std::max_element(a.begin(), a.end()), 300) << "the render is silent";
+    bool same = runsOn ? b.size() >= a.size() : b.size() == a.size();
+    size_t firstDiff = std::min(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      if (a[i] != b[i]) {
+        firstDiff = i;
+        same = false;
+        break;
+      }
+    if (same) return;
+    const QString dir = QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/identity");
+    QDir().mkpath(dir);
+    const QString keptCli = dir + "/" + QString::fromStdString(name) + "_cli.wav";
+    const QString keptWin = dir + "/" + QString::fromStdString(name) + "_window.wav";
+    QFile::remove(keptCli);
+    QFile::remove(keptWin);
+    QFile::copy(cliWav, keptCli);
+    QFile::copy(windowWav, keptWin);
+    ADD_FAILURE() << name << ": the window's samples differ from the command line's from sample "
+                  << firstDiff << " (frame " << firstDiff / 2 << ", channel " << firstDiff % 2
+                  << "); " << a.size() << " samples rendered, " << b.size()
+                  << " played; both kept as " << qPrintable(keptCli) << " and "
+                  << qPrintable(keptWin);
+  }
+
+  QTemporaryDir appDir, work;
+};
+
+TEST_F(WindowCliIdentity, MidiSongAtTheTempoAndKeySliders) {
+  const QString song = work.filePath("tempo_change.mid");
+  writeBytes(song, asString(tempoChangeSong()));
+  // SldTempo and Vscroll1 as they stand; Vscroll1 counts down, so 3 is three semitones down.
+  const struct {
+    const char* name;
+    int tempo, key, volume;
+  } cases[] = {
+      {"midi_tempo0_key-3", 0, 3, 5},
+      {"midi_tempo10_key0", 10, 0, 5},
+      {"midi_tempo20_key+5", 20, -5, 5},
+      // A song starts at half the SoundFont volume whatever Sldvol shows.
+      {"midi_tempo10_key0_sldvol1", 10, 0, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString cliWav = out(std::string(k.name) + "_cli.wav");
+    const QString windowWav = out(std::string(k.name) + "_window.wav");
+    renderCli(song, k.key, k.tempo, cliWav);
+    {
+      Player p(appDir.path());
+      ASSERT_TRUE(p.started);
+      p.load(song);
+      ASSERT_TRUE(p.c().Cmd_play->isEnabled()) << "the song did not load";
+      p.c().SldTempo->setValue(k.tempo);
+      p.c().Vscroll1->setValue(k.key);
+      p.c().Sldvol->setValue(k.volume);
+      // The stream play will play is made at load; nothing of it is rendered yet.
+      const HSTREAM stream = p.ctx().state.PlayChannel;
+      ASSERT_TRUE(CountInSinger::startCapture(stream, windowWav));
+      p.c().Cmd_play->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(windowWav); }, kPlayTimeoutMs))
+          << "the song did not end";
+    }
+    expectSame(cliWav, windowWav, k.name, false);
+  }
+}
+
+TEST_F(WindowCliIdentity, Mp3AtTheKeyAndTempoSliders) {
+  const QString wav = work.filePath("chord.wav");
+  const QString song = work.filePath("chord.mp3");
+  writeWav(wav, 2.0, chordWithClicks);
+  record::cLameEncoder encoder;
+  const auto error = record::encodeWavToMp3(encoder, wav, song);
+  ASSERT_FALSE(error.has_value()) << "the MP3 could not be made";
+  // SldMp3(0) in semitones and SldMp3(1) in percent.
+  const struct {
+    const char* name;
+    int key, tempo;
+  } cases[] = {
+      {"mp3_key-2_tempo-20", -2, -20},
+      {"mp3_key0_tempo0", 0, 0},
+      {"mp3_key+3_tempo+20", 3, 20},
+      {"mp3_key+3_tempo-20", 3, -20},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString cliWav = out(std::string(k.name) + "_cli.wav");
+    const QString windowWav = out(std::string(k.name) + "_window.wav");
+    renderCli(song, k.key, k.tempo, cliWav);
+    {
+      Player p(appDir.path());
+      ASSERT_TRUE(p.started);
+      CountInSinger singer(p.ctx(), windowWav, k.key, k.tempo);
+      p.ctx().subsystems.plugRecorder(&singer);
+      p.load(song);
+      ASSERT_TRUE(p.c().CmdPlw->isEnabled()) << "the song did not load";
+      p.ctx().state.RecordArmed = true;
+      p.c().CmdPlw->click();
+      ASSERT_TRUE(singer.started) << "no take was started on the song's stream";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(windowWav); }, kPlayTimeoutMs))
+          << "the song did not end";
+      p.ctx().subsystems.plugRecorder(nullptr);
+    }
+    expectSame(cliWav, windowWav, k.name, true);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::testing
