@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "effects/voice_effects.h"
 #include "playback/audio_transport.h"
 #include "shell/song_loading.h"
 
@@ -34,11 +35,17 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 
   ctx_.subsystems.plugMidi(&karaoke_->transport);
   ctx_.subsystems.plugAudio(&audio_->transport);
+
+  effects_ = std::make_unique<VoiceEffectsPanel>(ctx_);
+  effects_->connectSignals();
+  ctx_.subsystems.plugEffects(effects_.get());
 }
 
 CoreApp::~CoreApp() {
   ctx_.subsystems.plugMidi(nullptr);
   ctx_.subsystems.plugAudio(nullptr);
+  ctx_.subsystems.plugEffects(nullptr);
+  effects_.reset();
   // Its stream notifications and handlers use the window and the state.
   audio_.reset();
   karaoke_.reset();

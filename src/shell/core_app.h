@@ -11,6 +11,7 @@ namespace quorvel {
 
 struct MidiKaraoke;
 struct AudioPlayback;
+class VoiceEffectsPanel;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -26,6 +27,8 @@ class CoreApp final : private WindowEvents {
   MidiKaraoke& karaoke() { return *karaoke_; }
   // Audio songs: transport, key/tempo/volume controls, lyric source and clock, tempo.
   AudioPlayback& audio() { return *audio_; }
+  // Reverb, compressor, equaliser and vocal remover.
+  VoiceEffectsPanel& effects() { return *effects_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -40,6 +43,7 @@ class CoreApp final : private WindowEvents {
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s
+  std::unique_ptr<VoiceEffectsPanel> effects_;
 };
 
 }  // namespace quorvel
