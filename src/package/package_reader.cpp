@@ -1,8 +1,11 @@
 #include "package/package_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "common/input_file.h"
 #include "package/package_files.h"
 
 namespace quorvel::package {
@@ -27,6 +30,9 @@ PackageTracks Decrypt(const QString& packagePath, const QString& folder,
                       const DecryptOptions& options) {
   PackageTracks t;
   t.folder = folder;
+  // A work folder removed while the player runs is made again; one that is a link is
+  // refused by the emptying.
+  ::mkdir(localFileName(folder).constData(), 0755);
   if (!emptyFolder(folder, &t.error)) return t;
 
   zip::Archive archive;

@@ -47,7 +47,9 @@ TEST_F(PackageBuildTest, TheSourceSongGoesInUnderItsFixedNameWithItsLyricsWhenIt
     const QString song = dir.path() + QLatin1Char('/') + QLatin1String(row.song);
     const QString syncro = dir.path() + QStringLiteral("/syncro.LRC");
     ASSERT_TRUE(putFile(song, "the song"));
-    if (!row.syncro.isEmpty()) ASSERT_TRUE(putFile(syncro, row.syncro));
+    if (!row.syncro.isEmpty()) {
+      ASSERT_TRUE(putFile(syncro, row.syncro));
+    }
     const QString folder = dir.path() + QStringLiteral("/TMPK");
     ASSERT_TRUE(putFile(folder + "/ZZZZ.MID", "an older copy"));
     QString error;
@@ -58,7 +60,9 @@ TEST_F(PackageBuildTest, TheSourceSongGoesInUnderItsFixedNameWithItsLyricsWhenIt
     EXPECT_EQ(fileBytes(folder + (row.added.count("ZZZZ.MP3") ? "/ZZZZ.MP3" : "/ZZZZ.MID")),
               QByteArray("the song"))
         << row.song;
-    if (row.added.count("LIRICA.LRC")) EXPECT_EQ(fileBytes(folder + "/LIRICA.LRC"), row.syncro);
+    if (row.added.count("LIRICA.LRC")) {
+      EXPECT_EQ(fileBytes(folder + "/LIRICA.LRC"), row.syncro);
+    }
   }
 }
 
@@ -157,9 +161,6 @@ TEST_F(PackageBuildTest, AMemberMadeInMemoryReplacesTheFolderFileOfItsName) {
   ASSERT_TRUE(buildPackage(build, &error)) << error.toStdString();
   EXPECT_EQ(last.allTotal, 30000 + 20000 + 11);
   EXPECT_EQ(last.overallPercent(), 100);
-  const PackageTracks t = Decrypt(build.output, root_ + QStringLiteral("/TMPK2"));
-  EXPECT_FALSE(t.extracted);  // no such folder
-  ASSERT_TRUE(QDir().mkpath(root_ + "/TMPK2"));
   ASSERT_TRUE(Decrypt(build.output, root_ + QStringLiteral("/TMPK2")).extracted);
   EXPECT_EQ(fileBytes(root_ + "/TMPK2/Canzone.txt"), QByteArray("new facts\r\n"));
 }

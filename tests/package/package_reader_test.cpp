@@ -120,6 +120,10 @@ TEST_F(PackageReadTest, TheWorkFolderIsEmptiedAndNothingIsWrittenBesideIt) {
   EXPECT_FALSE(viaLink.extracted);
   EXPECT_TRUE(viaLink.error.contains(QLatin1String("link"))) << viaLink.error.toStdString();
   EXPECT_EQ(treeUnder(tmpk_), std::set<QString>{"good.mp3"});
+
+  // One removed while the player runs is made again.
+  ASSERT_TRUE(QDir(tmpk_).removeRecursively());
+  EXPECT_EQ(Decrypt(pkg, tmpk_, options).names, QStringList{"good.mp3"});
 }
 
 // Not an archive, damaged, or declaring gigabytes: no track, the reason in words, the
