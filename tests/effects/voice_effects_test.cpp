@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFile>
 
+#include "alloc_counter.h"
 #include "context/controls.h"
 #include "effects_streams.h"
 #include "platform/ui/button.h"
@@ -161,7 +162,12 @@ TEST(VocalRemoverProc, EachFrameBecomesHalfTheDifferenceOfRightAndLeftInPlace) {
     block[2 * i] = frames[i].l;
     block[2 * i + 1] = frames[i].r;
   }
+  // It runs on the mixing thread for every block: no heap there.
+  const long before = allocationCount();
+  setAllocationCounting(true);
   VocalRemoverProc(0, 0, block, sizeof block, nullptr);
+  setAllocationCounting(false);
+  EXPECT_EQ(allocationCount(), before);
   for (size_t i = 0; i < std::size(frames); ++i) {
     SCOPED_TRACE(i);
     EXPECT_FLOAT_EQ(block[2 * i], frames[i].out);
