@@ -261,6 +261,9 @@ const char* BASS_RecordGetInputName(int input);
 DWORD BASS_RecordGetInput(int input, float* volume);
 BOOL BASS_RecordSetInput(int input, DWORD flags, float volume);
 HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc, void* user);
+// When the first frame delivered to the recording channel reached the input, in seconds on
+// the steady clock that BASS_Encode_GetStartTime uses too; 0 before its first block.
+double BASS_RecordGetStartTime(HRECORD handle);
 
 // ---- tempo, BPM ---------------------------------------------------------------------
 DWORD BASS_FX_GetVersion();
@@ -291,6 +294,11 @@ DWORD BASS_Encode_IsActive(DWORD handle);
 // Why the last BASS_Encode_Start or BASS_Encode_Stop of this thread failed, in words
 // ("cannot write OUT.wav: No space left on device"); empty after a success.
 const char* BASS_Encode_ErrorText();
+// When the first frame the writer wrote left the output device for the ear (the device's
+// own delay included), in seconds on the steady clock of BASS_RecordGetStartTime. Known a
+// second after that frame played and for some seconds after; 0 before, after, and for a
+// writer on a decoding channel. Together they line a recording up with what was heard.
+double BASS_Encode_GetStartTime(HENCODE handle);
 
 // ---- MIDI ------------------------------------------------------------------------------
 HSTREAM BASS_MIDI_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,

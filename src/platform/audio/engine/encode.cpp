@@ -13,6 +13,8 @@
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/audio/engine/engine.h"
+#include "platform/audio/engine/output.h"
+#include "platform/audio/engine/syncs.h"
 
 namespace quorvel::audio {
 namespace {
@@ -330,4 +332,20 @@ DWORD BASS_Encode_IsActive(DWORD handle) {
 
 const char* BASS_Encode_ErrorText() {
   return tEncodeError.c_str();
+}
+
+double BASS_Encode_GetStartTime(HENCODE handle) {
+  uint64_t master = kNoMaster;
+  bool found = false;
+  forEachChannel([&](Channel& c) {
+    std::lock_guard lk(c.lock);
+    for (auto& e : c.encoders)
+      if (e->handle == handle) {
+        found = true;
+        master = e->firstMaster.load(std::memory_order_relaxed);
+      }
+  });
+  setError(found ? BASS_OK : BASS_ERROR_HANDLE);
+  if (!found || master == kNoMaster) return 0.0;
+  return double(heardTimeOfIndex(master)) / 1e9;
 }

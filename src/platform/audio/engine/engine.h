@@ -100,6 +100,10 @@ struct Channel {
   std::vector<float> hist;  // ring of kHist frames
   uint64_t histEnd = 0;     // output index after the last frame written
   std::atomic<DWORD> recordLevel{0};
+  // Recording channels: when their first delivered frame reached the input (steady-clock
+  // nanoseconds, 0 before any), the best of what each block tells.
+  std::atomic<int64_t> recordStartNs{0};
+  uint64_t recordFrames = 0;    // frames delivered, on the recording thread
   std::vector<DWORD> children;  // channels freed with this one (tempo FREESOURCE)
   // A callback that frees the channel while it renders (mix-time sync, DSP) must not pull
   // the source out from under the render: the render drops it when it returns.
@@ -135,6 +139,9 @@ class Encoder {
   virtual std::string errorText() const = 0;
   DWORD handle = 0;
   DWORD channel = 0;
+  // Output index of the first frame written while the channel played through the output;
+  // all ones while none has been.
+  std::atomic<uint64_t> firstMaster{~uint64_t{0}};
 };
 // path "-" writes to standard output. Returns nullptr with *error (and *why) set.
 std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error,

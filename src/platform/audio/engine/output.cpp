@@ -21,11 +21,23 @@ namespace quorvel::audio {
 namespace {
 
 void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
+int64_t steadyNs();
 
-int paCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-               PaStreamCallbackFlags, void* user) {
-  static_cast<Output*>(user)->pull(static_cast<float*>(output), frames);
+int paCallback(const void*, void* output, unsigned long frames,
+               const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* user) {
+  auto* o = static_cast<Output*>(user);
+  // The device's own count of what is queued before this buffer, when it gives one.
+  double delay = time ? time->outputBufferDacTime - time->currentTime : 0.0;
+  if (!(delay > 0.0 && delay < 1.0))
+    delay = double(o->latency.load(std::memory_order_relaxed)) / kRate;
+  o->pull(static_cast<float*>(output), frames, int64_t(delay * 1e9));
   return paContinue;
+}
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void paFinished(void* user) {
@@ -35,7 +47,44 @@ void paFinished(void* user) {
 
 }  // namespace
 
-void Output::pull(float* out, size_t frames) {
+void Output::stamp(uint64_t index, int64_t ns) {
+  Stamp& st = stamps[stampCount.load(std::memory_order_relaxed) % kStamps];
+  const uint32_t q = st.seq.load(std::memory_order_relaxed);
+  st.seq.store(q + 1, std::memory_order_release);
+  std::atomic_thread_fence(std::memory_order_release);
+  st.index.store(index, std::memory_order_relaxed);
+  st.ns.store(ns, std::memory_order_relaxed);
+  st.seq.store(q + 2, std::memory_order_release);
+  stampCount.fetch_add(1, std::memory_order_release);
+}
+
+int64_t Output::heardTimeOf(uint64_t index) const {
+  // Each stamp puts the output's time line somewhere; the median of those taken in the
+  // second after `index` began playing is steady to a fraction of a millisecond, where a
+  // single one carries the scheduling jitter of its callback.
+  const uint64_t count = stampCount.load(std::memory_order_acquire);
+  const uint64_t first = count > kStamps ? count - kStamps : 0;
+  std::array<int64_t, kStamps> at{};
+  size_t n = 0;
+  bool reached = false;
+  for (uint64_t i = first; i < count; ++i) {
+    const Stamp& st = stamps[i % kStamps];
+    const uint32_t q = st.seq.load(std::memory_order_acquire);
+    const uint64_t ix = st.index.load(std::memory_order_relaxed);
+    const int64_t ns = st.ns.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((q & 1) || st.seq.load(std::memory_order_relaxed) != q) continue;
+    if (ix > index + uint64_t(kRate)) reached = true;
+    if (ix < index || ix > index + uint64_t(kRate)) continue;
+    // The time `index` left, as this stamp sees it.
+    at[n++] = ns - int64_t((ix - index) * 1000000000ull / kRate);
+  }
+  if (!reached || n == 0) return 0;  // known once a whole second after it has played
+  std::nth_element(at.begin(), at.begin() + std::ptrdiff_t(n / 2), at.begin() + std::ptrdiff_t(n));
+  return at[n / 2];
+}
+
+void Output::pull(float* out, size_t frames, int64_t delayNs) {
   uint64_t r = consumed.load(std::memory_order_relaxed);
   const uint64_t w = written.load(std::memory_order_acquire);
   const uint64_t d = dropTo.load(std::memory_order_acquire);
@@ -50,6 +99,7 @@ void Output::pull(float* out, size_t frames) {
   }
   if (out && n < frames) std::memset(out + 2 * n, 0, (frames - n) * 2 * sizeof(float));
   consumed.store(r + n, std::memory_order_release);
+  if (n > 0) stamp(r, steadyNs() + delayNs);
   // While the ring is dry the device goes on playing silence, and what was still in its
   // buffer reaches the ear: the end of the last song must count as heard, or its end
   // notification would wait for audio that never comes.
@@ -78,6 +128,12 @@ void ensurePortAudio() {
 uint64_t heardIndex() {
   Output* o = outputState().out;
   return o ? o->heard() : 0;
+}
+
+int64_t heardTimeOfIndex(uint64_t index) {
+  std::lock_guard lk(outputState().devMutex);
+  Output* o = outputState().out;
+  return o ? o->heardTimeOf(index) : 0;
 }
 
 bool outputFailed() {

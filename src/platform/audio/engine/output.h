@@ -3,6 +3,7 @@
 // that renders the playing channels a little ahead of it.
 #include <portaudio.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -36,8 +37,24 @@ struct Output {
   // Silence played since the ring last ran dry (device side only).
   uint64_t dryFrames = 0;
 
-  // Device side: never locks, allocates or decodes.
-  void pull(float* out, size_t frames);
+  // When output frames reach the ear: each pull notes the ring index of its first frame and
+  // the moment that frame leaves the device (the steady clock plus the delay the device
+  // reports). Kept for the last few seconds, each slot guarded by its own sequence number.
+  struct Stamp {
+    std::atomic<uint32_t> seq{0};
+    std::atomic<uint64_t> index{0};
+    std::atomic<int64_t> ns{0};
+  };
+  static constexpr size_t kStamps = 2048;
+  std::array<Stamp, kStamps> stamps;
+  std::atomic<uint64_t> stampCount{0};
+  void stamp(uint64_t index, int64_t ns);
+  // When ring index `index` left the device, in steady-clock nanoseconds; 0 while it has not.
+  int64_t heardTimeOf(uint64_t index) const;
+
+  // Device side: never locks, allocates or decodes. `delayNs` is how long the first frame
+  // handed over now takes to reach the ear.
+  void pull(float* out, size_t frames, int64_t delayNs = 0);
   uint64_t heard() const { return heardAt.load(std::memory_order_acquire); }
 };
 
@@ -63,6 +80,8 @@ OutputState& outputState();
 
 // The output index being heard now (0 without a device).
 uint64_t heardIndex();
+// When output index `index` reached the ear (steady-clock nanoseconds), 0 while not known.
+int64_t heardTimeOfIndex(uint64_t index);
 bool outputFailed();
 // Skips what is rendered ahead of the device after `changed` was stopped or moved.
 void dropUnheard(const Channel& changed);

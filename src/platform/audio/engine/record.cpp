@@ -34,6 +34,17 @@ struct Client {
   void* user;
 };
 
+struct NullInput {
+  std::atomic<bool> forced{false};
+  std::atomic<double> speed{1.0};
+  std::atomic<testing::NullInputFill*> fill{nullptr};
+  std::atomic<void*> user{nullptr};
+};
+NullInput& nullInput() {
+  static NullInput* n = new NullInput;
+  return *n;
+}
+
 struct Recorder {
   std::mutex m;  // init state
   bool inited = false;
@@ -47,6 +58,8 @@ struct Recorder {
 
   std::recursive_mutex procs;  // held while the callbacks run
   std::vector<Client> clients;
+  std::vector<Client> delivering;  // the clients of the block under way (room kept)
+  std::vector<int16_t> pcm = std::vector<int16_t>(kBlockFrames * 2);
   std::thread thread;
   std::atomic<bool> run{false};
   std::thread::id threadId;
@@ -81,13 +94,23 @@ PaStream* openInput(PaDeviceIndex dev, int* chans) {
   return s;
 }
 
-void deliver(const float* in, int chans, size_t frames) {
+int64_t steadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// One block to every recording channel. `capturedNs` is when the block's last frame
+// reached the input, as far as the capture side can tell; it runs late by the recording
+// thread's wake-up, so each channel keeps the earliest start it has been told.
+// Nothing here allocates: the thread's buffers are made before its first block.
+void deliver(const float* in, int chans, size_t frames, int64_t capturedNs) {
   Recorder& r = rec();
   const int sel = r.selected.load();
   const float gain = (sel >= 0 && sel < static_cast<int>(r.gains.size()))
                          ? r.gains[static_cast<size_t>(sel)].load()
                          : 1.0f;
-  std::vector<int16_t> pcm(frames * 2);
+  std::vector<int16_t>& pcm = r.pcm;
   float pl = 0.0f, pr = 0.0f;
   for (size_t i = 0; i < frames; ++i) {
     const float l = in ? in[i * chans] * gain : 0.0f;
@@ -102,15 +125,22 @@ void deliver(const float* in, int chans, size_t frames) {
   };
   const DWORD level = q(pl) | (q(pr) << 16);
   std::lock_guard lk(r.procs);
-  const auto copy = r.clients;
-  for (const auto& c : copy) {
+  // A callback may free the device (and so the list): walk a copy, in room kept for it.
+  r.delivering.assign(r.clients.begin(), r.clients.end());
+  for (const auto& c : r.delivering) {
     if (c.chan->state.load() != BASS_ACTIVE_PLAYING) continue;
     c.chan->recordLevel.store(level);
+    c.chan->recordFrames += frames;
+    const int64_t start = capturedNs - int64_t(c.chan->recordFrames * 1000000000ull / kRate) +
+                          int64_t(1000000000ull / kRate);
+    const int64_t known = c.chan->recordStartNs.load(std::memory_order_relaxed);
+    if (known == 0 || start < known) c.chan->recordStartNs.store(start, std::memory_order_relaxed);
     if (c.proc && !c.proc(c.chan->handle, pcm.data(), static_cast<DWORD>(frames * 4), c.user)) {
       c.chan->state.store(BASS_ACTIVE_STOPPED);
       std::erase_if(r.clients, [&](const Client& x) { return x.chan == c.chan; });
     }
   }
+  r.delivering.clear();
 }
 
 void captureLoop(PaStream* stream, int chans) {
@@ -144,11 +174,19 @@ void captureLoop(PaStream* stream, int chans) {
         r.run.store(false);
         break;
       }
-      deliver(buf.data(), chans, kBlockFrames);
+      // What the device holds beyond this block was captured after it.
+      const long more = std::max<long>(0, Pa_GetStreamReadAvailable(stream));
+      const int64_t at = steadyNowNs() - int64_t(uint64_t(more) * 1000000000ull / kRate);
+      deliver(buf.data(), chans, kBlockFrames, at);
     } else {
-      next += std::chrono::milliseconds(20);
+      const NullInput& ni = nullInput();
+      next += std::chrono::nanoseconds(int64_t(20e6 / std::max(1.0, ni.speed.load())));
       std::this_thread::sleep_until(next);
-      deliver(nullptr, 2, kBlockFrames);
+      testing::NullInputFill* fill = ni.fill.load();
+      if (fill) fill(buf.data(), kBlockFrames, ni.user.load());
+      deliver(
+          fill ? buf.data() : nullptr, 2, kBlockFrames,
+          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count());
     }
   }
   if (stream) {
@@ -189,6 +227,13 @@ void recordShutdown() {
 }
 
 namespace testing {
+void useNullInput(bool on, double speed, NullInputFill* fill, void* user) {
+  NullInput& n = nullInput();
+  n.speed = speed;
+  n.fill = fill;
+  n.user = user;
+  n.forced = on;
+}
 bool usingRealInput() {
   std::lock_guard lk(rec().m);
   return rec().real;
@@ -208,7 +253,7 @@ BOOL BASS_RecordInit(int device) {
   r.names.clear();
   // PortAudio stays initialised for the process: its host API modules are loaded once.
   if (!r.paInited) r.paInited = paInitQuiet();
-  if (r.paInited) {
+  if (r.paInited && !nullInput().forced.load()) {
     const PaDeviceIndex def = Pa_GetDefaultInputDevice();
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
@@ -325,6 +370,18 @@ HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc,
   c->state.store((flags & kRecordPause) ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING);
   registerRecordChannel(c);
   r.clients.push_back({c, proc, user});
+  // The recording thread copies the list for each block into this room, never growing it.
+  if (r.delivering.capacity() < r.clients.size()) r.delivering.reserve(r.clients.size() + 8);
   setError(BASS_OK);
   return c->handle;
+}
+
+double BASS_RecordGetStartTime(HRECORD handle) {
+  auto c = findChannel(handle);
+  if (!c || !c->isRecord) {
+    setError(BASS_ERROR_HANDLE);
+    return 0.0;
+  }
+  setError(BASS_OK);
+  return double(c->recordStartNs.load()) / 1e9;
 }

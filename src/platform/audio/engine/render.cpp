@@ -129,7 +129,13 @@ size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master) {
     }
   }
   runChain(c, out, produced);
-  for (auto& e : c.encoders) e->write(out, produced);
+  for (auto& e : c.encoders) {
+    if (master != kNoMaster && produced > 0) {
+      uint64_t none = kNoMaster;
+      e->firstMaster.compare_exchange_strong(none, master, std::memory_order_relaxed);
+    }
+    e->write(out, produced);
+  }
   return produced;
 }
 }  // namespace

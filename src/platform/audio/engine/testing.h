@@ -1,5 +1,6 @@
 #pragma once
 // Hooks for tests and benchmarks of the engine.
+#include <cstddef>
 #include <cstdint>
 
 namespace quorvel::audio::testing {
@@ -14,6 +15,11 @@ uint64_t renderAheadFrames();
 bool usingRealOutput();
 // True when BASS_RecordInit opened a real capture device (not the null input).
 bool usingRealInput();
+// From the next BASS_RecordInit on, the capture reads the null input even where a device
+// exists: blocks `speed` times faster than real time, each filled by `fill` (interleaved
+// stereo; silence without one). Off again with on = false.
+using NullInputFill = void(float* stereo, size_t frames, void* user);
+void useNullInput(bool on, double speed = 1.0, NullInputFill* fill = nullptr, void* user = nullptr);
 // Whether new tempo streams decode their file source ahead on a worker thread (default on).
 void setDecodeAhead(bool on);
 
