@@ -5,6 +5,7 @@
 
 #include "effects/voice_effects.h"
 #include "playback/audio_transport.h"
+#include "settings/song_settings.h"
 #include "shell/song_loading.h"
 
 namespace quorvel {
@@ -36,6 +37,10 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   ctx_.subsystems.plugMidi(&karaoke_->transport);
   ctx_.subsystems.plugAudio(&audio_->transport);
 
+  settings_ = std::make_unique<PerSongSettings>(ctx_);
+  settings_->connectSignals();
+  ctx_.subsystems.plugSettings(settings_.get());
+
   effects_ = std::make_unique<VoiceEffectsPanel>(ctx_);
   effects_->connectSignals();
   ctx_.subsystems.plugEffects(effects_.get());
@@ -44,6 +49,7 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 CoreApp::~CoreApp() {
   ctx_.subsystems.plugMidi(nullptr);
   ctx_.subsystems.plugAudio(nullptr);
+  ctx_.subsystems.plugSettings(nullptr);
   ctx_.subsystems.plugEffects(nullptr);
   effects_.reset();
   // Its stream notifications and handlers use the window and the state.

@@ -11,6 +11,7 @@ namespace quorvel {
 
 struct MidiKaraoke;
 struct AudioPlayback;
+class PerSongSettings;
 class VoiceEffectsPanel;
 
 class CoreApp final : private WindowEvents {
@@ -27,6 +28,8 @@ class CoreApp final : private WindowEvents {
   MidiKaraoke& karaoke() { return *karaoke_; }
   // Audio songs: transport, key/tempo/volume controls, lyric source and clock, tempo.
   AudioPlayback& audio() { return *audio_; }
+  // "SAVE MODIFY" and the songs' settings files.
+  PerSongSettings& settings() { return *settings_; }
   // Reverb, compressor, equaliser and vocal remover.
   VoiceEffectsPanel& effects() { return *effects_; }
 
@@ -43,6 +46,7 @@ class CoreApp final : private WindowEvents {
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s
+  std::unique_ptr<PerSongSettings> settings_;
   std::unique_ptr<VoiceEffectsPanel> effects_;
 };
 

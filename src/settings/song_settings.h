@@ -1,0 +1,68 @@
+#pragma once
+// "SAVE MODIFY" (CmdMidi) and the song's settings applied before it plays: the window side
+// of the settings files in SONGCUSTOM. Values read from a file are set on the controls, so
+// each control's own handler acts on the song as when the singer moves it.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "context/subsystems.h"
+#include "settings/settings_file.h"
+
+namespace quorvel {
+
+struct AppContext;
+
+inline const QString kSongCustom = QStringLiteral("SONGCUSTOM");
+
+class PerSongSettings final : public SongSettings {
+ public:
+  explicit PerSongSettings(AppContext& ctx);
+
+  void connectSignals();  // CmdMidi
+
+  // Saves the current song's settings in its kind's layout ("Done!" after an audio song
+  // or a package).
+  void CmdMidi_Click();
+  // Each writes the current song's file, replacing the one there. When the file cannot be
+  // written a message says why and the old file stays as it was; false then.
+  bool SaveMidi();
+  bool SaveAudio();
+  bool SaveMulti();
+
+  // Each reads the current song's file (SongFileName in SONGCUSTOM) and sets the controls
+  // from it. A file cut short or holding a wrong value applies what comes before the fault,
+  // leaves the rest as it is and says so in a message.
+  void modMidi() override;
+  void ModAudio() override;
+  void ModMulti() override;
+
+  // Key, tempo and equaliser controls to neutral, and the key and tempo set of one song kind
+  // shown. The equaliser's bands go to 0 dB; no effect is removed.
+  void ResetMidiControls();
+  void ResetPackageControls();
+  void ResetAudioControls();
+  void resetMidiNeutral() override { ResetMidiControls(); }
+  void resetPackageNeutral() override { ResetPackageControls(); }
+  void resetAudioNeutral() override { ResetAudioControls(); }
+
+  // The settings file of a song file name ("a.mp3" -> SONGCUSTOM/a.mp3.txt), matched
+  // without regard to case.
+  QString settingsFile(const QString& songFileName) const;
+
+ private:
+  bool save(const QString& songPath, const QByteArray& bytes);
+  // The bytes of the file applied for a song whose own path is `songPath`; nullopt (with
+  // a message) when it cannot be read.
+  std::optional<QByteArray> readApplied(const QString& songPath, QString* file);
+  void reportFault(const QString& file, const QString& fault);
+  void useSoundFont(const QString& path);
+  void setBands(const settings::Bands& eq);
+  void resetNeutral();
+
+  AppContext& ctx_;
+  QObject guard_;  // the control connections go with this object
+};
+
+}  // namespace quorvel
