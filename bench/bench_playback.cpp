@@ -43,6 +43,11 @@ struct Bench {
   QTemporaryDir dir;
   ui::ScriptedDialogs dialogs;
   ui::ImmediatePause pause;
+  // Nothing a benchmark does may end the process.
+  struct StaysOpen final : ProgramEnding {
+    void closeOtherWindows() override {}
+    void endProgram(int) override {}
+  } staysOpen;
   std::unique_ptr<CoreApp> app;
   AudioPlayback* audio = nullptr;
   QString song;
@@ -75,13 +80,14 @@ struct Bench {
     f.path = dir.path();
     f.installDir = dir.path();
     app = std::make_unique<CoreApp>(dialogs, pause, f);
-    app->context().endProgram = [](int) {};
+    app->context().plugEnding(&staysOpen);
     app->context().outputDevice = 0;
     if (!app->start()) return;
     audio = &app->audio();
     ok = true;
   }
   ~Bench() {
+    if (app) app->context().plugEnding(nullptr);
     app.reset();
     BASS_Free();
   }

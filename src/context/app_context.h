@@ -4,7 +4,6 @@
 // handlers call into.
 #include <QColor>
 #include <QString>
-#include <functional>
 
 #include "context/app_folder.h"
 #include "context/meter_bitmap.h"
@@ -28,6 +27,30 @@ struct LyricsLook {
   QColor NextColor{0, 0, 0};
 };
 
+struct AppContext;
+
+// How the program as a whole ends; the shell may put its own in.
+class ProgramEnding {
+ public:
+  virtual ~ProgramEnding() = default;
+  // Closes the other open windows (package builder, level window) at shutdown.
+  virtual void closeOtherWindows() = 0;
+  // Ends the program with an exit code.
+  virtual void endProgram(int code) = 0;
+};
+
+// Closes every other visible top-level window; leaves the event loop when it runs, else
+// exits the process.
+class StandardEnding : public ProgramEnding {
+ public:
+  explicit StandardEnding(const AppContext& ctx) : ctx_(ctx) {}
+  void closeOtherWindows() override;
+  void endProgram(int code) override;
+
+ private:
+  const AppContext& ctx_;
+};
+
 struct AppContext {
   AppContext(PlayerState& s, ui::Dialogs& d, ui::Pause& p, AppFolder f)
       : state(s), dialogs(d), pause(p), folder(std::move(f)) {}
@@ -48,11 +71,13 @@ struct AppContext {
   int outputDevice = 1;
   int recordDevice = 0;
 
-  // Closes the other open windows (package builder, level window) at shutdown.
-  std::function<void()> closeOtherWindows;
-  // Ends the program with an exit code. The default leaves the event loop when it
-  // runs, else exits the process.
-  std::function<void(int)> endProgram;
+  ProgramEnding& ending() const { return *ending_; }
+  // Null puts the standard ending back.
+  void plugEnding(ProgramEnding* e) { ending_ = e ? e : &standardEnding_; }
+
+ private:
+  StandardEnding standardEnding_{*this};
+  ProgramEnding* ending_ = &standardEnding_;
 };
 
 }  // namespace quorvel

@@ -63,15 +63,6 @@ void removeFile(const QString& path) {
   if (!f.remove()) logFault(QStringLiteral("cannot delete %1: %2").arg(path, f.errorString()));
 }
 
-void defaultEndProgram(int code) {
-  // Inside the event loop, leave it so the windows go down in order; before it
-  // (a fatal start-up message) there is nothing to unwind.
-  if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
-    QCoreApplication::exit(code);
-  else
-    std::exit(code);
-}
-
 }  // namespace
 
 LibraryChecks LibraryChecks::real() {
@@ -98,11 +89,22 @@ QString libraryText(const char* s) {
 AppLifecycle::AppLifecycle(AppContext& ctx, LibraryChecks checks)
     : ctx_(ctx), checks_(std::move(checks)) {}
 
-void AppLifecycle::endProgram(int code) {
-  if (ctx_.endProgram)
-    ctx_.endProgram(code);
+void StandardEnding::closeOtherWindows() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != ctx_.window && top->isVisible()) top->close();
+}
+
+void StandardEnding::endProgram(int code) {
+  // Inside the event loop, leave it so the windows go down in order; before it
+  // (a fatal start-up message) there is nothing to unwind.
+  if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+    QCoreApplication::exit(code);
   else
-    defaultEndProgram(code);
+    std::exit(code);
+}
+
+void AppLifecycle::endProgram(int code) {
+  ctx_.ending().endProgram(code);
 }
 
 void AppLifecycle::probeFloat() {
@@ -355,7 +357,7 @@ void AppLifecycle::MnuExit_Click() {
     return;
   releaseAudio();
   if (ctx_.controls && ctx_.controls->Timer1) ctx_.controls->Timer1->stop();
-  if (ctx_.closeOtherWindows) ctx_.closeOtherWindows();
+  ctx_.ending().closeOtherWindows();
   endProgram(0);
 }
 
@@ -367,7 +369,7 @@ void AppLifecycle::Form_Unload(bool& cancel) {
   releaseAudio();
   KillTemp();
   ctx_.pause.wait(2000);
-  if (ctx_.closeOtherWindows) ctx_.closeOtherWindows();
+  ctx_.ending().closeOtherWindows();
   endProgram(0);
 }
 

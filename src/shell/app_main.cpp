@@ -159,11 +159,17 @@ int quorvelMain(int argc, char** argv) {
   ui::QtDialogs dialogs;
   ui::QtPause pause;
   CoreApp core(dialogs, pause, resolveAppFolder(folderArgs));
-  int exitCode = 0;
-  core.context().endProgram = [&exitCode](int code) {
-    exitCode = code;
-    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
-  };
+  // The exit code of an ending before the event loop runs is main's to return.
+  struct KeptExitCode final : StandardEnding {
+    using StandardEnding::StandardEnding;
+    void endProgram(int code) override {
+      exitCode = code;
+      if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
+    }
+    int exitCode = 0;
+  } ending(core.context());
+  core.context().plugEnding(&ending);
+  int& exitCode = ending.exitCode;
   if (!core.start()) return exitCode;
   if (!opts.songFile.isEmpty()) {
     QTimer::singleShot(0, &app,

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 
+#include "effects/metering.h"
 #include "effects/voice_effects.h"
+#include "lyrics/lyrics_outputs.h"
 #include "playback/audio_transport.h"
 #include "settings/song_settings.h"
 #include "shell/song_loading.h"
@@ -16,10 +18,6 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
       life_(ctx_, std::move(checks)) {
   ctx_.controls = &window_->controls();
   ctx_.window = window_.get();
-  ctx_.closeOtherWindows = [w = window_.get()] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top != w && top->isVisible()) top->close();
-  };
 
   window_->setEvents(this);
   Controls& c = window_->controls();
@@ -44,14 +42,24 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   effects_ = std::make_unique<VoiceEffectsPanel>(ctx_);
   effects_->connectSignals();
   ctx_.subsystems.plugEffects(effects_.get());
+
+  metering_ = std::make_unique<Metering>(ctx_, life_);
+  metering_->connectSignals();
+  ctx_.subsystems.plugLevelWindow(&metering_->level);
+
+  lyricsOutputs_ = std::make_unique<LyricsOutputs>(ctx_, karaoke_->display);
+  lyricsOutputs_->connectSignals();
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugLevelWindow(nullptr);
   ctx_.subsystems.plugMidi(nullptr);
   ctx_.subsystems.plugAudio(nullptr);
   ctx_.subsystems.plugSettings(nullptr);
   ctx_.subsystems.plugEffects(nullptr);
   effects_.reset();
+  lyricsOutputs_.reset();
+  metering_.reset();
   // Its stream notifications and handlers use the window and the state.
   audio_.reset();
   karaoke_.reset();

@@ -399,8 +399,13 @@ TEST_F(Shutdown, ByMenuAndByClosingWithYesAndNo) {
     state().RecBuffer = static_cast<uint8_t*>(std::malloc(64));
     state().RecLength = 64;
     controls().Timer1->start();
-    bool otherClosed = false;
-    app->context().closeOtherWindows = [&] { otherClosed = true; };
+    struct NotedClose final : NotedEnding {
+      using NotedEnding::NotedEnding;
+      void closeOtherWindows() override { closed = true; }
+      bool closed = false;
+    } closing(app->context(), ended);
+    app->context().plugEnding(&closing);
+    const bool& otherClosed = closing.closed;
     const auto waitsBefore = pause.waits().size();
 
     dialogs.answer(c.answer);
@@ -419,6 +424,7 @@ TEST_F(Shutdown, ByMenuAndByClosingWithYesAndNo) {
 
     const bool yes = c.answer == MsgAnswer::Yes;
     EXPECT_EQ(ended, yes ? std::vector<int>{0} : std::vector<int>{});
+    app->context().plugEnding(ending.get());
     EXPECT_EQ(otherClosed, yes);
     EXPECT_EQ(state().RecBuffer.load() == nullptr, yes);
     // Only closing the window empties the temporary files, after which it waits 2 s.

@@ -28,6 +28,7 @@ void WindowFixture::runEventsFor(int ms) {
 }
 
 void WindowFixture::TearDown() {
+  if (app) app->context().plugEnding(nullptr);
   app.reset();
   BASS_RecordFree();
   BASS_Free();
@@ -42,7 +43,8 @@ void WindowFixture::make(LibraryChecks checks) {
 
 void WindowFixture::make(const AppFolder& folder, LibraryChecks checks) {
   app = std::make_unique<CoreApp>(*useDialogs, *usePause, folder, std::move(checks));
-  app->context().endProgram = [this](int code) { ended.push_back(code); };
+  ending = std::make_unique<NotedEnding>(app->context(), ended);
+  app->context().plugEnding(ending.get());
   app->context().outputDevice = outputDevice;
 }
 

@@ -55,6 +55,13 @@ class WindowFixture : public ::testing::Test {
   ui::Pause* usePause = &pause;
   int outputDevice = 0;  // the null device: real time, no sound card
   std::vector<int> ended;
+  // The program's ending with its exit codes noted in `ended` instead of leaving.
+  struct NotedEnding : StandardEnding {
+    NotedEnding(const AppContext& c, std::vector<int>& e) : StandardEnding(c), codes(e) {}
+    void endProgram(int code) override { codes.push_back(code); }
+    std::vector<int>& codes;
+  };
+  std::unique_ptr<NotedEnding> ending;
   std::unique_ptr<CoreApp> app;
 };
 
