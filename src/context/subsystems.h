@@ -30,6 +30,8 @@ class PackageSide {
   virtual void UpdatePosMTK() = 0;  // package length shown for the tempo in force
   // Slider2(index) moved while a package is the song.
   virtual void trackSliderChanged(int index) = 0;
+  // The package builder (Form1) on TMPK, modally: the end of a take kept as a package.
+  virtual void showPackageBuilder() = 0;
 };
 
 // The voice recorder.
@@ -76,6 +78,14 @@ class TagLyrics {
   virtual void clearLyrics3Flag() = 0;
 };
 
+// The level window of the recording input (the recorder opens it when it arms).
+class LevelWindow {
+ public:
+  virtual ~LevelWindow() = default;
+  // Shown without waiting; loaded first when it is not.
+  virtual void showLevelWindow() = 0;
+};
+
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
@@ -89,6 +99,7 @@ struct NullPackageSide final : PackageSide {
   void preparePackage() override {}
   void UpdatePosMTK() override {}
   void trackSliderChanged(int) override {}
+  void showPackageBuilder() override {}
 };
 struct NullRecorder final : Recorder {
   void createEncoder() override {}
@@ -112,6 +123,9 @@ struct NullVoiceEffects final : VoiceEffects {
 struct NullTagLyrics final : TagLyrics {
   void clearLyrics3Flag() override {}
 };
+struct NullLevelWindow final : LevelWindow {
+  void showLevelWindow() override {}
+};
 
 // The subsystems one window's handlers reach. Never null: the shell replaces the
 // stand-ins with what it builds, and puts them back before those go.
@@ -126,6 +140,7 @@ class Subsystems {
   SongSettings& settings() const { return *settings_; }
   VoiceEffects& effects() const { return *effects_; }
   TagLyrics& tagLyrics() const { return *tagLyrics_; }
+  LevelWindow& levelWindow() const { return *levelWindow_; }
 
   // A null argument puts the stand-in back.
   void plugMidi(SongTransport* t) { midi_ = t ? t : &nullMidi_; }
@@ -135,6 +150,7 @@ class Subsystems {
   void plugSettings(SongSettings* s) { settings_ = s ? s : &nullSettings_; }
   void plugEffects(VoiceEffects* e) { effects_ = e ? e : &nullEffects_; }
   void plugTagLyrics(TagLyrics* t) { tagLyrics_ = t ? t : &nullTagLyrics_; }
+  void plugLevelWindow(LevelWindow* l) { levelWindow_ = l ? l : &nullLevelWindow_; }
 
   Subsystems() = default;
   Subsystems(const Subsystems&) = delete;
@@ -147,6 +163,7 @@ class Subsystems {
   NullSongSettings nullSettings_;
   NullVoiceEffects nullEffects_;
   NullTagLyrics nullTagLyrics_;
+  NullLevelWindow nullLevelWindow_;
   SongTransport* midi_ = &nullMidi_;
   SongTransport* audio_ = &nullAudio_;
   PackageSide* package_ = &nullPackage_;
@@ -154,6 +171,7 @@ class Subsystems {
   SongSettings* settings_ = &nullSettings_;
   VoiceEffects* effects_ = &nullEffects_;
   TagLyrics* tagLyrics_ = &nullTagLyrics_;
+  LevelWindow* levelWindow_ = &nullLevelWindow_;
 };
 
 }  // namespace quorvel

@@ -1,0 +1,148 @@
+#include "effects/level_meter.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+#include "context/app_context.h"
+#include "context/controls.h"
+#include "context/forms/level_window.h"
+#include "effects/level_bar.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr DWORD kVersion24 = 516;  // 0x0204 in the high word
+
+// The metering capture only needs the level the library measures; the data goes.
+BOOL LevelRecProc(HRECORD, const void*, DWORD, void*) {
+  return TRUE;
+}
+
+}  // namespace
+
+LevelMeter::LevelMeter(AppContext& ctx, DWORD libraryVersion)
+    : ctx_(ctx), libraryVersion_(libraryVersion), form_(new frmLiveSpec(ctx.window)) {
+  form_->installEventFilter(this);
+}
+
+LevelMeter::~LevelMeter() {
+  if (loaded_) {
+    loaded_ = false;
+    BASS_ChannelStop(levelRecChannel_);
+  }
+  if (form_) {
+    form_->removeEventFilter(this);
+    delete form_.data();
+  }
+}
+
+void LevelMeter::connectSignals() {
+  QObject::connect(form_->tmrLiveSpec, &QTimer::timeout, this, [this] { tmrLiveSpec_Timer(); });
+  QObject::connect(form_->sldEQR[0], &QSlider::valueChanged, this, [this] { sldEQR_Scroll(0); });
+  if (Controls* c = ctx_.controls; c && c->CmdMicro)
+    QObject::connect(c->CmdMicro, &QPushButton::clicked, this, [this] { showLevelWindow(); });
+}
+
+void LevelMeter::showLevelWindow() {
+  if (!loaded_ && !Form_Load()) return;
+  if (!placed_) placeBesideMainWindow();
+  form_->show();
+  form_->raise();
+}
+
+bool LevelMeter::Form_Load() {
+  QDir::setCurrent(ctx_.folder.path);
+  if ((libraryVersion_ >> 16) != kVersion24) {
+    ctx_.dialogs.msgBox(QStringLiteral("An incorrect version of BASS.DLL was loaded"),
+                        ui::MsgButtons::Ok, ui::MsgIcon::Critical);
+    endAfterFault();
+    return false;
+  }
+  levelRecChannel_ = BASS_RecordStart(44100, 2, 0, &LevelRecProc, nullptr);
+  if (!levelRecChannel_) {
+    const int code = BASS_ErrorGetCode();
+    ctx_.dialogs.msgBox(
+        QStringLiteral("Can't start recording\r\n\r\nerror code: ") + QString::number(code),
+        ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, QStringLiteral("Error"));
+    endAfterFault();
+    return false;
+  }
+  loaded_ = true;
+  form_->tmrLiveSpec->start();
+  return true;
+}
+
+void LevelMeter::Form_Unload() {
+  if (!loaded_) return;
+  loaded_ = false;
+  form_->tmrLiveSpec->stop();
+  BASS_ChannelStop(levelRecChannel_);
+  if (form_->isVisible()) form_->hide();
+}
+
+void LevelMeter::tmrLiveSpec_Timer() {
+  ui::PictureBox* meter = form_->picVUMeter[1];
+  const DWORD level = BASS_ChannelGetLevel(levelRecChannel_);
+  drawLevelBar(meter->image(), level, meter->backgroundColor(), meter->foregroundColor(),
+               meter->property("fillColor").value<QColor>());
+  meter->refresh();
+}
+
+void LevelMeter::sldEQR_Scroll(int index) {
+  // The top of the slider is full level.
+  const float volume = float(100 - form_->sldEQR[size_t(index)]->value()) / 100.0f;
+  BASS_RecordSetInput(ctx_.state.RecInputIndex, 0, volume);
+}
+
+void LevelMeter::placeBesideMainWindow() {
+  QWidget* main = ctx_.window;
+  if (!main || !main->isVisible() || !main->screen()) return;
+  placed_ = true;
+  // Beside the main window rather than over its lyrics, when the screen has room.
+  const QRect screen = main->screen()->availableGeometry();
+  const QRect frame = main->frameGeometry();
+  const int w = form_->frameGeometry().width();
+  const int y =
+      std::clamp(frame.top(), screen.top(),
+                 std::max(screen.top(), screen.bottom() - form_->frameGeometry().height()));
+  if (frame.right() + 8 + w <= screen.right())
+    form_->move(frame.right() + 8, y);
+  else if (frame.left() - 8 - w >= screen.left())
+    form_->move(frame.left() - 8 - w, y);
+}
+
+bool LevelMeter::takeUnderWay() const {
+  const PlayerState& s = ctx_.state;
+  const HSTREAM ch = s.PlayChannel.load();
+  const DWORD active = ch ? BASS_ChannelIsActive(ch) : BASS_ACTIVE_STOPPED;
+  return active != BASS_ACTIVE_STOPPED || s.RecChannel.load() != 0;
+}
+
+void LevelMeter::endAfterFault() {
+  // The take matters more than the meter: only the level window goes then.
+  if (takeUnderWay()) {
+    Form_Unload();
+    return;
+  }
+  ctx_.ending().endProgram(1);
+}
+
+bool LevelMeter::eventFilter(QObject* watched, QEvent* event) {
+  // Closed by its title bar, or by the shutdown closing every other window.
+  if (watched == form_.data() && loaded_ &&
+      (event->type() == QEvent::Close || (event->type() == QEvent::Hide && !event->spontaneous())))
+    Form_Unload();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quorvel
