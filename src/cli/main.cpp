@@ -1,9 +1,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "cli/cli.h"
 #include "common/input_file.h"
@@ -12,7 +15,15 @@
 int main(int argc, char** argv) {
   // An interrupted render or write leaves no hidden temporary file behind.
   quorvel::installTemporaryFileCleanup();
-  QCoreApplication app(argc, argv);
+  // Printing lays out text, which needs the fonts of a GUI application. It shows nothing,
+  // so it never needs a display; the other commands start without the GUI at all.
+  std::unique_ptr<QCoreApplication> app;
+  if (argc > 1 && std::strcmp(argv[1], "print") == 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QTextStream out(stdout);
   QTextStream err(stderr);
   out.setEncoding(QStringConverter::Utf8);

@@ -309,6 +309,9 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.CmdOff = button(central, "CmdOff", QStringLiteral("Off"), none, {772, 365, 48, 28});
   c.CmdOff->hide();
   c.lblTrackPosition = label(off, "lblTrackPosition", none, {0, 0, 100, 16});
+  // The words window for a second screen, at the right end of the transport row.
+  c.CmdKara = button(central, "CmdKara", QStringLiteral("Karaoke"), QStringLiteral("Full Screen"),
+                     {949, 365, 100, 28});
 
   c.Picture1 = picture(central, "Picture1", {440, 407, 300, 109}, Qt::black);
   c.Picture5 = picture(central, "Picture5", {765, 407, 284, 109}, Qt::black);
@@ -440,8 +443,6 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   }
 
   // ---- Outside the visible area ----------------------------------------------------------
-  c.CmdKara = button(off, "CmdKara", QStringLiteral("Karaoke"), QStringLiteral("Full Screen"),
-                     {0, 0, 80, 24});
   c.cmdKaraokeWindowShow = button(
       off, "cmdKaraokeWindowShow", QStringLiteral("FullScreen"),
       QStringLiteral("Karaoke words window - double click for full screen mode"), {0, 30, 80, 24});

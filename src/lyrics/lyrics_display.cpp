@@ -1,5 +1,7 @@
 #include "lyrics/lyrics_display.h"
 
+#include <utility>
+
 #include "context/app_context.h"
 #include "context/controls.h"
 #include "platform/ui/dialogs.h"
@@ -88,6 +90,7 @@ int LyricsDisplay::drawPage(const HighlightStep& step) {
   else
     shown = page.scaled(shown.size());
   pane->refresh();
+  shownPage_ = ShownPage{std::as_const(shown).cacheKey(), step};
   if (onDrawn) onDrawn(step);
   return 0;
 }

@@ -33,6 +33,14 @@ class LyricsDisplay {
   // Called after a unit's page is in Picture3 (for measurements and tests).
   std::function<void(const HighlightStep&)> onDrawn;
 
+  // The last page drawn: the unit, and the key of Picture3's image right after (the pane
+  // has changed since, a clear say, when its key is another).
+  struct ShownPage {
+    qint64 PaneKey = 0;
+    HighlightStep Step;
+  };
+  const std::optional<ShownPage>& shownPage() const { return shownPage_; }
+
  private:
   const LyricsRenderer& renderer();
   // Draws the unit's page into Picture3; an error number, 0 when it was drawn.
@@ -42,6 +50,7 @@ class LyricsDisplay {
   LyricHighlighter highlighter_;
   std::unique_ptr<LyricsRenderer> renderer_;
   bool inTick_ = false;
+  std::optional<ShownPage> shownPage_;
 };
 
 }  // namespace quorvel

@@ -103,9 +103,17 @@ QImage LyricsRenderer::TypeItX5Pic(const LyricTimeline& tl, int16_t currentLine,
   QImage image(pane_, QImage::Format_RGB32);
   image.fill(colors_.Background);
   QPainter painter(&image);
+  paint(painter, tl, currentLine, text, column);
+  painter.end();
+  return image;
+}
+
+void LyricsRenderer::paint(QPainter& painter, const LyricTimeline& tl, int16_t currentLine,
+                           const QString& text, int32_t column) const {
+  painter.save();
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.setFont(font_);
-  painter.setClipRect(image.rect());
+  painter.setClipRect(QRect(QPoint(0, 0), pane_));
   const double ascent = QFontMetricsF(font_).ascent();
   for (const Slot& slot : layout(tl, currentLine, text, column)) {
     painter.save();
@@ -119,8 +127,7 @@ QImage LyricsRenderer::TypeItX5Pic(const LyricTimeline& tl, int16_t currentLine,
     }
     painter.restore();
   }
-  painter.end();
-  return image;
+  painter.restore();
 }
 
 }  // namespace quorvel

@@ -10,6 +10,8 @@
 
 #include "model/lyric_timeline.h"
 
+class QPainter;
+
 namespace quorvel {
 
 inline constexpr QSize kLyricsPaneSize{609, 305};
@@ -41,6 +43,11 @@ class LyricsRenderer {
   // Redraws the whole pane for the unit (`text`, `column`) of line `currentLine`.
   QImage TypeItX5Pic(const LyricTimeline& timeline, int16_t currentLine, const QString& text,
                      int32_t column) const;
+
+  // The same page drawn with `painter` over the pane's rectangle at (0, 0) in its
+  // coordinates, without the background: a scaled painter draws it at any size.
+  void paint(QPainter& painter, const LyricTimeline& timeline, int16_t currentLine,
+             const QString& text, int32_t column) const;
 
   // Slots A, B, C, D with their texts, places, colours and font widths.
   std::array<Slot, 4> layout(const LyricTimeline& timeline, int16_t currentLine,

@@ -1,0 +1,113 @@
+// quorvel-cli print SONG -o OUT.pdf: the song's lyrics printed as "Print Lyrics" prints them,
+// on Qt's PDF printer.
+#include <QFile>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "cli/cmd_song.h"
+#include "common/output_file.h"
+#include "context/file_names.h"
+#include "lyrics/lyrics_printout.h"
+#include "song/audio_lyric_choice.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr const char* kCmd = "print";
+
+struct PrintArgs {
+  QString file, out;
+};
+
+bool parseArgs(const QStringList& args, PrintArgs& r, CliIo& io, int& code) {
+  auto fail = [&](const QString& msg) {
+    code = usageError(io, kCmd, msg);
+    return false;
+  };
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    QString a = args[i];
+    QString value;
+    bool inlineValue = false;
+    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
+      a = a.left(a.indexOf(QLatin1Char('=')));
+      inlineValue = true;
+    }
+    if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
+        value = args[++i];
+      }
+      r.out = value;
+    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+      return fail(QStringLiteral("unknown option %1").arg(args[i]));
+    } else if (r.file.isEmpty()) {
+      r.file = a;
+    } else {
+      return fail(QStringLiteral("expects one SONG, got %1 too").arg(a));
+    }
+  }
+  if (r.file.isEmpty()) return fail(QStringLiteral("no SONG given"));
+  if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.pdf)"));
+  if (!r.out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    return fail(
+        QStringLiteral("the output is a PDF file, so its name ends in .pdf: %1").arg(r.out));
+  return true;
+}
+
+// Whether the audio song's lyrics come from its synchronised-lyrics frame, as the window's
+// load finds out.
+bool audioHasSylt(const QString& path) {
+  const song::AudioLyricChoice choice = song::chooseAudioLyrics(path);
+  return choice.source == sylt::AudioLyricSource::Sylt && choice.hasSylt;
+}
+
+}  // namespace
+
+int cmdPrint(const QStringList& args, CliIo& io) {
+  PrintArgs r;
+  int code = 0;
+  if (!parseArgs(args, r, io, code)) return code;
+  // Text on a page needs the fonts of a GUI application (main() makes one for this command).
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    return failure(io, kCmd, QStringLiteral("printing needs the fonts of a GUI application"));
+
+  const SongKind kind = songKind(r.file);
+  if (kind == SongKind::Package)
+    return failure(io, kCmd,
+                   r.file + QStringLiteral(": ") + refusalText(PrintRefusal::OnlyMidiAndMp3));
+  // Loaded as the window loads it: a song that does not open says why, not "No Lyrics".
+  SongLoad song;
+  if (const int failed = loadSongArgument(io, kCmd, {r.file}, song); failed != 0) return failed;
+  const bool hasSylt = kind != SongKind::Midi && audioHasSylt(r.file);
+  if (const PrintRefusal refusal = printRefusal(kind, hasSylt, song.timeline);
+      refusal != PrintRefusal::None)
+    return failure(io, kCmd, r.file + QStringLiteral(": ") + refusalText(refusal));
+
+  const QString name = GetFileName(r.file);
+  const QString title = name.left(std::max<qsizetype>(0, name.size() - 4));
+  const QStringList& lines = song.timeline.Lines;
+
+  // The printer writes by name: a finished document goes over OUT.pdf, a failed one leaves it.
+  QTemporaryDir work;
+  if (!work.isValid())
+    return failure(io, kCmd,
+                   QStringLiteral("cannot make a temporary folder: %1").arg(work.errorString()));
+  const QString pdf = work.filePath(QStringLiteral("lyrics.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  printer.setDocName(title);
+  QString error;
+  if (!printLyrics(printer, title, lines, &error)) return failure(io, kCmd, error);
+  QFile printed(pdf);
+  if (!printed.open(QIODevice::ReadOnly))
+    return failure(io, kCmd,
+                   QStringLiteral("cannot read the printout back: %1").arg(printed.errorString()));
+  const QByteArray bytes = printed.readAll();
+  if (!writeFileAtomically(r.out, bytes, &error)) return failure(io, kCmd, error);
+  return 0;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,21 @@
+#include "lyrics/lyrics_outputs.h"
+
+#include <QPushButton>
+
+#include "context/app_context.h"
+#include "context/controls.h"
+#include "platform/ui/button.h"
+
+namespace quorvel {
+
+LyricsOutputs::LyricsOutputs(AppContext& context, LyricsDisplay& display)
+    : ctx(context), printing(context), words(context, display) {}
+
+void LyricsOutputs::connectSignals() {
+  words.connectSignals();
+  if (Controls* c = ctx.controls; c && c->CmdPrint)
+    QObject::connect(c->CmdPrint, &QPushButton::clicked, &guard,
+                     [this] { printing.CmdPrint_Click(); });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,183 @@
+#include "lyrics/words_window.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <utility>
+
+#include "context/app_context.h"
+#include "context/controls.h"
+#include "lyrics/lyrics_display.h"
+#include "platform/ui/button.h"
+#include "platform/ui/picture_box.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kFollowMs = 10;  // well below a syllable, far above a frame's work
+
+}  // namespace
+
+frmWordsFullScreen::frmWordsFullScreen(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("frmWordsFullScreen"));
+  setWindowTitle(QStringLiteral("Karaoke"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(kLyricsPaneSize / 2);
+  resize(kLyricsPaneSize * 3 / 2);
+}
+
+void frmWordsFullScreen::showPage(const LyricsRenderer* renderer, const LyricTimeline* timeline,
+                                  const HighlightStep& step) {
+  renderer_ = renderer;
+  timeline_ = timeline;
+  step_ = step;
+  pane_ = QImage();
+  if (renderer) background_ = renderer->colors().Background;
+  update();
+}
+
+void frmWordsFullScreen::showPane(const QImage& pane) {
+  step_.reset();
+  pane_ = pane;
+  update();
+}
+
+QRectF frmWordsFullScreen::paneRect() const {
+  const QSizeF pane = kLyricsPaneSize;
+  const double s = std::min(width() / pane.width(), height() / pane.height());
+  const QSizeF shown = pane * s;
+  return {QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown};
+}
+
+void frmWordsFullScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRectF area = paneRect();
+  if (step_ && renderer_ && timeline_) {
+    p.fillRect(rect(), background_);
+    // Drawn at the window's size rather than enlarged from the pane's pixels: the words
+    // stay sharp on a large screen.
+    p.translate(area.topLeft());
+    p.scale(area.width() / kLyricsPaneSize.width(), area.height() / kLyricsPaneSize.height());
+    renderer_->paint(p, *timeline_, step_->Line, step_->Text, step_->Column);
+    return;
+  }
+  const QColor back = pane_.isNull() ? background_ : pane_.pixelColor(0, 0);
+  p.fillRect(rect(), back);
+  if (!pane_.isNull()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(area, pane_);
+  }
+}
+
+void frmWordsFullScreen::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit doubleClicked();
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+void frmWordsFullScreen::keyPressEvent(QKeyEvent* event) {
+  // Escape leaves full screen, as everywhere else.
+  if (event->key() == Qt::Key_Escape && isFullScreen()) {
+    showNormal();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+WordsWindow::WordsWindow(AppContext& ctx, LyricsDisplay& display)
+    : ctx_(ctx), display_(display), form_(new frmWordsFullScreen(ctx.window)) {
+  follow_.setInterval(kFollowMs);
+  QObject::connect(&follow_, &QTimer::timeout, this, [this] { follow(); });
+  QObject::connect(form_.data(), &frmWordsFullScreen::doubleClicked, this,
+                   [this] { toggleFullScreen(); });
+}
+
+WordsWindow::~WordsWindow() {
+  follow_.stop();
+  delete form_.data();
+}
+
+void WordsWindow::connectSignals() {
+  Controls* c = ctx_.controls;
+  if (c && c->CmdKara)
+    QObject::connect(c->CmdKara, &QPushButton::clicked, this, [this] { CmdKara_Click(); });
+  if (ctx_.window) {
+    // From the main window and from the words window alike.
+    f11_ = new QShortcut(QKeySequence(Qt::Key_F11), ctx_.window);
+    f11_->setContext(Qt::ApplicationShortcut);
+    QObject::connect(f11_, &QShortcut::activated, this, [this] { CmdKara_Click(); });
+  }
+}
+
+void WordsWindow::CmdKara_Click() {
+  Controls* c = ctx_.controls;
+  if (c && c->cmdKaraokeWindowShow && !c->cmdKaraokeWindowShow->isEnabled()) return;
+  if (form_->isVisible()) {
+    follow_.stop();
+    form_->hide();
+    return;
+  }
+  place();
+  shownKey_ = 0;
+  follow();
+  form_->show();
+  form_->raise();
+  follow_.start();
+}
+
+void WordsWindow::toggleFullScreen() {
+  if (form_->isFullScreen())
+    form_->showNormal();
+  else
+    form_->showFullScreen();
+}
+
+void WordsWindow::place() {
+  if (placed_) return;
+  placed_ = true;
+  // On a second screen when there is one: the singer faces it, the player the main window.
+  QScreen* mainScreen = ctx_.window ? ctx_.window->screen() : QGuiApplication::primaryScreen();
+  QScreen* target = mainScreen;
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != mainScreen) {
+      target = s;
+      break;
+    }
+  if (!target) return;
+  const QRect avail = target->availableGeometry();
+  QSize size = form_->size().boundedTo(avail.size());
+  form_->resize(size);
+  form_->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+const LyricsRenderer& WordsWindow::renderer() {
+  // Made as the lyrics pane makes its own, from the colours settled at start-up.
+  if (!renderer_) {
+    LyricColors colors;
+    colors.SungColor = ctx_.lyricsLook.SungColor;
+    colors.NextColor = ctx_.lyricsLook.NextColor;
+    if (ctx_.controls && ctx_.controls->Picture3)
+      colors.Background = ctx_.controls->Picture3->backgroundColor();
+    renderer_ = std::make_unique<LyricsRenderer>(kLyricsPaneSize, colors);
+  }
+  return *renderer_;
+}
+
+void WordsWindow::follow() {
+  Controls* c = ctx_.controls;
+  if (!c || !c->Picture3) return;
+  const QImage& pane = std::as_const(*c->Picture3).image();
+  const qint64 key = pane.cacheKey();
+  if (key == shownKey_) return;
+  shownKey_ = key;
+  const auto& page = display_.shownPage();
+  if (page && page->PaneKey == key)
+    form_->showPage(&renderer(), &ctx_.state.Lyrics, page->Step);
+  else
+    form_->showPane(pane);
+}
+
+}  // namespace quorvel
