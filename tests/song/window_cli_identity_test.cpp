@@ -3,16 +3,12 @@
 // through the window's own load, sliders and play button on the null output.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -21,8 +17,6 @@
 #include "context/controls.h"
 #include "context/subsystems.h"
 #include "platform/ui/button.h"
-#include "platform/ui/pause.h"
-#include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/slider.h"
 #include "record/wav_to_mp3.h"
 #include "shell/core_app.h"
@@ -30,16 +24,22 @@
 #include "smf_writer.h"
 #include "song_files.h"
 #include "wav_reader.h"
+#include "window_fixture.h"
 
 namespace quorvel::testing {
 namespace {
 
-const char* const kGmSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // Longer than the slowest case plays in real time.
 constexpr int kPlayTimeoutMs = 30000;
 
 QByteArray nameBytes(const QString& path) {
   return QFile::encodeName(path);
+}
+
+// What a channel plays, written to `wav` as it plays.
+bool startCapture(HSTREAM channel, const QString& wav) {
+  return BASS_Encode_Start(channel, nameBytes(wav).constData(),
+                           BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr) != 0;
 }
 
 // About two and a half seconds at 120 then 90 beats per minute: a melody, a bass line
@@ -78,72 +78,32 @@ float chordWithClicks(int64_t i, int ch) {
 // The singer of an armed take. The audio play button puts the key and tempo sliders back
 // to 0 before it makes the stream, so a person sets them after pressing play; the count-in
 // is where that happens before the first sample is rendered. They start the take on the
-// song's stream there and set the key and tempo they sing at. The record button is not
-// built yet, so the test arms the take the way it will.
+// song's stream there and set the key and tempo they sing at.
 class CountInSinger final : public Recorder {
  public:
-  CountInSinger(AppContext& ctx, QString take, int key, int tempo)
-      : ctx_(ctx), take_(std::move(take)), key_(key), tempo_(tempo) {}
   void createEncoder() override {}
   void Encode_Wave() override {
-    started = startCapture(ctx_.state.PlayChannel, take_);
-    ctx_.controls->SldMp3[0]->setValue(key_);
-    ctx_.controls->SldMp3[1]->setValue(tempo_);
+    started = startCapture(ctx->state.PlayChannel, take);
+    ctx->controls->SldMp3[0]->setValue(key);
+    ctx->controls->SldMp3[1]->setValue(tempo);
   }
   bool FinishRecording(const QString&) override { return false; }
 
-  // What a channel plays, written to `wav` as it plays.
-  static bool startCapture(HSTREAM channel, const QString& wav) {
-    return BASS_Encode_Start(channel, nameBytes(wav).constData(),
-                             BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr) != 0;
-  }
-
-  bool started = false;
-
- private:
-  AppContext& ctx_;
-  QString take_;
-  int key_, tempo_;
-};
-
-// The player as main() builds it, in an application folder that holds the GM SoundFont
-// as chorium.SF2, playing into the null output.
-struct Player {
-  explicit Player(const QString& appDir) {
-    AppFolder f;
-    f.path = appDir;
-    f.installDir = appDir;
-    app = std::make_unique<CoreApp>(dialogs, pause, f);
-    app->context().endProgram = [this](int code) { ended.push_back(code); };
-    app->context().outputDevice = 0;
-    started = app->start();
-  }
-  ~Player() {
-    app->context().subsystems.plugRecorder(nullptr);
-    app.reset();
-    BASS_RecordFree();
-    BASS_Free();
-  }
-  AppContext& ctx() { return app->context(); }
-  Controls& c() { return app->window().controls(); }
-  // What `quorvel FILE` does with the file it is given.
-  void load(const QString& song) { app->karaoke().loading.loadFile(song); }
-
-  ui::ScriptedDialogs dialogs;
-  ui::ImmediatePause pause;
-  std::vector<int> ended;
-  std::unique_ptr<CoreApp> app;
+  AppContext* ctx = nullptr;
+  QString take;
+  int key = 0, tempo = 0;
   bool started = false;
 };
 
-class WindowCliIdentity : public ::testing::Test {
+class WindowCliIdentity : public WindowFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(QFileInfo::exists(kGmSoundFont)) << "GM SoundFont missing";
-    ASSERT_TRUE(QFile::link(kGmSoundFont, appDir.filePath("chorium.SF2")));
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(addSoundFont()); }
+  void TearDown() override {
+    if (app) ctx().subsystems.plugRecorder(nullptr);
+    WindowFixture::TearDown();
   }
 
-  QString soundFont() const { return appDir.filePath("chorium.SF2"); }
+  QString soundFont() const { return path("chorium.SF2"); }
   QString out(const std::string& name) const { return work.filePath(QString::fromStdString(name)); }
 
   // quorvel-cli render SONG -o OUT --key K --tempo T, with the window's SoundFont.
@@ -193,12 +153,13 @@ class WindowCliIdentity : public ::testing::Test {
                   << qPrintable(keptWin);
   }
 
-  QTemporaryDir appDir, work;
+  QTemporaryDir work;
+  CountInSinger singer;  // outlives the window
 };
 
 TEST_F(WindowCliIdentity, MidiSongAtTheTempoAndKeySliders) {
   const QString song = work.filePath("tempo_change.mid");
-  writeBytes(song, asString(tempoChangeSong()));
+  ASSERT_TRUE(writeBytes(song, asString(tempoChangeSong())));
   // SldTempo and Vscroll1 as they stand; Vscroll1 counts down, so 3 is three semitones down.
   const struct {
     const char* name;
@@ -210,27 +171,28 @@ TEST_F(WindowCliIdentity, MidiSongAtTheTempoAndKeySliders) {
       // A song starts at half the SoundFont volume whatever Sldvol shows.
       {"midi_tempo10_key0_sldvol1", 10, 0, 1},
   };
+  for (const auto& k : cases)
+    ASSERT_NO_FATAL_FAILURE(renderCli(song, k.key, k.tempo, out(std::string(k.name) + "_cli.wav")));
+
+  // One session: the songs one after another, as `quorvel FILE` loads them.
+  ASSERT_NO_FATAL_FAILURE(start());
+  Controls& c = controls();
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    const QString cliWav = out(std::string(k.name) + "_cli.wav");
     const QString windowWav = out(std::string(k.name) + "_window.wav");
-    renderCli(song, k.key, k.tempo, cliWav);
-    {
-      Player p(appDir.path());
-      ASSERT_TRUE(p.started);
-      p.load(song);
-      ASSERT_TRUE(p.c().Cmd_play->isEnabled()) << "the song did not load";
-      p.c().SldTempo->setValue(k.tempo);
-      p.c().Vscroll1->setValue(k.key);
-      p.c().Sldvol->setValue(k.volume);
-      // The stream play will play is made at load; nothing of it is rendered yet.
-      const HSTREAM stream = p.ctx().state.PlayChannel;
-      ASSERT_TRUE(CountInSinger::startCapture(stream, windowWav));
-      p.c().Cmd_play->click();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(windowWav); }, kPlayTimeoutMs))
-          << "the song did not end";
-    }
-    expectSame(cliWav, windowWav, k.name, false);
+    app->karaoke().loading.loadFile(song);
+    ASSERT_TRUE(c.Cmd_play->isEnabled()) << "the song did not load";
+    c.SldTempo->setValue(k.tempo);
+    c.Vscroll1->setValue(k.key);
+    c.Sldvol->setValue(k.volume);
+    // The stream play will play is made at load; nothing of it is rendered yet.
+    ASSERT_TRUE(startCapture(state().PlayChannel, windowWav));
+    c.Cmd_play->click();
+    ASSERT_TRUE(runEventsUntil([&] { return QFileInfo::exists(windowWav); }, kPlayTimeoutMs))
+        << "the song did not end";
+    // The window's own end of the song, before the next is loaded.
+    ASSERT_TRUE(runEventsUntil([&] { return c.Cmd_play->isEnabled(); }, kPlayTimeoutMs));
+    expectSame(out(std::string(k.name) + "_cli.wav"), windowWav, k.name, false);
   }
 }
 
@@ -239,8 +201,8 @@ TEST_F(WindowCliIdentity, Mp3AtTheKeyAndTempoSliders) {
   const QString song = work.filePath("chord.mp3");
   writeWav(wav, 2.0, chordWithClicks);
   record::cLameEncoder encoder;
-  const auto error = record::encodeWavToMp3(encoder, wav, song);
-  ASSERT_FALSE(error.has_value()) << "the MP3 could not be made";
+  ASSERT_FALSE(record::encodeWavToMp3(encoder, wav, song).has_value())
+      << "the MP3 could not be made";
   // SldMp3(0) in semitones and SldMp3(1) in percent.
   const struct {
     const char* name;
@@ -251,26 +213,29 @@ TEST_F(WindowCliIdentity, Mp3AtTheKeyAndTempoSliders) {
       {"mp3_key+3_tempo+20", 3, 20},
       {"mp3_key+3_tempo-20", 3, -20},
   };
+  for (const auto& k : cases)
+    ASSERT_NO_FATAL_FAILURE(renderCli(song, k.key, k.tempo, out(std::string(k.name) + "_cli.wav")));
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  singer.ctx = &ctx();
+  ctx().subsystems.plugRecorder(&singer);
+  Controls& c = controls();
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    const QString cliWav = out(std::string(k.name) + "_cli.wav");
-    const QString windowWav = out(std::string(k.name) + "_window.wav");
-    renderCli(song, k.key, k.tempo, cliWav);
-    {
-      Player p(appDir.path());
-      ASSERT_TRUE(p.started);
-      CountInSinger singer(p.ctx(), windowWav, k.key, k.tempo);
-      p.ctx().subsystems.plugRecorder(&singer);
-      p.load(song);
-      ASSERT_TRUE(p.c().CmdPlw->isEnabled()) << "the song did not load";
-      p.ctx().state.RecordArmed = true;
-      p.c().CmdPlw->click();
-      ASSERT_TRUE(singer.started) << "no take was started on the song's stream";
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(windowWav); }, kPlayTimeoutMs))
-          << "the song did not end";
-      p.ctx().subsystems.plugRecorder(nullptr);
-    }
-    expectSame(cliWav, windowWav, k.name, true);
+    singer.take = out(std::string(k.name) + "_window.wav");
+    singer.key = k.key;
+    singer.tempo = k.tempo;
+    singer.started = false;
+    app->karaoke().loading.loadFile(song);
+    ASSERT_TRUE(c.CmdPlw->isEnabled()) << "the song did not load";
+    // What the record button will do; it is not built yet.
+    state().RecordArmed = true;
+    c.CmdPlw->click();
+    ASSERT_TRUE(singer.started) << "no take was started on the song's stream";
+    ASSERT_TRUE(runEventsUntil([&] { return QFileInfo::exists(singer.take); }, kPlayTimeoutMs))
+        << "the song did not end";
+    c.CmdStw->click();  // the take is over
+    expectSame(out(std::string(k.name) + "_cli.wav"), singer.take, k.name, true);
   }
 }
 
