@@ -1,0 +1,93 @@
+// The words window for a second screen: shown and hidden by the Karaoke button and F11, the
+// lyrics pane's page again at the window's size, full screen by a double click.
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "lyrics/lyrics_outputs.h"
+#include "platform/ui/button.h"
+#include "platform/ui/picture_box.h"
+#include "window_fixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+class WordsWindowTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(addSoundFont());
+    ASSERT_NO_FATAL_FAILURE(start());
+    words = &app->lyricsOutputs().words;
+  }
+  frmWordsFullScreen& form() { return words->form(); }
+  int sungPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == ctx().lyricsLook.SungColor;
+    return n;
+  }
+  WordsWindow* words = nullptr;
+};
+
+TEST_F(WordsWindowTest, TheKaraokeButtonAndF11ShowAndHideIt) {
+  ASSERT_TRUE(controls().CmdKara->isVisible()) << "the button is in view";
+  EXPECT_EQ(form().objectName(), "frmWordsFullScreen");
+  controls().CmdKara->click();
+  EXPECT_TRUE(form().isVisible());
+  controls().CmdKara->click();
+  EXPECT_FALSE(form().isVisible());
+
+  // Shortcuts work in the active window, as the singer's is.
+  QApplication::setActiveWindow(&app->window());
+  QTest::keyClick(&app->window(), Qt::Key_F11);
+  EXPECT_TRUE(form().isVisible()) << "F11 on the main window";
+  QApplication::setActiveWindow(&form());
+  QTest::keyClick(&form(), Qt::Key_F11);
+  EXPECT_FALSE(form().isVisible()) << "F11 on the words window";
+
+  // The hidden FullScreen button says whether the Karaoke button acts.
+  controls().cmdKaraokeWindowShow->setEnabled(false);
+  controls().CmdKara->click();
+  EXPECT_FALSE(form().isVisible());
+}
+
+TEST_F(WordsWindowTest, ShowsThePanesPageAtItsOwnSizeAndFollowsAClear) {
+  dialogs.chooseFile(demoSong());
+  app->karaoke().loading.CmdCarica_Click();
+  controls().CmdKara->click();
+  ASSERT_TRUE(form().isVisible());
+  form().resize(2 * 609, 2 * 305);
+  controls().Cmd_play->click();
+  const QImage& pane = controls().Picture3->image();
+  ASSERT_TRUE(runEventsUntil([&] { return sungPixels(pane) > 200; }, 15000))
+      << "nothing sung in the lyrics pane";
+  runEventsFor(50);
+  const int inPane = sungPixels(pane);
+  const QImage shown = form().grab().toImage();
+  const int inWindow = sungPixels(shown);
+  // The same page at twice the size: about four times the pixels of the sung part.
+  EXPECT_GT(inWindow, 3 * inPane) << inPane << " in the pane";
+  EXPECT_LT(inWindow, 5 * inPane) << inPane << " in the pane";
+  QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts"));
+  shown.save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/words-window.png"));
+
+  controls().Cmd_Stop->click();
+  controls().Picture3->clear();
+  runEventsFor(50);
+  EXPECT_EQ(sungPixels(form().grab().toImage()), 0) << "the pane was cleared";
+}
+
+TEST_F(WordsWindowTest, ADoubleClickSwitchesFullScreenOnAndOff) {
+  controls().CmdKara->click();
+  ASSERT_TRUE(form().isVisible());
+  QTest::mouseDClick(&form(), Qt::LeftButton);
+  EXPECT_TRUE(form().isFullScreen());
+  QTest::mouseDClick(&form(), Qt::LeftButton);
+  EXPECT_FALSE(form().isFullScreen());
+  QTest::mouseDClick(&form(), Qt::LeftButton);
+  QTest::keyClick(&form(), Qt::Key_Escape);
+  EXPECT_FALSE(form().isFullScreen()) << "Escape leaves full screen";
+}
+
+}  // namespace
+}  // namespace quorvel::testing
