@@ -34,6 +34,14 @@ class PackageSide {
   virtual void showPackageBuilder() = 0;
 };
 
+// The package builder window "Crea KPX File".
+class PackageBuilder {
+ public:
+  virtual ~PackageBuilder() = default;
+  // Shown modally on TMPK; returns when it is closed.
+  virtual void showPackageBuilder() = 0;
+};
+
 // The voice recorder.
 class Recorder {
  public:
@@ -101,6 +109,9 @@ struct NullPackageSide final : PackageSide {
   void trackSliderChanged(int) override {}
   void showPackageBuilder() override {}
 };
+struct NullPackageBuilder final : PackageBuilder {
+  void showPackageBuilder() override {}
+};
 struct NullRecorder final : Recorder {
   void createEncoder() override {}
   void Encode_Wave() override {}
@@ -136,6 +147,7 @@ class Subsystems {
   // The transport of a song kind: MIDI songs have their own, the others share the audio one.
   SongTransport& transportFor(bool midiSong) const { return midiSong ? *midi_ : *audio_; }
   PackageSide& package() const { return *package_; }
+  PackageBuilder& packageBuilder() const { return *packageBuilder_; }
   Recorder& recorder() const { return *recorder_; }
   SongSettings& settings() const { return *settings_; }
   VoiceEffects& effects() const { return *effects_; }
@@ -146,6 +158,7 @@ class Subsystems {
   void plugMidi(SongTransport* t) { midi_ = t ? t : &nullMidi_; }
   void plugAudio(SongTransport* t) { audio_ = t ? t : &nullAudio_; }
   void plugPackage(PackageSide* p) { package_ = p ? p : &nullPackage_; }
+  void plugPackageBuilder(PackageBuilder* b) { packageBuilder_ = b ? b : &nullPackageBuilder_; }
   void plugRecorder(Recorder* r) { recorder_ = r ? r : &nullRecorder_; }
   void plugSettings(SongSettings* s) { settings_ = s ? s : &nullSettings_; }
   void plugEffects(VoiceEffects* e) { effects_ = e ? e : &nullEffects_; }
@@ -159,6 +172,7 @@ class Subsystems {
  private:
   NullTransport nullMidi_, nullAudio_;
   NullPackageSide nullPackage_;
+  NullPackageBuilder nullPackageBuilder_;
   NullRecorder nullRecorder_;
   NullSongSettings nullSettings_;
   NullVoiceEffects nullEffects_;
@@ -167,6 +181,7 @@ class Subsystems {
   SongTransport* midi_ = &nullMidi_;
   SongTransport* audio_ = &nullAudio_;
   PackageSide* package_ = &nullPackage_;
+  PackageBuilder* packageBuilder_ = &nullPackageBuilder_;
   Recorder* recorder_ = &nullRecorder_;
   SongSettings* settings_ = &nullSettings_;
   VoiceEffects* effects_ = &nullEffects_;
