@@ -103,8 +103,13 @@ std::optional<QString> QtDialogs::inputBox(const InputRequest& r) {
 }
 
 std::unique_ptr<QPrinter> QtDialogs::printerDialog() {
-  if (QPrinterInfo::availablePrinters().isEmpty()) return nullptr;
+  // Without a printer the dialog still offers printing to a PDF file; it opens on that
+  // choice, named after the document in the home folder.
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QDir::home().filePath(QStringLiteral("lyrics.pdf")));
+  }
   QPrintDialog dlg(printer.get(), parent_);
   if (dlg.exec() != QDialog::Accepted) return nullptr;
   return printer;
