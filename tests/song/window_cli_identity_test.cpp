@@ -228,7 +228,7 @@ TEST_F(WindowCliIdentity, Mp3AtTheKeyAndTempoSliders) {
     singer.started = false;
     app->karaoke().loading.loadFile(song);
     ASSERT_TRUE(c.CmdPlw->isEnabled()) << "the song did not load";
-    // What the record button will do; it is not built yet.
+    // Armed as the record button arms a take; the singer stands in for the recorder.
     state().RecordArmed = true;
     c.CmdPlw->click();
     ASSERT_TRUE(singer.started) << "no take was started on the song's stream";
