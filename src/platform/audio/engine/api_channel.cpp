@@ -292,6 +292,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     std::vector<float> st(2048 * 2), mono(2048);
     size_t n = 2048;
     if (decode) {
+      c->markers.clear();  // pulled by the caller: no mixer's heard position holds now
       n = render(*c, st.data(), 2048, kNoMaster);
       if (n == 0) return fail(BASS_ERROR_ENDED), ~DWORD{0};
       std::fill(st.begin() + static_cast<std::ptrdiff_t>(n * 2), st.end(), 0.0f);
@@ -317,6 +318,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
   size_t n = frames;
   if (decode) {
     if (c->ended) return fail(BASS_ERROR_ENDED), ~DWORD{0};
+    c->markers.clear();
     n = render(*c, tmp.data(), frames, kNoMaster);
     if (n == 0 && frames > 0) return fail(BASS_ERROR_ENDED), ~DWORD{0};
   } else {

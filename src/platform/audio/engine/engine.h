@@ -121,7 +121,10 @@ DWORD newHandle();
 // caller's thread. Returns the frames produced; fewer means the channel ended.
 size_t pullChannel(Channel& c, float* out, size_t frames);
 // Same, by handle, with the channel's VOL applied (for mixers). 0 for unknown handles.
-size_t pullChannelByHandle(DWORD handle, float* out, size_t frames, bool applyVolume, bool* ended);
+// `heardAt`: the output index where the block will be heard, when a playing mixer pulls
+// it (the channel then keeps a heard position); all ones for a pull heard by no one.
+size_t pullChannelByHandle(DWORD handle, float* out, size_t frames, bool applyVolume, bool* ended,
+                           uint64_t heardAt = ~uint64_t{0});
 bool seekChannelFrames(DWORD handle, int64_t frame);
 int64_t channelPositionFrames(DWORD handle);
 int64_t channelLengthFrames(DWORD handle);

@@ -41,7 +41,8 @@ void readHist(const Channel& c, float* out, size_t frames, uint64_t end) {
 
 int64_t heardPosition(Channel& c, bool ticks) {
   const int64_t now = ticks ? c.src->positionTicks() : c.src->positionFrames();
-  if (isDecode(c) || c.markers.empty()) return now;
+  // A decoding channel has markers only while a playing mixer pulls it.
+  if (c.markers.empty()) return now;
   const uint64_t h = heardIndex();
   while (c.markers.size() > 1 && c.markers[1].master <= h) c.markers.pop_front();
   const Marker& m = c.markers.front();

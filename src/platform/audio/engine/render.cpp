@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/audio/engine/output.h"
 #include "platform/audio/engine/syncs.h"
 
 namespace quorvel::audio {
@@ -26,6 +27,9 @@ struct ChannelSink final : SyncSink {
           return s.type == type && (type != BASS_SYNC_MIDI_EVENT || s.param == param);
         },
         data, [at](const SyncEntry&) { return at; });
+  }
+  uint64_t outputIndexAt(size_t frameOffset) const override {
+    return master == kNoMaster ? kNoMaster : master + base + frameOffset;
   }
 };
 
@@ -160,17 +164,31 @@ void setFloatDsp(bool on) {
 
 size_t pullChannel(Channel& c, float* out, size_t frames) {
   std::lock_guard lk(c.lock);
+  // Pulled by its caller: what it has rendered is what counts as heard now.
+  c.markers.clear();
   return render(c, out, frames, kNoMaster);
 }
 
-size_t pullChannelByHandle(DWORD handle, float* out, size_t frames, bool applyVol, bool* ended) {
+size_t pullChannelByHandle(DWORD handle, float* out, size_t frames, bool applyVol, bool* ended,
+                           uint64_t heardAt) {
   auto c = findChannel(handle);
   if (!c) {
     if (ended) *ended = true;
     return 0;
   }
   std::lock_guard lk(c->lock);
+  if (heardAt == kNoMaster) c->markers.clear();
+  const int64_t s0 = c->src ? c->src->positionFrames() : 0;
+  const int64_t t0 = c->src ? c->src->positionTicks() : -1;
   const size_t n = render(*c, out, frames, kNoMaster);
+  if (heardAt != kNoMaster && c->src) {
+    // A source of a playing mixer: its block is heard where the mixer's is, so its position
+    // can be told as heard, like a playing channel's, rather than ~70 ms ahead.
+    c->markers.push_back({heardAt, s0, c->src->positionFrames(), t0, c->src->positionTicks(),
+                          static_cast<uint32_t>(n)});
+    const uint64_t h = heardIndex();
+    while (c->markers.size() > 1 && c->markers[1].master <= h) c->markers.pop_front();
+  }
   if (applyVol) {
     const float v = c->volume.load();
     applyVolume(out, n, c->appliedVolume, v);

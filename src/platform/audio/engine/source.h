@@ -21,6 +21,9 @@ class SyncSink {
   // type: BASS_SYNC_MIDI_LYRIC, BASS_SYNC_MIDI_TEXT, BASS_SYNC_MIDI_EVENT ...
   // param: for MIDI_EVENT the event type (e.g. MIDI_EVENT_TEMPO); data: the sync's data value.
   virtual void onSourceEvent(DWORD type, DWORD param, DWORD data, size_t frameOffset) = 0;
+  // The output index at which the frame `frameOffset` of the current read() will be heard;
+  // all ones when the channel is decoded by its caller rather than played.
+  virtual uint64_t outputIndexAt(size_t /*frameOffset*/) const { return ~uint64_t{0}; }
 };
 
 class Source {

@@ -157,9 +157,10 @@ class TempoSource final : public Source {
 class MixerSource final : public Source {
  public:
   explicit MixerSource(DWORD flags) : flags_(flags) {}
-  size_t read(float* out, size_t frames, SyncSink&) override {
+  size_t read(float* out, size_t frames, SyncSink& sink) override {
     std::memset(out, 0, frames * 8);
     tmp_.resize(frames * 2);
+    const uint64_t heardAt = sink.outputIndexAt(0);
     bool anyData = false;
     std::vector<DWORD> srcs;
     {
@@ -170,7 +171,7 @@ class MixerSource final : public Source {
     size_t longest = 0;
     for (DWORD h : srcs) {
       bool ended = false;
-      const size_t n = pullChannelByHandle(h, tmp_.data(), frames, true, &ended);
+      const size_t n = pullChannelByHandle(h, tmp_.data(), frames, true, &ended, heardAt);
       for (size_t i = 0; i < n * 2; ++i) out[i] += tmp_[i];
       longest = std::max(longest, n);
       if (n) anyData = true;

@@ -131,6 +131,64 @@ TEST(AudioPlayback, PlayingTempoStreamReportsSourcePositions) {
   EXPECT_FALSE(BASS_StreamFree(src));  // went with the tempo stream
 }
 
+// A song package plays its tracks as decoding sources of one playing mixer, and its lyrics
+// follow a track's position: that must be what is heard, as for a playing channel.
+TEST(AudioPlayback, SourcesOfAPlayingMixerReportWhatIsHeard) {
+  NullDevice dev;
+  const auto path = writeWav("play_mixer_source.wav", sine(440, 6.0));
+  const HSTREAM mixer = BASS_Mixer_StreamCreate(44100, 2, BASS_MIXER_END);
+  HSTREAM plain = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+  const HSTREAM fast =
+      BASS_FX_TempoCreate(BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE),
+                          BASS_STREAM_DECODE | BASS_FX_FREESOURCE);
+  ASSERT_NE(fast, 0u);
+  BASS_ChannelSetAttribute(fast, BASS_ATTRIB_TEMPO, 50);
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, plain, 0));
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, fast, 0));
+  auto seconds = [](DWORD h) {
+    return BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE));
+  };
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  ASSERT_TRUE(BASS_ChannelPlay(mixer, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  struct Row {
+    const char* what;
+    HSTREAM h;
+    double rate;
+  };
+  for (const Row& r : {Row{"file source", plain, 1.0}, Row{"tempo source at +50 %", fast, 1.5}}) {
+    SCOPED_TRACE(r.what);
+    const double before = elapsed();
+    const double heard = seconds(r.h);
+    const double after = elapsed();
+    // Rendered ahead, it would be ~70 ms (times the rate) past the clock.
+    EXPECT_LT(heard, r.rate * after + 0.02);
+    EXPECT_GT(heard, r.rate * before - 0.12);
+  }
+
+  // Moved while it plays: the new place at once, then on from there as it is heard.
+  ASSERT_TRUE(BASS_ChannelSetPosition(plain, BASS_ChannelSeconds2Bytes(plain, 3.0), BASS_POS_BYTE));
+  EXPECT_NEAR(seconds(plain), 3.0, 1e-4);
+  const double movedAt = elapsed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double since = elapsed() - movedAt;
+  EXPECT_LT(seconds(plain), 3.0 + since + 0.02);
+  EXPECT_GT(seconds(plain), 3.0 + since - 0.12);
+
+  // Pulled by its caller once the mixer lets go of it, its position is the decoding one.
+  BASS_StreamFree(mixer);
+  const double left = seconds(plain);
+  std::vector<float> buf(4410 * 2);
+  ASSERT_EQ(BASS_ChannelGetData(plain, buf.data(), DWORD(buf.size() * 4) | BASS_DATA_FLOAT),
+            buf.size() * 4);
+  EXPECT_GT(seconds(plain), left + 0.099);
+  BASS_StreamFree(plain);
+  BASS_StreamFree(fast);
+}
+
 TEST(AudioPlayback, DspChainOrderAndSampleFormat) {
   const auto path = writeWav("play_dsp.wav", std::vector<float>(2000 * 2, 0.5f));
   struct Seen {
