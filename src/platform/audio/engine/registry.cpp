@@ -72,6 +72,9 @@ bool freeChannel(DWORD handle) {
     registry().channels.erase(it);
   }
   if (c->isRecord) stopRecordChannel(handle, true);
+  // What it rendered ahead must not be heard after it has gone (a looping stream freed by
+  // its end notification would be heard starting again).
+  if (!c->isRecord && c->state.load() == BASS_ACTIVE_PLAYING) dropUnheard(*c);
   std::vector<DWORD> children;
   bool insideRender = false;
   {

@@ -134,53 +134,62 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
     GTEST_SKIP() << "no real output and input device (run scripts/ci-audio.sh)";
   }
   const auto path = writeWav("device_stop_1k.wav", sine(1000, 3.0, 0.5));
-  const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
-  struct Capture {
-    std::mutex m;
-    std::vector<float> left;
-  } cap;
-  auto proc = [](HRECORD, const void* buf, DWORD len, void* u) -> BOOL {
-    auto* c = static_cast<Capture*>(u);
-    const auto* s = static_cast<const short*>(buf);
-    std::lock_guard lk(c->m);
-    for (DWORD i = 0; i < len / 4; ++i) c->left.push_back(s[2 * i] / 32768.0f);
-    return 1;
-  };
-  const HRECORD r = BASS_RecordStart(44100, 2, 0, proc, &cap);
-  ASSERT_NE(r, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  size_t atPlay;
-  {
+  // Stopping a channel and freeing it while it plays both end what is heard.
+  const struct {
+    const char* name;
+    BOOL (*end)(DWORD);
+  } endings[] = {{"stop", &BASS_ChannelStop},
+                 {"free", [](DWORD h) -> BOOL { return BASS_StreamFree(h); }}};
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
+    struct Capture {
+      std::mutex m;
+      std::vector<float> left;
+    } cap;
+    auto proc = [](HRECORD, const void* buf, DWORD len, void* u) -> BOOL {
+      auto* c = static_cast<Capture*>(u);
+      const auto* s = static_cast<const short*>(buf);
+      std::lock_guard lk(c->m);
+      for (DWORD i = 0; i < len / 4; ++i) c->left.push_back(s[2 * i] / 32768.0f);
+      return 1;
+    };
+    const HRECORD r = BASS_RecordStart(44100, 2, 0, proc, &cap);
+    ASSERT_NE(r, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    size_t atPlay;
+    {
+      std::lock_guard lk(cap.m);
+      atPlay = cap.left.size();
+      ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    size_t atStop;
+    {
+      std::lock_guard lk(cap.m);
+      atStop = cap.left.size();
+      ASSERT_TRUE(ending.end(h));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    BASS_ChannelStop(r);
     std::lock_guard lk(cap.m);
-    atPlay = cap.left.size();
-    ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+    size_t first = 0, last = 0;
+    for (size_t i = atPlay; i < cap.left.size(); ++i) {
+      if (std::fabs(cap.left[i]) <= 0.1f) continue;
+      if (!first) first = i;
+      last = i;
+    }
+    ASSERT_GT(last, first + 44100 / 2) << "tone not captured";
+    // The start is heard after the round trip through the device (its latency plus the
+    // capture's); the end must be heard after the same round trip, not ~70 ms later for
+    // what was rendered ahead.
+    const auto ms = [](size_t from, size_t to) {
+      return (static_cast<double>(to) - static_cast<double>(from)) * 1000.0 / 44100;
+    };
+    const double startMs = ms(atPlay, first), tailMs = ms(atStop, last);
+    EXPECT_LT(tailMs, startMs + 30.0) << "start heard after " << startMs << " ms";
+    BASS_StreamFree(h);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  size_t atStop;
-  {
-    std::lock_guard lk(cap.m);
-    atStop = cap.left.size();
-    ASSERT_TRUE(BASS_ChannelStop(h));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  BASS_ChannelStop(r);
-  std::lock_guard lk(cap.m);
-  size_t first = 0, last = 0;
-  for (size_t i = atPlay; i < cap.left.size(); ++i) {
-    if (std::fabs(cap.left[i]) <= 0.1f) continue;
-    if (!first) first = i;
-    last = i;
-  }
-  ASSERT_GT(last, first + 44100 / 2) << "tone not captured";
-  // The start is heard after the round trip through the device (its latency plus the
-  // capture's); the stop must be heard after the same round trip, not ~70 ms later for
-  // what was rendered ahead.
-  const auto ms = [](size_t from, size_t to) {
-    return (static_cast<double>(to) - static_cast<double>(from)) * 1000.0 / 44100;
-  };
-  const double startMs = ms(atPlay, first), tailMs = ms(atStop, last);
-  EXPECT_LT(tailMs, startMs + 30.0) << "start heard after " << startMs << " ms";
-  BASS_StreamFree(h);
   BASS_Free();
   BASS_RecordFree();
 }
