@@ -6,6 +6,7 @@
 #include "effects/metering.h"
 #include "effects/voice_effects.h"
 #include "lyrics/lyrics_outputs.h"
+#include "package/form1_builder.h"
 #include "playback/audio_transport.h"
 #include "settings/song_settings.h"
 #include "shell/song_loading.h"
@@ -43,6 +44,10 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   effects_->connectSignals();
   ctx_.subsystems.plugEffects(effects_.get());
 
+  builder_ = std::make_unique<PackageBuilderWindow>(ctx_);
+  builder_->connectSignals();
+  ctx_.subsystems.plugPackageBuilder(builder_.get());
+
   metering_ = std::make_unique<Metering>(ctx_, life_);
   metering_->connectSignals();
   ctx_.subsystems.plugLevelWindow(&metering_->level);
@@ -52,12 +57,14 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugPackageBuilder(nullptr);
   ctx_.subsystems.plugLevelWindow(nullptr);
   ctx_.subsystems.plugMidi(nullptr);
   ctx_.subsystems.plugAudio(nullptr);
   ctx_.subsystems.plugSettings(nullptr);
   ctx_.subsystems.plugEffects(nullptr);
   effects_.reset();
+  builder_.reset();
   lyricsOutputs_.reset();
   metering_.reset();
   // Its stream notifications and handlers use the window and the state.

@@ -13,6 +13,7 @@ struct MidiKaraoke;
 struct AudioPlayback;
 class PerSongSettings;
 class VoiceEffectsPanel;
+class PackageBuilderWindow;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -32,6 +33,8 @@ class CoreApp final : private WindowEvents {
   PerSongSettings& settings() { return *settings_; }
   // Reverb, compressor, equaliser and vocal remover.
   VoiceEffectsPanel& effects() { return *effects_; }
+  // "Crea KPX File".
+  PackageBuilderWindow& packageBuilder() { return *builder_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -48,6 +51,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s
   std::unique_ptr<PerSongSettings> settings_;
   std::unique_ptr<VoiceEffectsPanel> effects_;
+  std::unique_ptr<PackageBuilderWindow> builder_;
 };
 
 }  // namespace quorvel
