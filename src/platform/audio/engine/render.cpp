@@ -181,7 +181,7 @@ size_t pullChannelByHandle(DWORD handle, float* out, size_t frames, bool applyVo
   const int64_t s0 = c->src ? c->src->positionFrames() : 0;
   const int64_t t0 = c->src ? c->src->positionTicks() : -1;
   const size_t n = render(*c, out, frames, kNoMaster);
-  if (heardAt != kNoMaster && c->src) {
+  if (heardAt != kNoMaster && c->src && n > 0) {
     // A source of a playing mixer: its block is heard where the mixer's is, so its position
     // can be told as heard, like a playing channel's, rather than ~70 ms ahead.
     c->markers.push_back({heardAt, s0, c->src->positionFrames(), t0, c->src->positionTicks(),

@@ -169,13 +169,20 @@ class MixerSource final : public Source {
     }
     std::vector<DWORD> gone;
     size_t longest = 0;
+    bool allEnded = !srcs.empty();
     for (DWORD h : srcs) {
       bool ended = false;
       const size_t n = pullChannelByHandle(h, tmp_.data(), frames, true, &ended, heardAt);
       for (size_t i = 0; i < n * 2; ++i) out[i] += tmp_[i];
       longest = std::max(longest, n);
       if (n) anyData = true;
-      if (ended) gone.push_back(h);
+      if (!ended) {
+        allEnded = false;
+      } else if (!findChannel(h)) {
+        gone.push_back(h);  // freed
+      }
+      // An ended source stays: moved back, it plays again, as a package's track does
+      // when the song is sought back after that track's end.
     }
     if (!gone.empty()) {
       std::lock_guard lk(m_);
@@ -189,7 +196,7 @@ class MixerSource final : public Source {
       empty = sources_.empty();
     }
     size_t produced = frames;
-    if ((flags_ & BASS_MIXER_END) && empty && (hadSources_ || !srcs.empty())) {
+    if ((flags_ & BASS_MIXER_END) && (allEnded || (empty && hadSources_))) {
       produced = anyData ? longest : 0;
     }
     pos_ += static_cast<int64_t>(produced);

@@ -49,6 +49,28 @@ TEST(AudioMixer, SumsSourcesAtTheirVolumeAndEndsWithThem) {
   BASS_StreamFree(sb);
 }
 
+// A package sought back after its voice track ended hears the voice again.
+TEST(AudioMixer, ASourceThatEndedPlaysAgainWhenMovedBack) {
+  const auto a = writeWav("mix_ends_first.wav", constant(0.25f, 0.5), 44100, 2, true);
+  const auto b = writeWav("mix_ends_last.wav", constant(0.1f, 2.0), 44100, 2, true);
+  const HSTREAM mixer =
+      BASS_Mixer_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_MIXER_END | BASS_SAMPLE_FLOAT);
+  const HSTREAM sa = decodeFloat(a), sb = decodeFloat(b);
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, sa, 0));
+  ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, sb, 0));
+  std::vector<float> buf(44100 * 2);
+  ASSERT_EQ(BASS_ChannelGetData(mixer, buf.data(), DWORD(buf.size() * 4)), buf.size() * 4);
+  EXPECT_NEAR(buf[2 * 30000], 0.1f, 1e-6) << "the short source has ended";
+  for (const HSTREAM s : {sa, sb}) ASSERT_TRUE(BASS_ChannelSetPosition(s, 0, BASS_POS_BYTE));
+  ASSERT_EQ(BASS_ChannelGetData(mixer, buf.data(), 4410 * 8), 4410u * 8);
+  EXPECT_NEAR(buf[2 * 100], 0.35f, 1e-6) << "both sources sound again";
+  decodeAll(mixer);
+  EXPECT_EQ(BASS_ChannelIsActive(mixer), BASS_ACTIVE_STOPPED) << "and it ends with the last";
+  BASS_StreamFree(mixer);
+  BASS_StreamFree(sa);
+  BASS_StreamFree(sb);
+}
+
 TEST(AudioMixer, NonstopKeepsASilentMixerRunning) {
   const auto a = writeWav("mix_short.wav", constant(0.3f, 0.1), 44100, 2, true);
   const HSTREAM mixer = BASS_Mixer_StreamCreate(
