@@ -104,6 +104,11 @@ RecordingMix makeRecordingMixer(const QString& backing, const QString& voice) {
   if (!m.mixer) return m;
   m.backing = addFileSource(m.mixer, backing);
   m.voice = addFileSource(m.mixer, voice);
+  if (!m.backing && !m.voice) {
+    // A mixer without sources never ends: nothing to mix is an empty file.
+    BASS_StreamFree(m.mixer);
+    m.mixer = 0;
+  }
   return m;
 }
 

@@ -8,6 +8,8 @@
 #include "lyrics/lyrics_outputs.h"
 #include "package/form1_builder.h"
 #include "playback/audio_transport.h"
+#include "record/digital_recorder.h"
+#include "record/voice_recording.h"
 #include "settings/song_settings.h"
 #include "shell/song_loading.h"
 
@@ -48,7 +50,13 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   builder_->connectSignals();
   ctx_.subsystems.plugPackageBuilder(builder_.get());
 
-  metering_ = std::make_unique<Metering>(ctx_, life_);
+  recording_ = std::make_unique<VoiceRecording>(ctx_, life_);
+  recording_->connectSignals();
+  ctx_.subsystems.plugRecorder(recording_.get());
+  digital_ = std::make_unique<DigitalRecorder>(ctx_, *recording_);
+  digital_->connectSignals();
+
+  metering_ = std::make_unique<Metering>(ctx_);
   metering_->connectSignals();
   ctx_.subsystems.plugLevelWindow(&metering_->level);
 
@@ -58,6 +66,7 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 
 CoreApp::~CoreApp() {
   ctx_.subsystems.plugPackageBuilder(nullptr);
+  ctx_.subsystems.plugRecorder(nullptr);
   ctx_.subsystems.plugLevelWindow(nullptr);
   ctx_.subsystems.plugMidi(nullptr);
   ctx_.subsystems.plugAudio(nullptr);
@@ -65,6 +74,8 @@ CoreApp::~CoreApp() {
   ctx_.subsystems.plugEffects(nullptr);
   effects_.reset();
   builder_.reset();
+  digital_.reset();
+  recording_.reset();  // its capture stops before the state's buffer goes
   lyricsOutputs_.reset();
   metering_.reset();
   // Its stream notifications and handlers use the window and the state.

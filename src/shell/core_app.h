@@ -14,6 +14,10 @@ struct AudioPlayback;
 class PerSongSettings;
 class VoiceEffectsPanel;
 class PackageBuilderWindow;
+class VoiceRecording;
+class DigitalRecorder;
+struct Metering;
+struct LyricsOutputs;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -35,6 +39,14 @@ class CoreApp final : private WindowEvents {
   VoiceEffectsPanel& effects() { return *effects_; }
   // "Crea KPX File".
   PackageBuilderWindow& packageBuilder() { return *builder_; }
+  // The spectrum display and the level window.
+  Metering& metering() { return *metering_; }
+  // "Print Lyrics" and the words window for a second screen.
+  LyricsOutputs& lyricsOutputs() { return *lyricsOutputs_; }
+
+  // The recorder: arming, count-in, captures, the end of a take, the mixdowns.
+  VoiceRecording& recording() { return *recording_; }
+  DigitalRecorder& digitalRecorder() { return *digital_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -52,6 +64,10 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<PerSongSettings> settings_;
   std::unique_ptr<VoiceEffectsPanel> effects_;
   std::unique_ptr<PackageBuilderWindow> builder_;
+  std::unique_ptr<VoiceRecording> recording_;
+  std::unique_ptr<DigitalRecorder> digital_;
+  std::unique_ptr<Metering> metering_;
+  std::unique_ptr<LyricsOutputs> lyricsOutputs_;  // follows karaoke_'s lyrics pane
 };
 
 }  // namespace quorvel

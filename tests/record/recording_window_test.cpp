@@ -1,0 +1,310 @@
+// The recorder in the window: arming and its refusals, a take over an audio backing with
+// the three answers of the final question, the digital recorder, the package mixdown and
+// the input controls. Null output; the input is the null input with a tone in it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <cmath>
+
+#include "context/controls.h"
+#include "package/package_builder.h"
+#include "platform/audio/engine/testing.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/picture_box.h"
+#include "platform/ui/slider.h"
+#include "record/digital_recorder.h"
+#include "record/voice_recording.h"
+#include "record/wav_header.h"
+#include "song_files.h"
+#include "wav_reader.h"
+#include "window_fixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+using ui::MsgAnswer;
+using ui::MsgButtons;
+using ui::MsgIcon;
+
+// The singer: a 440 Hz tone at half level on both channels.
+void sing(float* st, size_t frames, void* user) {
+  auto* phase = static_cast<int64_t*>(user);
+  for (size_t i = 0; i < frames; ++i, ++*phase) {
+    const float v = 0.5f * std::sin(2 * 3.14159265f * 440.0f * float(*phase) / 44100.0f);
+    st[2 * i] = st[2 * i + 1] = v;
+  }
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The header's sizes agree with the file's length.
+::testing::AssertionResult wavSizesMatch(const QString& path) {
+  const QByteArray b = bytesOf(path);
+  if (b.size() < 44) return ::testing::AssertionFailure() << path.toStdString() << " is too short";
+  const auto* h = reinterpret_cast<const uint8_t*>(b.constData());
+  if (record::readLe32(h + 4) != uint32_t(b.size() - 8) ||
+      record::readLe32(h + 40) != uint32_t(b.size() - 44))
+    return ::testing::AssertionFailure()
+           << path.toStdString() << ": sizes " << record::readLe32(h + 4) << "/"
+           << record::readLe32(h + 40) << " for " << b.size() << " bytes";
+  return ::testing::AssertionSuccess();
+}
+
+class Recording : public WindowFixture {
+ protected:
+  void SetUp() override {
+    phase = 0;
+    audio::testing::useNullInput(true, 1.0, sing, &phase);
+    ASSERT_NO_FATAL_FAILURE(start());
+    app->karaoke().notifications.setEndWaitMs(50);
+  }
+  void TearDown() override {
+    WindowFixture::TearDown();
+    audio::testing::useNullInput(false);
+  }
+  void load(const QString& file) {
+    dialogs.chooseFile(file);
+    app->karaoke().loading.CmdCarica_Click();
+  }
+  QString tkkk(const QString& name) { return QDir(ctx().folder.folder("TKKK")).filePath(name); }
+  QString tmpk(const QString& name) { return QDir(ctx().folder.folder("TMPK")).filePath(name); }
+  // Arms, plays the backing through the count-in, lets it record `ms`, and presses stop
+  // with the final question answered `answer`.
+  void recordTake(const QString& song, int ms, MsgAnswer answer, const QString& saveAs = {}) {
+    load(song);
+    if (!saveAs.isEmpty()) dialogs.chooseFile(saveAs);  // "Save WAVE File As"
+    Controls& c = controls();
+    ASSERT_TRUE(c.CmdRec->isEnabled());
+    c.CmdRec->click();
+    ASSERT_TRUE(state().RecordArmed);
+    c.CmdPlw->click();
+    ASSERT_NE(state().PlayChannel, 0u);
+    runEventsFor(ms);
+    dialogs.answer(answer);
+    c.CmdStw->click();
+  }
+  bool asked(const QString& text) {
+    for (const auto& m : dialogs.messages())
+      if (m.text == text) return true;
+    return false;
+  }
+  int64_t phase = 0;
+};
+
+TEST_F(Recording, ArmingIsRefusedForPackagesAndWhileThePlaylistIsShown) {
+  struct Case {
+    const char* song;
+    bool playlist;
+    const char* refusal;
+  } cases[] = {
+      {"take.KPX", false, "La Registrazione non è possibile con i file KPX "},
+      {"take.kpx", false, "La Registrazione non è possibile con i file KPX "},
+      {"take.wav", true, "Operazione non possibile con EXPLORER Attivo "},
+  };
+  Controls& c = controls();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.song);
+    dialogs.clearRecord();
+    state().SongPath = path(k.song);
+    state().PlaylistShown = k.playlist;
+    c.CmdRec->setEnabled(true);
+    c.CmdRec->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, k.refusal);
+    EXPECT_EQ(dialogs.messages()[0].title, "Recorder");
+    EXPECT_EQ(dialogs.messages()[0].icon, MsgIcon::Question);
+    EXPECT_FALSE(state().RecordArmed);
+    EXPECT_TRUE(c.CmdRec->isEnabled());
+  }
+  state().PlaylistShown = false;
+}
+
+TEST_F(Recording, ArmingAMidiSongKeepsItsStopButtonAnAudioSongLosesIt) {
+  Controls& c = controls();
+  for (const char* song : {"song.kar", "song.mp3"}) {
+    SCOPED_TRACE(song);
+    state().SongPath = path(song);
+    state().RecordArmed = false;
+    for (auto* b : {c.CmdRec, c.CmdPause, c.Cmd_Stop}) b->setEnabled(true);
+    c.CmdRec->click();
+    EXPECT_TRUE(state().RecordArmed);
+    EXPECT_FALSE(c.CmdRec->isEnabled());
+    EXPECT_FALSE(c.CmdPause->isEnabled());
+    EXPECT_EQ(c.Cmd_Stop->isEnabled(), QString(song).endsWith(".kar"));
+    EXPECT_FALSE(c.LblTm[0]->isHidden());
+    EXPECT_EQ(c.LblTm[1]->text(), " Press Play");
+    EXPECT_TRUE(c.cmdplaystop->isEnabled());
+  }
+}
+
+TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
+  const QString song = path("backing.wav");
+  writeWav(song, 2.0);
+  struct Case {
+    MsgAnswer answer;
+    bool armedAfter;
+  } cases[] = {{MsgAnswer::Cancel, false}, {MsgAnswer::No, true}, {MsgAnswer::Yes, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(int(k.answer));
+    dialogs.clearRecord();
+    const QString saved = path(QString("saved%1.wav").arg(int(k.answer)));
+    ASSERT_NO_FATAL_FAILURE(
+        recordTake(song, 1500, k.answer, k.answer == MsgAnswer::No ? saved : QString()));
+    // The count-in came first, the question after the stop.
+    const std::vector<int>& waits = pause.waits();
+    ASSERT_GE(waits.size(), 5u);
+    EXPECT_TRUE(asked("Crea KPX(SI)  Crea Wave(NO) "));
+    EXPECT_EQ(state().RecordArmed, k.armedAfter);
+    EXPECT_EQ(state().RecBuffer.load(), nullptr) << "the take's memory is given back";
+    // Both captures of the take are in TKKK, whole and readable.
+    EXPECT_TRUE(wavSizesMatch(tkkk("BackingTrack.WAV")));
+    EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+    const WavFile voice = readWav(tkkk("vocaltrack.wav").toStdString());
+    ASSERT_TRUE(voice.opened);
+    EXPECT_GT(voice.seconds(), 1.0);
+    float peak = 0;
+    for (float v : voice.samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.5f, 0.01f) << "the input's tone is the voice";
+    const WavFile backing = readWav(tkkk("BackingTrack.WAV").toStdString(), false);
+    EXPECT_GT(backing.seconds(), 1.0);
+    switch (k.answer) {
+      case MsgAnswer::Cancel:
+        EXPECT_TRUE(asked("Registrazione Annullata"));
+        EXPECT_FALSE(QFile::exists(path("LiveTrack.wav")));
+        break;
+      case MsgAnswer::No: {
+        EXPECT_TRUE(asked("Fatto!"));
+        EXPECT_TRUE(wavSizesMatch(path("LiveTrack.wav")));
+        const WavFile mix = readWav(path("LiveTrack.wav").toStdString(), false);
+        EXPECT_NEAR(mix.seconds(), std::max(voice.seconds(), backing.seconds()), 0.001);
+        EXPECT_EQ(bytesOf(saved), bytesOf(path("LiveTrack.wav")));
+        EXPECT_FALSE(controls().CmdRec->isEnabled());
+        EXPECT_FALSE(controls().CmdPlw->isEnabled());
+        break;
+      }
+      default: {
+        const WavFile mp3Backing = readWav(tmpk("BackingTrack.MP3").toStdString(), false);
+        EXPECT_TRUE(QFile::exists(tmpk("BackingTrack.MP3")));
+        EXPECT_TRUE(QFile::exists(tmpk("vocaltrack.MP3")));
+        EXPECT_GT(QFile(tmpk("vocaltrack.MP3")).size(), 10000);
+        EXPECT_TRUE(controls().BtnMix->isEnabled());
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
+  struct Tick {
+    int seconds;
+    const char* m;
+    const char* s;
+  } clock[] = {{0, "00", "00"}, {59, "00", "59"}, {61, "01", "01"}, {3600, "60", "00"}};
+  for (const auto& t : clock) {
+    const DigitalClock d = digitalClock(t.seconds);
+    EXPECT_EQ(d.minutes, t.m);
+    EXPECT_EQ(d.seconds, t.s);
+  }
+
+  Controls& c = controls();
+  c.mnew->trigger();
+  ASSERT_TRUE(c.Start_Dig->isEnabled());
+  EXPECT_FALSE(c.CmdCarica->isEnabled());
+  for (int take = 0; take < 2; ++take) {
+    SCOPED_TRACE(take);
+    c.mnew->trigger();
+    c.Start_Dig->click();
+    EXPECT_EQ(c.lblM->text(), "00");
+    EXPECT_EQ(c.lblS->text(), "00");
+    EXPECT_EQ(c.lblTime->text(), "00:00");
+    EXPECT_TRUE(c.TmrDigit->isActive());
+    for (int i = 0; i < 61; ++i) QMetaObject::invokeMethod(c.TmrDigit, "timeout");
+    EXPECT_EQ(c.lblM->text(), "01");
+    EXPECT_EQ(c.lblS->text(), "01");
+    runEventsFor(600);
+    c.Stop_dig->click();
+    EXPECT_FALSE(c.TmrDigit->isActive());
+    EXPECT_TRUE(c.Save_Digit->isEnabled());
+    EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+    dialogs.clearRecord();
+    if (take == 0) {
+      dialogs.cancelFile();
+      c.Save_Digit->click();
+      EXPECT_TRUE(dialogs.messages().empty()) << "a cancelled save says nothing";
+      EXPECT_TRUE(QFile::exists(tkkk("vocaltrack.wav")));
+    } else {
+      const QString saved = path("digital.wav");
+      dialogs.chooseFile(saved);
+      c.Save_Digit->click();
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_EQ(dialogs.messages()[0].text, "Done!");
+      EXPECT_EQ(dialogs.messages()[0].icon, MsgIcon::None);
+      EXPECT_EQ(bytesOf(saved), bytesOf(tkkk("vocaltrack.wav")));
+      const WavFile w = readWav(saved.toStdString(), false);
+      EXPECT_GT(w.seconds(), 0.4);
+    }
+    EXPECT_TRUE(c.CmdCarica->isEnabled());
+    EXPECT_FALSE(c.Save_Digit->isEnabled());
+  }
+}
+
+TEST_F(Recording, ThePackageMixdownOfTracksOfDifferentLengths) {
+  writeWav(tmpk("a.wav"), 1.0);
+  writeWav(tmpk("b.wav"), 1.7);
+  writeWav(tmpk("notes.txt"), 0.1);  // not a track
+  const QString saved = path("mixed.wav");
+  dialogs.chooseFile(saved);
+  controls().BtnMix->setEnabled(true);
+  controls().BtnMix->click();
+  EXPECT_TRUE(asked("Fatto!"));
+  EXPECT_TRUE(wavSizesMatch(path("LiveTrack.wav")));
+  const WavFile mix = readWav(path("LiveTrack.wav").toStdString(), false);
+  EXPECT_EQ(mix.frames, int64_t(1.7 * 44100));
+  EXPECT_EQ(bytesOf(saved), bytesOf(path("LiveTrack.wav")));
+  EXPECT_EQ(QDir(ctx().folder.folder("TMPK")).entryList(QDir::Files), QStringList{})
+      << "the package has to be loaded again";
+  EXPECT_TRUE(controls().lblPos->text().startsWith("Pos: "));
+}
+
+TEST_F(Recording, APackageLongerThanTheLimitIsCutAfterTheBlockThatReachesIt) {
+  writeWav(tmpk("long.wav"), 240.0, [](int64_t, int) { return 0.1f; });
+  dialogs.cancelFile();
+  controls().BtnMix->setEnabled(true);
+  controls().BtnMix->click();
+  const QByteArray b = bytesOf(path("LiveTrack.wav"));
+  ASSERT_GE(b.size(), 44);
+  const uint32_t data = record::readLe32(reinterpret_cast<const uint8_t*>(b.constData()) + 40);
+  EXPECT_EQ(qsizetype(data) + 44, b.size());
+  EXPECT_GE(data, record::kPackageMixLimit);
+  EXPECT_LT(data, record::kPackageMixLimit + record::kMixBlockBytes);
+  EXPECT_TRUE(QFile::exists(path("LiveTrack.wav"))) << "a cancelled save leaves it there";
+}
+
+TEST_F(Recording, InputLevelTextAndTheChosenInputAlone) {
+  Controls& c = controls();
+  for (int v : {0, 20, 100}) {
+    c.sldInputLevel->setValue(v);
+    EXPECT_EQ(c.TextRec->text(), QString::number(100 - v));
+  }
+  dialogs.answer(MsgAnswer::Yes);
+  c.inputmenu->trigger();
+  EXPECT_TRUE(asked("Funzione Disponibile solo per XP Confermi ?"));
+  EXPECT_FALSE(c.cmbInput->isHidden());
+  const int last = c.cmbInput->count() - 1;
+  ASSERT_GE(last, 0);
+  emit c.cmbInput->activated(last);
+  EXPECT_TRUE(c.cmbInput->isHidden());
+  for (int i = 0; i <= last; ++i)
+    EXPECT_EQ((BASS_RecordGetInput(i, nullptr) & BASS_INPUT_OFF) == 0, i == last) << i;
+}
+
+}  // namespace
+}  // namespace quorvel::testing
