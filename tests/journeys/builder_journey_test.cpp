@@ -1,0 +1,171 @@
+// A singer makes a package on a real X server: "Crea KPX File" from the Convert menu, the
+// facts typed into its fields, SalvaTag and CreaKPX clicked, the name typed into the save
+// dialog, the success message answered, and the new package loaded through LOAD FILE.
+// Screenshots in build/artifacts/journeys/builder-*.png.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "context/forms/form1.h"
+#include "package/form1_builder.h"
+#include "package/package_facts.h"
+#include "package/package_reader.h"
+#include "person_fixture.h"
+#include "platform/ui/label.h"
+
+namespace quorvel::testing {
+namespace {
+
+// Runs `step` once a modal window of kind T is up and has the keyboard; gives up after
+// `ms`. The windows a click opens run their own event loops, so the step is armed first.
+template <class T>
+void whenOpen(std::function<void(T*)> step, int ms = 10000) {
+  auto* poll = new QTimer;
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, step, ms] {
+    T* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    const bool ready = d && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
+    if (!ready && clock->elapsed() < ms) return;
+    poll->stop();
+    poll->deleteLater();
+    delete clock;
+    if (!ready) {
+      ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came";
+      return;
+    }
+    d->activateWindow();
+    QApplication::setActiveWindow(d);
+    Person::waitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 2000);
+    step(d);
+  });
+  poll->start(20);
+}
+
+class BuilderJourney : public PersonFixture {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      GTEST_SKIP() << "journeys need a real X server (tests/journeys/run_on_xvfb.sh)";
+    startPlayer(true);
+  }
+
+  static void shot(const char* name) {
+    Person::screenshot(QStringLiteral("builder-") + QLatin1String(name));
+  }
+
+  // "LOAD FILE", the name typed into the dialog and Enter.
+  bool loadThroughTheDialog(const QString& file, const char* name) {
+    bool seen = false;
+    whenOpen<QFileDialog>([&](QFileDialog*) {
+      seen = true;
+      person->type(file);
+      shot(name);
+      person->pressKey(Qt::Key_Return);
+    });
+    person->click(c().CmdCarica);
+    Person::wait(200);
+    return seen;
+  }
+
+  // Clicks a field of the builder and types into it, as a person does.
+  static void fillIn(Person& at, QLineEdit* field, const QString& text) {
+    at.click(field);
+    Person::waitFor([field] { return field->hasFocus(); }, 2000);
+    at.type(text);
+  }
+};
+
+TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
+  const QString backing = writeSyltMp3(QStringLiteral("backing.mp3"), 4.0);
+  ASSERT_TRUE(loadThroughTheDialog(backing, "01-load-backing"));
+  ASSERT_EQ(state().SongPath, backing);
+  // The menus wait while a song is being prepared: played and stopped, they are back.
+  person->click(c().CmdPlw);
+  ASSERT_TRUE(c().CmdStw->isEnabled()) << "the audio play button did not take the click";
+  Person::wait(800);
+  person->click(c().CmdStw);
+  ASSERT_TRUE(Person::waitFor([&] { return c().cvmenu->isEnabled(); }, 3000));
+  shot("02-backing-played");
+
+  const QString chosen = songs.filePath(QStringLiteral("Canzone"));  // no extension typed
+  const QString package = chosen + QStringLiteral(".KPX");
+  QStringList facts, messages;
+  bool builderSeen = false, saveSeen = false;
+  whenOpen<Form1>([&](Form1* f) {
+    builderSeen = true;
+    Person at(f);
+    shot("03-builder-open");
+    fillIn(at, f->TxtTitle, QStringLiteral("Canzone"));
+    fillIn(at, f->TxtArt, QStringLiteral("Mario Rossi"));
+    fillIn(at, f->TxtEditore, QStringLiteral("Rossi, Bianchi"));
+    fillIn(at, f->TxtDisco, QStringLiteral("EMI"));
+    fillIn(at, f->TxtTono, QStringLiteral("Do"));
+    for (QLineEdit* e : {f->TxtTitle, f->TxtArt, f->TxtEditore, f->TxtDisco, f->TxtTono})
+      facts << e->text();
+    shot("04-facts-typed");
+    at.click(f->CmdSalva);
+    Person::wait(100);
+    EXPECT_TRUE(f->Command5->isEnabled()) << "SalvaTag did not take the click";
+    whenOpen<QFileDialog>([&](QFileDialog*) {
+      saveSeen = true;
+      QWindow* w = QGuiApplication::focusWindow();
+      QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);  // over the offered name
+      person->type(chosen);
+      shot("05-save-dialog");
+      whenOpen<QMessageBox>([&](QMessageBox* box) {
+        messages << box->windowTitle() << box->text();
+        shot("06-created");
+        person->pressKey(Qt::Key_Return);
+      });
+      person->pressKey(Qt::Key_Return);
+    });
+    at.click(f->Command5);
+  });
+  // The menu as a person opens it: "Convert" on the bar, then the entry in its list.
+  QMenuBar* bar = app->window().menuBar();
+  person->clickAt(
+      bar->mapTo(&app->window(), bar->actionGeometry(c().cvmenu->menuAction()).center()));
+  ASSERT_TRUE(Person::waitFor([&] { return c().cvmenu->isVisible(); }, 3000))
+      << "the Convert menu did not open";
+  QAction* entry = app->packageBuilder().menuEntry();
+  ASSERT_NE(entry, nullptr);
+  Person(c().cvmenu).clickAt(c().cvmenu->actionGeometry(entry).center());
+  ASSERT_TRUE(Person::waitFor([&] { return builderSeen && !app->packageBuilder().form(); }, 30000))
+      << "the builder did not come and go";
+  EXPECT_TRUE(saveSeen) << "CreaKPX opened no save dialog";
+  EXPECT_EQ(facts, (QStringList{"Canzone", "Mario Rossi", "Rossi, Bianchi", "EMI", "Do"}));
+  EXPECT_EQ(messages, (QStringList{"KPX Creato!", "KPX CREATO CON SUCCESSO!"}));
+  ASSERT_TRUE(QFileInfo::exists(package)) << "no package at " << package.toStdString();
+
+  // What the player's reader finds in it: the backing as its track, the facts typed.
+  QTemporaryDir look;
+  const package::PackageTracks t = package::Decrypt(package, look.path());
+  ASSERT_TRUE(t.extracted) << t.error.toStdString();
+  EXPECT_EQ(t.names, QStringList{"ZZZZ.MP3"});
+  const std::optional<package::PackageFacts> back = package::readFacts(look.path(), package);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->Authors, QStringLiteral("Rossi, Bianchi"));
+
+  ASSERT_TRUE(loadThroughTheDialog(package, "07-load-package"));
+  ASSERT_EQ(state().SongPath, package);
+  Person::wait(300);
+  shot("08-package-loaded");
+  if (dynamic_cast<NullPackageSide*>(&ctx().subsystems.package()))
+    GTEST_SKIP() << "the player has no package side yet: the facts it shows are not checked";
+  EXPECT_TRUE(Person::waitFor(
+      [&] { return c().KPXTitle->text() == QString(9, u' ') + QStringLiteral("Canzone"); }, 5000))
+      << c().KPXTitle->text().toStdString();
+  EXPECT_EQ(c().KPXEditore->text(), QString(13, u' ') + QStringLiteral("Rossi, Bianchi"));
+  shot("09-facts-shown");
+}
+
+}  // namespace
+}  // namespace quorvel::testing
