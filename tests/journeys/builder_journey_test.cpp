@@ -160,11 +160,16 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
   shot("08-package-loaded");
   if (dynamic_cast<NullPackageSide*>(&ctx().subsystems.package()))
     GTEST_SKIP() << "the player has no package side yet: the facts it shows are not checked";
+  // Played, the package shows the facts typed into the builder.
+  ASSERT_TRUE(c().CmdPlw->isEnabled());
+  person->click(c().CmdPlw);
   EXPECT_TRUE(Person::waitFor(
       [&] { return c().KPXTitle->text() == QString(9, u' ') + QStringLiteral("Canzone"); }, 5000))
       << c().KPXTitle->text().toStdString();
   EXPECT_EQ(c().KPXEditore->text(), QString(13, u' ') + QStringLiteral("Rossi, Bianchi"));
-  shot("09-facts-shown");
+  EXPECT_EQ(state().Tracks.TrackCount, 1);
+  shot("09-package-playing");
+  person->click(c().CmdStw);
 }
 
 }  // namespace
