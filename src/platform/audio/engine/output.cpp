@@ -49,12 +49,13 @@ void paFinished(void* user) {
 
 void Output::stamp(uint64_t index, int64_t ns) {
   Stamp& st = stamps[stampCount.load(std::memory_order_relaxed) % kStamps];
-  const uint32_t q = st.seq.load(std::memory_order_relaxed);
-  st.seq.store(q + 1, std::memory_order_release);
-  std::atomic_thread_fence(std::memory_order_release);
-  st.index.store(index, std::memory_order_relaxed);
-  st.ns.store(ns, std::memory_order_relaxed);
-  st.seq.store(q + 2, std::memory_order_release);
+  // A sequence lock made of sequentially consistent atomics only: no fences, which the
+  // thread sanitizer cannot follow.
+  const uint32_t q = st.seq.load();
+  st.seq.store(q + 1);
+  st.index.store(index);
+  st.ns.store(ns);
+  st.seq.store(q + 2);
   stampCount.fetch_add(1, std::memory_order_release);
 }
 
@@ -69,11 +70,10 @@ int64_t Output::heardTimeOf(uint64_t index) const {
   bool reached = false;
   for (uint64_t i = first; i < count; ++i) {
     const Stamp& st = stamps[i % kStamps];
-    const uint32_t q = st.seq.load(std::memory_order_acquire);
-    const uint64_t ix = st.index.load(std::memory_order_relaxed);
-    const int64_t ns = st.ns.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if ((q & 1) || st.seq.load(std::memory_order_relaxed) != q) continue;
+    const uint32_t q = st.seq.load();
+    const uint64_t ix = st.index.load();
+    const int64_t ns = st.ns.load();
+    if ((q & 1) || st.seq.load() != q) continue;
     if (ix > index + uint64_t(kRate)) reached = true;
     if (ix < index || ix > index + uint64_t(kRate)) continue;
     // The time `index` left, as this stamp sees it.
