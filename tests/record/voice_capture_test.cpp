@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "platform/audio/engine/testing.h"
 #include "record/wav_header.h"
 
 using namespace quorvel;
@@ -220,4 +223,49 @@ TEST_F(Capture, AFullDiskSaysWhyKeepsTheTakeAndTheOldFileAndSavesOnceThereIsRoom
   const QByteArray file = fileBytes(cap.voicePath());
   ASSERT_EQ(file.size(), 44 + 40 * 3528);
   EXPECT_TRUE(counts(file.mid(44), 0));
+}
+
+namespace {
+// The input as a running count: each frame's samples are the next value of a sequence
+// that 16 bits hold exactly.
+void countFrames(float* st, size_t frames, void* user) {
+  auto* n = static_cast<int64_t*>(user);
+  for (size_t i = 0; i < frames; ++i, ++*n) {
+    const float v = float(*n % 65535 - 32767) / 32767.0f;
+    st[2 * i] = st[2 * i + 1] = v;
+  }
+}
+}  // namespace
+
+TEST_F(Capture, SixtyMinutesFromTheNullInputKeepEveryBlock) {
+  // The null input a few hundred times faster than real time: an hour in seconds.
+  int64_t produced = 0;
+  quorvel::audio::testing::useNullInput(true, 600.0, countFrames, &produced);
+  ASSERT_TRUE(BASS_RecordInit(-1));
+  ASSERT_TRUE(cap.StartVoiceRec());
+  const int64_t hour = int64_t(3600) * 44100;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  while (state.RecLength.load() < 44 + hour * 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  cap.StopVoiceRec();
+  EXPECT_TRUE(BASS_RecordFree());
+  quorvel::audio::testing::useNullInput(false);
+  const int64_t frames = (int64_t(state.RecLength.load()) - 44) / 4;
+  ASSERT_GE(frames, hour);
+  EXPECT_EQ(cap.journalFault(), "");
+  EXPECT_EQ(cap.endedBy(), VoiceCapture::Ended::No);
+  // Every frame, in order, in memory and in the copy written as the blocks came.
+  auto firstGap = [](const int16_t* pcm, int64_t count) -> int64_t {
+    for (int64_t i = 0; i < count; ++i)
+      if (pcm[2 * i] != int16_t(i % 65535 - 32767) || pcm[2 * i + 1] != pcm[2 * i]) return i;
+    return -1;
+  };
+  EXPECT_EQ(firstGap(reinterpret_cast<const int16_t*>(state.RecBuffer.load() + 44), frames), -1);
+  QFile copy(cap.voicePath());
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.size(), 44 + frames * 4);
+  const uchar* mapped = copy.map(0, copy.size());
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(readLe32(mapped + 40), uint32_t(frames * 4));
+  EXPECT_EQ(firstGap(reinterpret_cast<const int16_t*>(mapped + 44), frames), -1);
 }
