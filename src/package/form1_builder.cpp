@@ -76,7 +76,7 @@ void PackageBuilderWindow::showPackageBuilder() {
   }
   form_ = std::make_unique<Form1>(ctx_.window);
   Form1& f = *form_;
-  // Enter in a field types nothing into the buttons: they answer clicks only.
+  // Enter in a field presses no button: they answer clicks only.
   for (ui::Button* b : f.findChildren<ui::Button*>()) b->setAutoDefault(false);
   QObject::connect(f.TxtTitle, &QLineEdit::textChanged, &f, [this] { TxtTitle_Change(); });
   QObject::connect(f.CmdSalva, &QPushButton::clicked, &f, [this] { CmdSalva_Click(); });
@@ -89,8 +89,8 @@ void PackageBuilderWindow::showPackageBuilder() {
 void PackageBuilderWindow::Form_Load() {
   Form1& f = *form_;
   for (QLineEdit* e : {f.TxtTitle, f.TxtArt, f.TxtEditore, f.TxtDisco, f.TxtTono}) e->clear();
-  // A MIDI take leaves its lyrics there; the creation takes them in when there are any.
   savedFacts_.reset();
+  // A MIDI take leaves its lyrics there; the creation takes them in when there are any.
   lrcFirstLine_ = package::lrcFirstItem(ctx_.folder.file(QStringLiteral("syncro.lrc")));
 }
 
@@ -134,8 +134,10 @@ void PackageBuilderWindow::Command5_Click() {
   request.title = kSaveTitle;
   request.filter = kKpxFilter;
   request.filterIndex = 1;
-  // The top of the singer's own files, where "C:/" would be.
-  request.initialDir = QDir::homePath();
+  // Beside the songs the singer loads (where the load dialog opens), else at home.
+  const QString songsFolder = ctx_.controls ? ctx_.controls->CMDialog1.InitDir : QString();
+  request.initialDir =
+      !songsFolder.isEmpty() && QDir(songsFolder).exists() ? songsFolder : QDir::homePath();
   request.fileName = f.TxtTitle->text();
   request.defaultExt = QStringLiteral("KPX");
   request.flags = ui::fileflags::OverwritePrompt | ui::fileflags::HideReadOnly;

@@ -190,7 +190,8 @@ TEST_F(BuilderWindow, EachStepSaysWhatBecameOfIt) {
   }
 }
 
-TEST_F(BuilderWindow, TheSaveDialogOffersTheTitleAsAKpxFile) {
+TEST_F(BuilderWindow, TheSaveDialogOffersTheTitleAsAKpxFileBesideTheSongs) {
+  c().CMDialog1.InitDir = out.path();  // where the last song was loaded from
   withBuilder([&](Form1& f) {
     type(f, kCanzone);
     f.CmdSalva->click();
@@ -204,6 +205,7 @@ TEST_F(BuilderWindow, TheSaveDialogOffersTheTitleAsAKpxFile) {
   EXPECT_EQ(call.request.filter, QStringLiteral("File KPX (*.KPX)|*.KPX"));
   EXPECT_EQ(call.request.filterIndex, 1);
   EXPECT_EQ(call.request.fileName, QStringLiteral("Canzone"));
+  EXPECT_EQ(call.request.initialDir, out.path());
   EXPECT_TRUE(call.request.flags & ui::fileflags::OverwritePrompt);
 }
 

@@ -133,6 +133,7 @@ TEST_F(TakeToPackage, TheBuilderPacksTheTakeWithItsSourceSongAndLyrics) {
     if (row.lyrics) {
       const QByteArray lrc = fileBytes(t.lrcPath);
       EXPECT_TRUE(lrc.contains("CIAO")) << lrc.toStdString();
+      EXPECT_EQ(lrc.count("\n"), lrc.count("\r\n")) << "a line not ended by CR LF";
       EXPECT_EQ(lrc, fileBytes(ctx().folder.file(QStringLiteral("syncro.lrc"))));
     }
     const std::optional<package::PackageFacts> facts = package::readFacts(look.path(), package);
