@@ -14,6 +14,7 @@
 #include "context/app_folder.h"
 #include "context/file_names.h"
 #include "midi/midi_adjust.h"
+#include "song/package_song.h"
 #include "song/song_streams.h"
 #include "song/tempo_keeper.h"
 
@@ -204,6 +205,29 @@ int renderAudio(CliIo& io, const RenderArgs& r, double tempoSlider, double keySl
   return code;
 }
 
+// The live mix of the package's tracks, as the package play button starts it: each track
+// at its slider (the third of three silent), the package tempo and key on every track.
+int renderPackage(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
+  PackageExtraction extraction;
+  if (const int code = extraction.extract(io, kCmd, r.file)) return code;
+  TrackTable table;
+  const HSTREAM mixer = song::openPackageMix(extraction.tracks(), table, song::StreamUse::Decode);
+  if (!mixer) return failure(io, kCmd, withBassReason(QStringLiteral("%1: no mixer").arg(r.file)));
+  for (int i = 0; i < table.TrackCount; ++i)
+    song::applyTrackSlider(table, i, song::startSlider(i, table.TrackCount));
+  song::applyPackageTempo(table, tempoSlider);
+  song::applyPackageKey(table, keySlider);
+  // The mix lasts as long as its longest track.
+  double planned = 0;
+  for (const HSTREAM t : table.TrackStreams)
+    if (t) planned = std::max(planned, seconds(t));
+  const int code = pullToWav(io, mixer, r, planned * 100 / (100 + std::floor(tempoSlider)));
+  BASS_StreamFree(mixer);
+  for (const HSTREAM t : table.TrackStreams)
+    if (t) BASS_StreamFree(t);
+  return code;
+}
+
 }  // namespace
 
 int cmdRender(const QStringList& args, CliIo& io) {
@@ -211,14 +235,15 @@ int cmdRender(const QStringList& args, CliIo& io) {
   int code = 0;
   if (!parseArgs(args, r, io, code)) return code;
   const SongKind kind = songKind(r.file);
-  if (kind == SongKind::Package) return failure(io, kCmd, kPackagesNotSupported);
 
   // MIDI: SldTempo 0..20 (10 neutral) and Vscroll1 -10..10; audio: SldMp3(1) -30..30 %
-  // and SldMp3(0) -8..8 semitones.
+  // and SldMp3(0) -8..8 semitones; a package: Hstempo -30..30 % and HscrollTempo -8..8.
   const bool isMidi = kind == SongKind::Midi;
   const double tempoLo = isMidi ? 0 : -30, tempoHi = isMidi ? 20 : 30;
   const double keyLo = isMidi ? -10 : -8, keyHi = isMidi ? 10 : 8;
-  const char* what = isMidi ? "a MIDI song" : "an audio song";
+  const char* what = isMidi                      ? "a MIDI song"
+                     : kind == SongKind::Package ? "a song package"
+                                                 : "an audio song";
   const auto tempo = r.tempo ? parseNumber(*r.tempo, tempoLo, tempoHi) : (isMidi ? 10.0 : 0.0);
   if (!tempo)
     return usageError(io, kCmd,
@@ -243,6 +268,7 @@ int cmdRender(const QStringList& args, CliIo& io) {
                                   "output (-o - > OUT.wav) or name a file"));
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
+  if (kind == SongKind::Package) return renderPackage(io, r, *tempo, *key);
   return isMidi ? renderMidi(io, r, *tempo, *key) : renderAudio(io, r, *tempo, *key);
 }
 

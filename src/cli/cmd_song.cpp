@@ -6,7 +6,10 @@
 #include "common/input_file.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
+#include "package/package_clock.h"
+#include "package/package_facts.h"
 #include "song/audio_lyric_choice.h"
+#include "song/package_song.h"
 #include "song/song_streams.h"
 
 namespace quorvel::cli {
@@ -122,16 +125,68 @@ LyricTimeline audioLyrics(const QString& path) {
   return song::chooseAudioLyrics(path).timeline.value_or(LyricTimeline{});
 }
 
+PackageExtraction::PackageExtraction() = default;
+PackageExtraction::~PackageExtraction() = default;
+
+int PackageExtraction::extract(CliIo& io, const char* command, const QString& path) {
+  dir_ = std::make_unique<QTemporaryDir>();
+  if (!dir_->isValid())
+    return failure(io, command, QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));
+  package::DecryptOptions options;
+  options.log = [&io, command](const QString& line) {
+    io.err << "quorvel-cli " << command << ": " << line << '\n';
+  };
+  // Asked for nothing: a protected member stays silent, as when the password box is cancelled.
+  options.password = [] { return std::optional<QString>(); };
+  tracks_ = package::Decrypt(path, dir_->path(), options);
+  if (!tracks_.extracted) return failure(io, command, tracks_.error);
+  if (tracks_.names.isEmpty())
+    return failure(io, command, QStringLiteral("%1 holds no audio track").arg(path));
+  return 0;
+}
+
+namespace {
+
+// The package's tracks, length (of the first track) and lyrics as the player holds them
+// while it plays, and the lines of its facts file.
+int loadPackage(CliIo& io, const char* command, const QString& path, SongLoad& song) {
+  PackageExtraction extraction;
+  if (const int code = extraction.extract(io, command, path)) return code;
+  const package::PackageTracks& tracks = extraction.tracks();
+  song.tracks = tracks.names;
+  song.timeline = song::packagePlayLyrics(tracks);
+  if (const auto facts = package::readFacts(tracks.folder, path)) {
+    song.packageFacts = {facts->Title, facts->Performer, facts->Authors, facts->Publisher,
+                         facts->Key};
+    for (const QString& line : facts->Rest) song.packageFacts << line;
+  } else {
+    for (int i = 0; i < 8; ++i) song.packageFacts << QString();
+  }
+  TrackTable table;
+  const HSTREAM mixer = song::openPackageMix(tracks, table, song::StreamUse::Decode);
+  const long long seconds = package::lengthSeconds(table);
+  for (const HSTREAM t : table.TrackStreams)
+    if (t) BASS_StreamFree(t);
+  if (mixer) BASS_StreamFree(mixer);
+  if (seconds < 0)
+    return failure(io, command,
+                   QStringLiteral("%1: no track of the package can be played").arg(path));
+  song.lengthSeconds = double(seconds);
+  return 0;
+}
+
+}  // namespace
+
 int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song) {
   if (args.size() != 1) return usageError(io, command, QStringLiteral("expects one FILE"));
   const QString& path = args.front();
   if (path.startsWith(QLatin1Char('-')) && isMissingFile(path))
     return usageError(io, command, QStringLiteral("unknown option %1").arg(path));
   song.kind = songKind(path);
-  if (song.kind == SongKind::Package) return failure(io, command, kPackagesNotSupported);
   if (const QString why = unreadableReason(path); !why.isEmpty()) return failure(io, command, why);
   AudioSession audio;
   if (!audio.ok()) return failure(io, command, "cannot open the audio layer: " + bassError());
+  if (song.kind == SongKind::Package) return loadPackage(io, command, path, song);
 
   HSTREAM stream = 0;
   if (song.kind == SongKind::Midi) {

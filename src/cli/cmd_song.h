@@ -4,12 +4,15 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 #include "cli/cli.h"
 #include "context/player_state.h"
 #include "midi/song_facts.h"
 #include "model/lyric_timeline.h"
+#include "package/package_reader.h"
 #include "platform/audio/quorvel_audio.h"
 
 namespace quorvel::cli {
@@ -58,6 +61,28 @@ struct SongLoad {
   SongFacts facts;  // MIDI songs
   LyricTimeline timeline;
   double lengthSeconds = 0;
+  // Packages: the track members in track order, and the eight lines of the facts file
+  // (empty when the package has none under its own name).
+  QStringList tracks;
+  QStringList packageFacts;
+};
+
+// A package extracted into a folder of its own, as the player extracts it into TMPK; the
+// folder goes with the object.
+class PackageExtraction {
+ public:
+  PackageExtraction();
+  ~PackageExtraction();
+  PackageExtraction(const PackageExtraction&) = delete;
+  PackageExtraction& operator=(const PackageExtraction&) = delete;
+  // Returns 0 with tracks() set, else the exit code after saying why on stderr; a package
+  // without a single audio track is refused too. Members left out are named on stderr.
+  int extract(CliIo& io, const char* command, const QString& path);
+  const package::PackageTracks& tracks() const { return tracks_; }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  package::PackageTracks tracks_;
 };
 
 // The one FILE argument of info and lyrics, loaded as the player loads it: MIDI facts,
@@ -68,7 +93,7 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& args, So
 // One JSON document on a line of its own.
 void printJson(CliIo& io, const QJsonObject& doc);
 
-// What every song command answers for a package, until packages are read.
+// What a song command that has no meaning for a package answers.
 inline constexpr const char* kPackagesNotSupported = "song packages (.kpx) are not supported yet";
 
 // Parses a number option value within [lo, hi]; nullopt when it is not one.

@@ -6,9 +6,10 @@
 
 namespace quorvel::package {
 
-HSTREAM mixPackageTracks(const PackageTracks& tracks, TrackTable& table) {
+HSTREAM mixPackageTracks(const PackageTracks& tracks, TrackTable& table, bool decode) {
   table = TrackTable{};
-  const HSTREAM mixer = BASS_Mixer_StreamCreate(44100, 2, BASS_MIXER_END | BASS_MIXER_NONSTOP);
+  const HSTREAM mixer = BASS_Mixer_StreamCreate(
+      44100, 2, BASS_MIXER_END | BASS_MIXER_NONSTOP | (decode ? BASS_STREAM_DECODE : 0));
   if (!mixer) return 0;
   const int count = std::min<int>(int(tracks.names.size()), kMaxTracks);
   for (int i = 0; i < count; ++i) {

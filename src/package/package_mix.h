@@ -10,6 +10,7 @@ namespace quorvel::package {
 // sources; fills `table` (count, names, streams). A track the audio layer cannot decode
 // keeps its slot with stream 0 and is silent. Returns the mixer, 0 when it cannot be
 // made (the table is then empty). The caller frees the mixer and the track streams.
-HSTREAM mixPackageTracks(const PackageTracks& tracks, TrackTable& table);
+// `decode`: a mixer its caller pulls (a render) rather than one that plays.
+HSTREAM mixPackageTracks(const PackageTracks& tracks, TrackTable& table, bool decode = false);
 
 }  // namespace quorvel::package

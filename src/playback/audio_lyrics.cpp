@@ -5,6 +5,7 @@
 
 #include "context/app_context.h"
 #include "context/controls.h"
+#include "package/package_clock.h"
 #include "platform/ui/dialogs.h"
 #include "song/audio_lyric_choice.h"
 #include "tags/sylt_lyrics.h"
@@ -78,8 +79,12 @@ void AudioLyrics::Mp3Sylt() {
 
 void AudioLyrics::tmrSYLTmp3_Timer() {
   PlayerState& s = ctx_.state;
-  const DWORD ch =
-      songKind(s.SongPath) == SongKind::Package ? s.Tracks.TrackStreams[0] : DWORD(s.PlayChannel);
+  // A package's clock is its first track as heard inside the mixer.
+  if (songKind(s.SongPath) == SongKind::Package) {
+    s.AudioClock = package::heardSeconds(s.Tracks);
+    return;
+  }
+  const DWORD ch = s.PlayChannel;
   // The whole 64-bit position: cut to 32 bits it would wrap after about 100 minutes.
   const QWORD pos = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);
   s.AudioClock = BASS_ChannelBytes2Seconds(ch, pos);

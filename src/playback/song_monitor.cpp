@@ -8,6 +8,7 @@
 #include "context/controls.h"
 #include "midi/midi_adjust.h"
 #include "midi/midi_controls.h"
+#include "package/package_clock.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 
@@ -59,7 +60,7 @@ void SongMonitor::tmrMidiTest_Timer() {
   }
 
   if (!s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Package) {
-    const HSTREAM first = s.Tracks.TrackStreams[0];
+    const HSTREAM first = package::clockTrack(s.Tracks);
     const QWORD pos = BASS_ChannelGetPosition(first, BASS_POS_BYTE);
     if (first && pos != ~QWORD{0} && c->Sldposition)
       c->Sldposition->setValue(int(midi::roundHalfEven(BASS_ChannelBytes2Seconds(first, pos))));

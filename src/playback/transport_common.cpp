@@ -8,6 +8,7 @@
 
 #include "context/app_context.h"
 #include "context/controls.h"
+#include "package/package_clock.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
@@ -76,10 +77,7 @@ void TransportCommon::Sldposition_MouseUp() {
   const int v = c->Sldposition->value();
   if (isPackage(s.SongPath)) {
     if (c->tmrMidiTest) c->tmrMidiTest->start();
-    for (int i = 0; i < s.Tracks.TrackCount && i < int(s.Tracks.TrackStreams.size()); ++i) {
-      const HSTREAM t = s.Tracks.TrackStreams[size_t(i)];
-      BASS_ChannelSetPosition(t, BASS_ChannelSeconds2Bytes(t, v), BASS_POS_BYTE);
-    }
+    package::seekTracks(s.Tracks, v);
     ctx_.subsystems.package().UpdatePosMTK();
     return;
   }
@@ -96,7 +94,7 @@ void TransportCommon::TimTps_Timer() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
-  const HSTREAM ch = isPackage(s.SongPath) ? s.Tracks.TrackStreams[0] : HSTREAM(s.PlayChannel);
+  const HSTREAM ch = isPackage(s.SongPath) ? package::clockTrack(s.Tracks) : HSTREAM(s.PlayChannel);
   const QWORD pos = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);
   if (pos == ~QWORD{0}) return;  // no position
   const auto seconds = int64_t(std::nearbyint(BASS_ChannelBytes2Seconds(ch, pos)));

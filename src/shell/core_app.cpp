@@ -7,6 +7,7 @@
 #include "effects/voice_effects.h"
 #include "lyrics/lyrics_outputs.h"
 #include "package/form1_builder.h"
+#include "package/package_side.h"
 #include "playback/audio_transport.h"
 #include "record/digital_recorder.h"
 #include "record/voice_recording.h"
@@ -38,6 +39,10 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   ctx_.subsystems.plugMidi(&karaoke_->transport);
   ctx_.subsystems.plugAudio(&audio_->transport);
 
+  package_ = std::make_unique<PackageMix>(ctx_, life_, karaoke_->notifications);
+  package_->connectSignals();
+  ctx_.subsystems.plugPackage(package_.get());
+
   settings_ = std::make_unique<PerSongSettings>(ctx_);
   settings_->connectSignals();
   ctx_.subsystems.plugSettings(settings_.get());
@@ -65,6 +70,7 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugPackage(nullptr);
   ctx_.subsystems.plugPackageBuilder(nullptr);
   ctx_.subsystems.plugRecorder(nullptr);
   ctx_.subsystems.plugLevelWindow(nullptr);
@@ -79,6 +85,7 @@ CoreApp::~CoreApp() {
   lyricsOutputs_.reset();
   metering_.reset();
   // Its stream notifications and handlers use the window and the state.
+  package_.reset();
   audio_.reset();
   karaoke_.reset();
   window_->setEvents(nullptr);  // they come back to this object

@@ -14,6 +14,7 @@ struct AudioPlayback;
 class PerSongSettings;
 class VoiceEffectsPanel;
 class PackageBuilderWindow;
+class PackageMix;
 class VoiceRecording;
 class DigitalRecorder;
 struct Metering;
@@ -39,6 +40,8 @@ class CoreApp final : private WindowEvents {
   VoiceEffectsPanel& effects() { return *effects_; }
   // "Crea KPX File".
   PackageBuilderWindow& packageBuilder() { return *builder_; }
+  // Song packages: preparation, track mix, package key and tempo, facts.
+  PackageMix& packageMix() { return *package_; }
   // The spectrum display and the level window.
   Metering& metering() { return *metering_; }
   // "Print Lyrics" and the words window for a second screen.
@@ -61,6 +64,7 @@ class CoreApp final : private WindowEvents {
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s
+  std::unique_ptr<PackageMix> package_;   // so are its
   std::unique_ptr<PerSongSettings> settings_;
   std::unique_ptr<VoiceEffectsPanel> effects_;
   std::unique_ptr<PackageBuilderWindow> builder_;

@@ -245,9 +245,9 @@ TEST_F(CliData, BadArgumentsAndUnreadableFiles) {
       {{"render", song, "-o", dir_.filePath("no/such/dir/x.wav"), "--soundfont",
         "/usr/share/sounds/sf2/TimGM6mb.sf2"},
        "cannot write"},
-      {{"info", package}, "not supported yet"},
-      {{"lyrics", package}, "not supported yet"},
-      {{"render", package, "-o", out}, "not supported yet"},
+      {{"info", package}, "is not a ZIP archive"},
+      {{"lyrics", package}, "is not a ZIP archive"},
+      {{"render", package, "-o", out}, "is not a ZIP archive"},
   };
   for (const Case& c : failing) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

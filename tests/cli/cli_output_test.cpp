@@ -458,10 +458,11 @@ TEST(CliHelp, EveryCommandExplainsItself) {
   // Help wins over everything else on the line, so it is there when a command fails.
   const CliRun render = run({"render", "missing.mid", "--tempo", "99", "--help"});
   EXPECT_EQ(render.code, 0);
-  for (const char* says : {"MIDI song: the tempo slider, 0 to 20. 10 is the file's own tempo;",
-                           "lower values are faster", "Audio song: percent, -30 to 30",
-                           "MIDI song: the key slider, -10 to 10", "Audio song: semitones, -8 to 8",
-                           "\"-o -\" writes the WAV to standard output"})
+  for (const char* says :
+       {"MIDI song: the tempo slider, 0 to 20. 10 is the file's own tempo;",
+        "lower values are faster", "Audio song or song package: percent, -30 to 30",
+        "MIDI song: the key slider, -10 to 10", "Audio song or song package: semitones, -8 to 8",
+        "\"-o -\" writes the WAV to standard output"})
     EXPECT_TRUE(render.out.contains(says)) << says;
 }
 

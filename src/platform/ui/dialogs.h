@@ -54,6 +54,7 @@ struct InputRequest {
   QString prompt;
   QString title;
   QString defaultText;
+  bool password = false;  // a password box: what is typed is not shown
 };
 
 // One entry of a "desc|patterns" filter string.

@@ -96,8 +96,9 @@ FileAnswer QtDialogs::saveFile(const FileRequest& r) {
 
 std::optional<QString> QtDialogs::inputBox(const InputRequest& r) {
   bool ok = false;
-  QString text =
-      QInputDialog::getText(parent_, r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
+  QString text = QInputDialog::getText(parent_, r.title, r.prompt,
+                                       r.password ? QLineEdit::Password : QLineEdit::Normal,
+                                       r.defaultText, &ok);
   if (!ok) return std::nullopt;
   return text;
 }

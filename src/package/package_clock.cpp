@@ -1,0 +1,48 @@
+#include "package/package_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel::package {
+
+namespace {
+int tracksOf(const TrackTable& table) {
+  return std::clamp<int>(table.TrackCount, 0, int(table.TrackStreams.size()));
+}
+long long roundEven(double v) {
+  return static_cast<long long>(std::nearbyint(v));  // default rounding mode: to even
+}
+}  // namespace
+
+HSTREAM clockTrack(const TrackTable& table) {
+  for (int i = 0; i < tracksOf(table); ++i)
+    if (const HSTREAM t = table.TrackStreams[size_t(i)]) return t;
+  return 0;
+}
+
+double heardSeconds(const TrackTable& table) {
+  const HSTREAM t = clockTrack(table);
+  const QWORD pos = t ? BASS_ChannelGetPosition(t, BASS_POS_BYTE) : ~QWORD{0};
+  if (pos == ~QWORD{0}) return -1.0;
+  return BASS_ChannelBytes2Seconds(t, pos);
+}
+
+long long lengthSeconds(const TrackTable& table) {
+  const HSTREAM t = clockTrack(table);
+  const QWORD bytes = t ? BASS_ChannelGetLength(t, BASS_POS_BYTE) : ~QWORD{0};
+  if (bytes == ~QWORD{0}) return -1;
+  const double s = BASS_ChannelBytes2Seconds(t, bytes);
+  return s >= 0 ? roundEven(s) : -1;
+}
+
+void seekTracks(const TrackTable& table, double seconds) {
+  for (int i = 0; i < tracksOf(table); ++i)
+    if (const HSTREAM t = table.TrackStreams[size_t(i)])
+      BASS_ChannelSetPosition(t, BASS_ChannelSeconds2Bytes(t, seconds), BASS_POS_BYTE);
+}
+
+long long lengthAtTempo(long long seconds, double tempoSlider) {
+  return seconds - roundEven(tempoSlider * double(seconds) / 100.0);
+}
+
+}  // namespace quorvel::package
