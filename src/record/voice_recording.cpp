@@ -236,10 +236,14 @@ void VoiceRecording::checkCaptureFaults() {
   }
   if (!backingFaultShown_ && backingEncoder_ && ctx_.state.PlayChannel &&
       BASS_Encode_IsActive(backingEncoder_) == BASS_ACTIVE_STOPPED) {
-    backingFaultShown_ = true;
-    BASS_Encode_Stop(backingEncoder_);
+    // Stopped by a failed write, or gone with a song that freed itself at its end.
+    const bool failed =
+        !BASS_Encode_Stop(backingEncoder_) &&
+        (BASS_ErrorGetCode() == BASS_ERROR_WRITE || BASS_ErrorGetCode() == BASS_ERROR_FILELIMIT);
     const QString why = QString::fromLocal8Bit(BASS_Encode_ErrorText());
     backingEncoder_ = 0;
+    if (!failed) return;
+    backingFaultShown_ = true;
     ctx_.dialogs.msgBox(
         QStringLiteral("La base (BackingTrack.WAV) non può essere scritta: %1\r\n\r\n"
                        "La voce continua a essere registrata.")
@@ -303,7 +307,9 @@ bool VoiceRecording::FinishRecording(const QString& title) {
     checkCaptureFaults();
   }
   if (const HSTREAM ch = s.PlayChannel.exchange(0)) {
-    if (!BASS_Encode_Stop(ch) && BASS_ErrorGetCode() != BASS_ERROR_HANDLE && !backingFaultShown_)
+    if (!BASS_Encode_Stop(ch) &&
+        (BASS_ErrorGetCode() == BASS_ERROR_WRITE || BASS_ErrorGetCode() == BASS_ERROR_FILELIMIT) &&
+        !backingFaultShown_)
       ctx_.dialogs.msgBox(QStringLiteral("La base (BackingTrack.WAV) non può essere scritta: %1")
                               .arg(QString::fromLocal8Bit(BASS_Encode_ErrorText())),
                           MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));

@@ -1,14 +1,19 @@
 // The recorder in the window: arming and its refusals, a take over an audio backing with
 // the three answers of the final question, the digital recorder, the package mixdown and
 // the input controls. Null output; the input is the null input with a tone in it.
+#include <sys/mount.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "context/controls.h"
 #include "package/package_builder.h"
@@ -200,6 +205,46 @@ TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
       }
     }
   }
+}
+
+TEST_F(Recording, AFullDiskDuringATakeSaysSoAndTheVoiceIsSavedOnceThereIsRoom) {
+  const QString song = path("backing.wav");
+  writeWav(song, 3.0);
+  const QString tkkkDir = ctx().folder.folder("TKKK");
+  if (mount("tmpfs", QFile::encodeName(tkkkDir).constData(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << strerror(errno) << ")";
+  bool mounted = true;
+  const auto unmount = qScopeGuard([&] {
+    if (mounted) umount2(QFile::encodeName(tkkkDir).constData(), MNT_DETACH);
+  });
+  QString retryText;
+  dialogs.onMessage = [&](const ui::MessageRequest& m) {
+    if (m.buttons != MsgButtons::OkCancel || !retryText.isEmpty()) return;
+    // The singer makes room and tries again; then cancels the final question.
+    retryText = m.text;
+    umount2(QFile::encodeName(tkkkDir).constData(), MNT_DETACH);
+    mounted = false;
+    dialogs.answer(MsgAnswer::Ok);
+    dialogs.answer(MsgAnswer::Cancel);
+  };
+  load(song);
+  controls().CmdRec->click();
+  controls().CmdPlw->click();
+  runEventsFor(2000);  // the blinking indicator's ticks see the writes fail
+  controls().CmdStw->click();
+  dialogs.onMessage = nullptr;
+  QStringList said;
+  for (const auto& m : dialogs.messages()) said << m.text;
+  EXPECT_TRUE(said.filter("BackingTrack.WAV").filter("No space left on device").size() == 1)
+      << said.join("\n").toStdString();
+  EXPECT_TRUE(said.filter("copia su disco della voce").size() == 1)
+      << said.join("\n").toStdString();
+  EXPECT_NE(retryText.indexOf("No space left on device"), -1) << retryText.toStdString();
+  EXPECT_NE(retryText.indexOf("vocaltrack.wav"), -1);
+  // Written whole once there was room: the take as long as it was sung.
+  EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+  EXPECT_GT(readWav(tkkk("vocaltrack.wav").toStdString(), false).seconds(), 1.5);
+  EXPECT_TRUE(asked("Registrazione Annullata"));
 }
 
 TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
