@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include "context/controls.h"
+#include "context/forms/form1.h"
+#include "package/form1_builder.h"
 #include "package/package_builder.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
@@ -161,8 +163,15 @@ TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
     SCOPED_TRACE(int(k.answer));
     dialogs.clearRecord();
     const QString saved = path(QString("saved%1.wav").arg(int(k.answer)));
+    // Yes ends in the package builder: the singer closes it here.
+    QTimer builderWatch;
+    QObject::connect(&builderWatch, &QTimer::timeout, [&] {
+      if (Form1* f = app->packageBuilder().form(); f && f->isVisible()) f->close();
+    });
+    builderWatch.start(20);
     ASSERT_NO_FATAL_FAILURE(
         recordTake(song, 1500, k.answer, k.answer == MsgAnswer::No ? saved : QString()));
+    builderWatch.stop();
     // The count-in came first, the question after the stop.
     const std::vector<int>& waits = pause.waits();
     ASSERT_GE(waits.size(), 5u);
