@@ -102,7 +102,7 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
   whenOpen<Form1>([&](Form1* f) {
     builderSeen = true;
     Person at(f);
-    shot("03-builder-open");
+    shot("04-builder-open");
     fillIn(at, f->TxtTitle, QStringLiteral("Canzone"));
     fillIn(at, f->TxtArt, QStringLiteral("Mario Rossi"));
     fillIn(at, f->TxtEditore, QStringLiteral("Rossi, Bianchi"));
@@ -110,7 +110,7 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
     fillIn(at, f->TxtTono, QStringLiteral("Do"));
     for (QLineEdit* e : {f->TxtTitle, f->TxtArt, f->TxtEditore, f->TxtDisco, f->TxtTono})
       facts << e->text();
-    shot("04-facts-typed");
+    shot("05-facts-typed");
     at.click(f->CmdSalva);
     Person::wait(100);
     EXPECT_TRUE(f->Command5->isEnabled()) << "SalvaTag did not take the click";
@@ -119,10 +119,10 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
       QWindow* w = QGuiApplication::focusWindow();
       QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);  // over the offered name
       person->type(chosen);
-      shot("05-save-dialog");
+      shot("06-save-dialog");
       whenOpen<QMessageBox>([&](QMessageBox* box) {
         messages << box->windowTitle() << box->text();
-        shot("06-created");
+        shot("07-created");
         person->pressKey(Qt::Key_Return);
       });
       person->pressKey(Qt::Key_Return);
@@ -137,6 +137,7 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
       << "the Convert menu did not open";
   QAction* entry = app->packageBuilder().menuEntry();
   ASSERT_NE(entry, nullptr);
+  shot("03-convert-menu");
   Person(c().cvmenu).clickAt(c().cvmenu->actionGeometry(entry).center());
   ASSERT_TRUE(Person::waitFor([&] { return builderSeen && !app->packageBuilder().form(); }, 30000))
       << "the builder did not come and go";
@@ -154,10 +155,10 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->Authors, QStringLiteral("Rossi, Bianchi"));
 
-  ASSERT_TRUE(loadThroughTheDialog(package, "07-load-package"));
+  ASSERT_TRUE(loadThroughTheDialog(package, "08-load-package"));
   ASSERT_EQ(state().SongPath, package);
   Person::wait(300);
-  shot("08-package-loaded");
+  shot("09-package-loaded");
   if (dynamic_cast<NullPackageSide*>(&ctx().subsystems.package()))
     GTEST_SKIP() << "the player has no package side yet: the facts it shows are not checked";
   // Played, the package shows the facts typed into the builder.
@@ -168,7 +169,7 @@ TEST_F(BuilderJourney, ABackingMadeIntoAPackageAndLoadedBack) {
       << c().KPXTitle->text().toStdString();
   EXPECT_EQ(c().KPXEditore->text(), QString(13, u' ') + QStringLiteral("Rossi, Bianchi"));
   EXPECT_EQ(state().Tracks.TrackCount, 1);
-  shot("09-package-playing");
+  shot("10-package-playing");
   person->click(c().CmdStw);
 }
 
