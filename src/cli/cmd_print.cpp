@@ -9,7 +9,7 @@
 #include "common/output_file.h"
 #include "context/file_names.h"
 #include "lyrics/lyrics_printout.h"
-#include "song/audio_lyric_choice.h"
+#include "tags/sylt_lyrics.h"
 
 namespace quorvel::cli {
 namespace {
@@ -56,13 +56,6 @@ bool parseArgs(const QStringList& args, PrintArgs& r, CliIo& io, int& code) {
   return true;
 }
 
-// Whether the audio song's lyrics come from its synchronised-lyrics frame, as the window's
-// load finds out.
-bool audioHasSylt(const QString& path) {
-  const song::AudioLyricChoice choice = song::chooseAudioLyrics(path);
-  return choice.source == sylt::AudioLyricSource::Sylt && choice.hasSylt;
-}
-
 }  // namespace
 
 int cmdPrint(const QStringList& args, CliIo& io) {
@@ -80,7 +73,8 @@ int cmdPrint(const QStringList& args, CliIo& io) {
   // Loaded as the window loads it: a song that does not open says why, not "No Lyrics".
   SongLoad song;
   if (const int failed = loadSongArgument(io, kCmd, {r.file}, song); failed != 0) return failed;
-  const bool hasSylt = kind != SongKind::Midi && audioHasSylt(r.file);
+  // As the window asks at any time: whether the file carries a synchronised-lyrics frame.
+  const bool hasSylt = kind != SongKind::Midi && sylt::SyltContr(r.file).value_or(false);
   if (const PrintRefusal refusal = printRefusal(kind, hasSylt, song.timeline);
       refusal != PrintRefusal::None)
     return failure(io, kCmd, r.file + QStringLiteral(": ") + refusalText(refusal));

@@ -6,6 +6,7 @@
 #include "context/app_context.h"
 #include "lyrics/lyrics_printout.h"
 #include "platform/ui/dialogs.h"
+#include "tags/sylt_lyrics.h"
 
 namespace quorvel {
 
@@ -16,7 +17,12 @@ using ui::MsgIcon;
 void LyricsPrinting::CmdPrint_Click() {
   PlayerState& s = ctx_.state;
   LyricTimeline& t = s.Lyrics;
-  const PrintRefusal refusal = printRefusal(songKind(s.SongPath), s.HasSylt, t);
+  const SongKind kind = songKind(s.SongPath);
+  // The audio play button clears HasSylt once it has started the lyric timers; the file
+  // still carries its frame, and its lyrics print while it plays as before.
+  const bool hasSylt =
+      s.HasSylt || (kind == SongKind::Audio && sylt::SyltContr(s.SongPath).value_or(false));
+  const PrintRefusal refusal = printRefusal(kind, hasSylt, t);
   if (refusal != PrintRefusal::None) {
     ctx_.dialogs.msgBox(refusalText(refusal), MsgButtons::Ok, MsgIcon::Question,
                         refusalTitle(refusal));

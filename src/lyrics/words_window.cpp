@@ -74,14 +74,14 @@ void frmWordsFullScreen::paintEvent(QPaintEvent*) {
 }
 
 void frmWordsFullScreen::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit doubleClicked();
+  if (event->button() == Qt::LeftButton) emit fullScreenToggleAsked();
   QWidget::mouseDoubleClickEvent(event);
 }
 
 void frmWordsFullScreen::keyPressEvent(QKeyEvent* event) {
   // Escape leaves full screen, as everywhere else.
   if (event->key() == Qt::Key_Escape && isFullScreen()) {
-    showNormal();
+    emit fullScreenToggleAsked();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -91,7 +91,7 @@ WordsWindow::WordsWindow(AppContext& ctx, LyricsDisplay& display)
     : ctx_(ctx), display_(display), form_(new frmWordsFullScreen(ctx.window)) {
   follow_.setInterval(kFollowMs);
   QObject::connect(&follow_, &QTimer::timeout, this, [this] { follow(); });
-  QObject::connect(form_.data(), &frmWordsFullScreen::doubleClicked, this,
+  QObject::connect(form_.data(), &frmWordsFullScreen::fullScreenToggleAsked, this,
                    [this] { toggleFullScreen(); });
 }
 
@@ -129,10 +129,16 @@ void WordsWindow::CmdKara_Click() {
 }
 
 void WordsWindow::toggleFullScreen() {
-  if (form_->isFullScreen())
+  // The screen's whole area is set as well: without a window manager to honour the
+  // full-screen state the window would keep its size.
+  if (form_->isFullScreen()) {
     form_->showNormal();
-  else
+    if (normalGeometry_.isValid()) form_->setGeometry(normalGeometry_);
+  } else {
+    normalGeometry_ = form_->geometry();
+    if (QScreen* screen = form_->screen()) form_->setGeometry(screen->geometry());
     form_->showFullScreen();
+  }
 }
 
 void WordsWindow::place() {

@@ -35,7 +35,8 @@ class frmWordsFullScreen : public QWidget {
   QRectF paneRect() const;
 
  signals:
-  void doubleClicked();
+  // A double click, or Escape while full screen.
+  void fullScreenToggleAsked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -78,6 +79,7 @@ class WordsWindow final : public QObject {
   QTimer follow_;
   QShortcut* f11_ = nullptr;
   qint64 shownKey_ = 0;
+  QRect normalGeometry_;  // the window's place before full screen
   bool placed_ = false;
 };
 

@@ -62,7 +62,8 @@ const std::vector<Row>& rows() {
       {"CmdMidi", Kind::Button, "SAVE MODIFY", "Save Modify", Vis::Shown},
       {"BtnMix", Kind::Button, {}, "MixDown", Vis::Shown, false},
       {"CmdPrint", Kind::Button, "Print Lyrics", kNoTip, Vis::Shown},
-      {"CmdKara", Kind::Button, "Karaoke", "Full Screen", Vis::Outside},
+      // Brought into view: it opens the words window for a second screen.
+      {"CmdKara", Kind::Button, "Karaoke", "Full Screen", Vis::Shown},
       {"cmdKaraokeWindowShow", Kind::Button, "FullScreen",
        "Karaoke words window - double click for full screen mode", Vis::Outside},
       {"CmdOn", Kind::Button, "On", kNoTip, Vis::Shown},

@@ -200,6 +200,23 @@ TEST_F(PrintLyrics, SongsThatCannotPrintSayWhyAndAskNothingMore) {
   }
 }
 
+TEST_F(PrintLyrics, ABackingWithSynchronisedLyricsPrintsWhileItPlays) {
+  const std::string audio = encodeMp3(dir.path(), 2.0);
+  ASSERT_FALSE(audio.empty()) << "lame failed";
+  const QString song = path("Backing.mp3");
+  ASSERT_TRUE(writeBytes(song, id3::syltTag({{"/Sing ", 100}, {"a song", 400}}) + audio));
+  load(song);
+  controls().CmdPlw->click();
+  ASSERT_FALSE(state().HasSylt) << "the play button clears HasSylt when it starts the lyrics";
+  const QString pdf = path("backing.pdf");
+  dialogs.answer(ui::MsgAnswer::Yes);
+  dialogs.choosePdfPrinter(pdf);
+  print();
+  ASSERT_EQ(dialogs.messages().size(), 1u) << dialogs.messages().back().text.toStdString();
+  EXPECT_EQ(texts(pdfTextRuns(read(pdf))), QStringList({"Backing", "SING A SONG"}));
+  controls().CmdStw->click();
+}
+
 TEST_F(PrintLyrics, NoPrinterACancelOrAFailedDocumentAbortsTheJob) {
   load(demoSong());
   struct Case {
