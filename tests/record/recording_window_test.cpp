@@ -3,11 +3,13 @@
 // the input controls. Null output; the input is the null input with a tone in it.
 #include <sys/mount.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTimer>
@@ -342,6 +344,29 @@ TEST_F(Recording, APackageLongerThanTheLimitIsCutAfterTheBlockThatReachesIt) {
   EXPECT_TRUE(QFile::exists(path("LiveTrack.wav"))) << "a cancelled save leaves it there";
 }
 
+TEST_F(Recording, TheLatencyCorrectionSettingIsKeptAndAWrongValueRefused) {
+  QAction* entry = controls().mnutil->findChild<QAction*>("mnuLatency");
+  ASSERT_NE(entry, nullptr);
+  struct Case {
+    const char* typed;
+    double kept;
+    bool refused;
+  } cases[] = {{"-4.5", -4.5, false},
+               {"12,5", 12.5, false},
+               {"soon", 12.5, true},
+               {"5000", 12.5, true},
+               {"0", 0, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    dialogs.clearRecord();
+    dialogs.typeInput(k.typed);
+    entry->trigger();
+    EXPECT_EQ(dialogs.messages().size(), k.refused ? 1u : 0u);
+    EXPECT_DOUBLE_EQ(app->recording().latencyCorrectionMs(), k.kept);
+    EXPECT_DOUBLE_EQ(readLatencyCorrection(dir.path()), k.kept) << "kept for the next start";
+  }
+}
+
 TEST_F(Recording, InputLevelTextAndTheChosenInputAlone) {
   Controls& c = controls();
   for (int v : {0, 20, 100}) {
@@ -358,6 +383,16 @@ TEST_F(Recording, InputLevelTextAndTheChosenInputAlone) {
   EXPECT_TRUE(c.cmbInput->isHidden());
   for (int i = 0; i <= last; ++i)
     EXPECT_EQ((BASS_RecordGetInput(i, nullptr) & BASS_INPUT_OFF) == 0, i == last) << i;
+
+  // cmdstop gives the menus back and ends nothing.
+  c.cmdstop->setEnabled(true);
+  state().StreamEnded = true;
+  c.mnutil->setEnabled(false);
+  c.cmdstop->click();
+  EXPECT_FALSE(c.cmdstop->isEnabled());
+  EXPECT_FALSE(state().StreamEnded);
+  EXPECT_TRUE(c.mnutil->isEnabled());
+  EXPECT_FALSE(c.Timer3->isActive());
 }
 
 }  // namespace
