@@ -97,6 +97,7 @@ WordsWindow::WordsWindow(AppContext& ctx, LyricsDisplay& display)
 
 WordsWindow::~WordsWindow() {
   follow_.stop();
+  delete f11_.data();
   delete form_.data();
 }
 

@@ -77,7 +77,7 @@ class WordsWindow final : public QObject {
   QPointer<frmWordsFullScreen> form_;
   std::unique_ptr<LyricsRenderer> renderer_;
   QTimer follow_;
-  QShortcut* f11_ = nullptr;
+  QPointer<QShortcut> f11_;  // on the main window, which may go first
   qint64 shownKey_ = 0;
   QRect normalGeometry_;  // the window's place before full screen
   bool placed_ = false;
