@@ -258,6 +258,35 @@ TEST_F(Recording, AFullDiskDuringATakeSaysSoAndTheVoiceIsSavedOnceThereIsRoom) {
   EXPECT_TRUE(asked("Registrazione Annullata"));
 }
 
+TEST_F(Recording, AnEncodingErrorIsNamedAndTheRecordingsWavFilesStay) {
+  const QString song = path("backing.wav");
+  writeWav(song, 2.0);
+  dialogs.onMessage = [&](const ui::MessageRequest& m) {
+    if (!m.text.startsWith("Crea KPX")) return;
+    // Something spoils the backing's file before it is encoded.
+    QFile f(tkkk("BackingTrack.WAV"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a wave file at all");
+  };
+  QTimer builderWatch;
+  QObject::connect(&builderWatch, &QTimer::timeout, [&] {
+    if (Form1* f = app->packageBuilder().form(); f && f->isVisible()) f->close();
+  });
+  builderWatch.start(20);
+  ASSERT_NO_FATAL_FAILURE(recordTake(song, 1000, MsgAnswer::Yes));
+  dialogs.onMessage = nullptr;
+  QStringList said;
+  for (const auto& m : dialogs.messages()) said << m.text;
+  const QStringList error = said.filter("29673");
+  ASSERT_EQ(error.size(), 1) << said.join("\n").toStdString();
+  EXPECT_NE(error[0].indexOf("Not a Wave file."), -1);
+  EXPECT_NE(error[0].indexOf("lameConvert"), -1);
+  EXPECT_FALSE(QFile::exists(tmpk("BackingTrack.MP3")));
+  EXPECT_TRUE(QFile::exists(tmpk("vocaltrack.MP3"))) << "the voice is encoded all the same";
+  EXPECT_TRUE(QFile::exists(tkkk("BackingTrack.WAV")));
+  EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+}
+
 TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
   struct Tick {
     int seconds;
