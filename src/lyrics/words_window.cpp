@@ -174,6 +174,11 @@ const LyricsRenderer& WordsWindow::renderer() {
 }
 
 void WordsWindow::follow() {
+  // Closed by its title bar or at shutdown rather than by the button.
+  if (!form_->isVisible() && follow_.isActive()) {
+    follow_.stop();
+    return;
+  }
   Controls* c = ctx_.controls;
   if (!c || !c->Picture3) return;
   const QImage& pane = std::as_const(*c->Picture3).image();
