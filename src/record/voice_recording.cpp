@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/output_file.h"
 #include "context/app_context.h"
@@ -500,6 +501,14 @@ void VoiceRecording::BtnMix_Click() {
       s.Tracks.MemberNames[size_t(n)] = name;
       s.Tracks.TrackStreams[size_t(n)] = record::addTempoSource(mixer, QDir(folder).filePath(name));
       s.Tracks.TrackCount = int16_t(n + 1);
+    }
+    if (std::all_of(s.Tracks.TrackStreams.begin(), s.Tracks.TrackStreams.end(),
+                    [](HSTREAM t) { return t == 0; })) {
+      // A mixer without sources never ends: no track is an empty mixdown.
+      BASS_StreamFree(mixer);
+      mixer = 0;
+      s.PlayChannel = 0;
+      return mixer;
     }
     const QString settings =
         findNoCase(ctx_.folder.folder(QStringLiteral("SONGCUSTOM")), s.SongFileName + ".txt");

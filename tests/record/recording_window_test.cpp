@@ -359,6 +359,16 @@ TEST_F(Recording, ThePackageMixdownOfTracksOfDifferentLengths) {
   EXPECT_TRUE(controls().lblPos->text().startsWith("Pos: "));
 }
 
+TEST_F(Recording, APackageMixdownWithoutTracksWritesAnEmptyWav) {
+  writeWav(tmpk("facts.txt"), 0.1);  // no track among the files
+  dialogs.cancelFile();
+  controls().BtnMix->setEnabled(true);
+  controls().BtnMix->click();
+  EXPECT_TRUE(asked("Fatto!"));
+  EXPECT_EQ(bytesOf(path("LiveTrack.wav")).size(), 44);
+  EXPECT_TRUE(wavSizesMatch(path("LiveTrack.wav")));
+}
+
 TEST_F(Recording, APackageLongerThanTheLimitIsCutAfterTheBlockThatReachesIt) {
   writeWav(tmpk("long.wav"), 240.0, [](int64_t, int) { return 0.1f; });
   dialogs.cancelFile();
