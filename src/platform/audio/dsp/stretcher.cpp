@@ -97,6 +97,7 @@ class SoundTouchStretcher final : public Stretcher {
   }
 
   double rateRatio() const override { return 1.0 + double(tempoPct_.load()) / 100.0; }
+  double inputPerOutput() const override { return tempo_; }
 
   double bufferedInputFrames() const override {
     // Each SoundTouch output frame stands for stTempo_ source frames, each output frame

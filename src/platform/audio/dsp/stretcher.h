@@ -37,6 +37,9 @@ class Stretcher {
 
   // Playback speed relative to the source: 1 + tempo percent / 100.
   virtual double rateRatio() const = 0;
+  // Source frames each output frame received now stands for: the speed in force for the
+  // input put so far (a new tempo counts from the next put()).
+  virtual double inputPerOutput() const = 0;
 
   // Input frames that have been put but whose output has not been received yet
   // (queued input plus ready output converted back to input frames). The engine

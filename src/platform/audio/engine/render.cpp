@@ -106,18 +106,23 @@ size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master) {
     }
     sink.base = produced;
     const size_t got = c.src->read(out + 2 * produced, want, sink);
+    // A tempo stream moves through its source faster or slower than it plays: the read
+    // covers the source up to where it now stands.
+    const int64_t reach = std::max(c.src->positionFrames(), pos + static_cast<int64_t>(got));
     fireMatching(
         c,
         [&](const SyncEntry& s) {
           if (s.type != BASS_SYNC_POS) return false;
           const int64_t t = static_cast<int64_t>(s.param / bpf);
-          return (t > pos && t <= pos + static_cast<int64_t>(got)) ||
-                 (t == 0 && pos == 0 && got > 0);
+          return (t > pos && t <= reach) || (t == 0 && pos == 0 && got > 0);
         },
         0,
         [&](const SyncEntry& s) {
           const int64_t t = static_cast<int64_t>(s.param / bpf);
-          return master == kNoMaster ? kNoMaster : master + produced + static_cast<size_t>(t - pos);
+          const double into = reach > pos ? double(t - pos) * double(got) / double(reach - pos) : 0;
+          return master == kNoMaster
+                     ? kNoMaster
+                     : master + produced + static_cast<uint64_t>(std::max(0.0, into));
         });
     produced += got;
     // Freed or stopped by one of its own callbacks: the rest of the block is not played.

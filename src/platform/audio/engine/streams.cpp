@@ -78,11 +78,14 @@ class TempoSource final : public Source {
   TempoSource(DWORD src, int64_t srcPos, DWORD srcChans)
       : src_(src), srcChans_(srcChans), st_(dsp::makeSoundTouchStretcher()) {
     pulled_ = srcPos;
+    outPos_ = double(srcPos);
   }
   size_t read(float* out, size_t frames, SyncSink&) override {
     size_t got = 0;
     while (got < frames) {
-      got += st_->receive(out + 2 * got, frames - got);
+      const size_t taken = st_->receive(out + 2 * got, frames - got);
+      outPos_ += double(taken) * st_->inputPerOutput();
+      got += taken;
       if (got >= frames) break;
       if (flushed_) break;
       bool ended = false;
@@ -99,15 +102,18 @@ class TempoSource final : public Source {
     return got;
   }
   int64_t lengthFrames() const override { return channelLengthFrames(src_); }
+  // The source frame of the next frame out: each frame out stands for the speed's worth of
+  // source frames from the last seek on. Counting what is still held inside the stretcher
+  // instead would miss what its overlap keeps, and put the position ~10 ms behind the audio.
   int64_t positionFrames() const override {
     if (flushed_ && st_->available() == 0) return pulled_;
-    const double p = static_cast<double>(pulled_) - st_->bufferedInputFrames();
-    return std::clamp<int64_t>(std::llround(p), 0, pulled_);
+    return std::clamp<int64_t>(std::llround(outPos_), 0, pulled_);
   }
   bool seekFrames(int64_t frame) override {
     if (!seekChannelFrames(src_, frame)) return false;
     st_->clear();
     pulled_ = frame;
+    outPos_ = double(frame);
     flushed_ = false;
     return true;
   }
@@ -148,6 +154,7 @@ class TempoSource final : public Source {
   std::unique_ptr<dsp::Stretcher> st_;
   std::vector<float> in_ = std::vector<float>(kIn * 2);
   int64_t pulled_ = 0;
+  double outPos_ = 0.0;
   bool flushed_ = false;
   float tempo_ = 0.0f;
   float pitch_ = 0.0f;

@@ -59,6 +59,38 @@ TEST(AudioTempo, TempoChangesDurationNotPitch) {
   }
 }
 
+// Lyrics light when the position reaches their time: the position must be where the
+// audio coming out now was in the source, not some milliseconds behind it.
+TEST(AudioTempo, ThePositionIsWhereTheAudioComingOutWasInTheSource) {
+  constexpr int64_t kClick = 44100;
+  std::vector<float> frames(44100 * 3 * 2, 0.0f);
+  for (int64_t i = kClick; i < kClick + 20; ++i)
+    frames[size_t(2 * i)] = frames[size_t(2 * i + 1)] = 0.9f;
+  const auto path = writeWav("tempo_click.wav", frames, 44100, 2, true);
+  struct Row {
+    float tempo, pitch;
+    double toleranceMs;  // a time stretch places a click within its overlap
+  };
+  for (const Row& r :
+       {Row{0, 0, 0.1}, Row{10, 0, 8}, Row{-20, 0, 8}, Row{0, 2, 4}, Row{0, -3, 7}}) {
+    SCOPED_TRACE(testing::Message() << "tempo " << r.tempo << " pitch " << r.pitch);
+    const HSTREAM t = tempoOver(path);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, r.tempo);
+    BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO_PITCH, r.pitch);
+    std::vector<float> buf(512 * 2);
+    double at = -1;  // the position reported where the click comes out
+    while (at < 0) {
+      const double before = double(BASS_ChannelGetPosition(t, BASS_POS_BYTE) / 8);
+      const DWORD got = BASS_ChannelGetData(t, buf.data(), DWORD(buf.size() * 4) | BASS_DATA_FLOAT);
+      ASSERT_NE(got, ~DWORD{0}) << "no click came out";
+      for (size_t i = 0; i < got / 8 && at < 0; ++i)
+        if (std::fabs(buf[2 * i]) > 0.3f) at = before + double(i) * (1 + r.tempo / 100.0);
+    }
+    EXPECT_NEAR((at - double(kClick)) / 44.1, 0.0, r.toleranceMs);
+    BASS_StreamFree(t);
+  }
+}
+
 TEST(AudioTempo, PositionsAreOnTheSourceTimeline) {
   const auto path = writeWav("tempo_pos.wav", sine(440, 6.0));
   const HSTREAM t = tempoOver(path);
