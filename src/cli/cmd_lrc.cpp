@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cli/cmd_song.h"
+#include "cli/key_tempo.h"
 #include "common/output_file.h"
 #include "midi/lrc_creator.h"
 #include "midi/midi_adjust.h"
@@ -64,10 +65,10 @@ int cmdLrc(const QStringList& args, CliIo& io) {
   LrcArgs r;
   int code = 0;
   if (!parseArgs(args, r, io, code)) return code;
-  const auto tempo = r.tempo ? parseNumber(*r.tempo, 0, 20) : 10.0;
-  if (!tempo)
-    return usageError(io, kCmd,
-                      QStringLiteral("--tempo is a number from 0 to 20, not '%1'").arg(*r.tempo));
+  // Percent faster, as the tempo label shows; the song is a MIDI song.
+  const SliderValues sliders = slidersForOptions(SongKind::Midi, std::nullopt, r.tempo);
+  if (!sliders.error.isEmpty()) return usageError(io, kCmd, sliders.error);
+  const double* tempo = &sliders.tempo;
   if (songKind(r.file) != SongKind::Midi)
     return failure(
         io, kCmd,

@@ -1,5 +1,5 @@
 // quorvel-cli render FILE -o OUT.wav: a song rendered as fast as it decodes, with the
-// key and tempo sliders applied the way the player applies them.
+// key and tempo applied the way the player's sliders apply them.
 #include <unistd.h>
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cmd_song.h"
+#include "cli/key_tempo.h"
 #include "cli/progress.h"
 #include "common/input_file.h"
 #include "context/app_folder.h"
@@ -236,30 +237,12 @@ int cmdRender(const QStringList& args, CliIo& io) {
   if (!parseArgs(args, r, io, code)) return code;
   const SongKind kind = songKind(r.file);
 
-  // MIDI: SldTempo 0..20 (10 neutral) and Vscroll1 -10..10; audio: SldMp3(1) -30..30 %
-  // and SldMp3(0) -8..8 semitones; a package: Hstempo -30..30 % and HscrollTempo -8..8.
+  // Semitones up and percent faster, as the labels show, become the kind's slider values.
+  const SliderValues sliders = slidersForOptions(kind, r.key, r.tempo);
+  if (!sliders.error.isEmpty()) return usageError(io, kCmd, sliders.error);
+  const double* tempo = &sliders.tempo;
+  const double* key = &sliders.key;
   const bool isMidi = kind == SongKind::Midi;
-  const double tempoLo = isMidi ? 0 : -30, tempoHi = isMidi ? 20 : 30;
-  const double keyLo = isMidi ? -10 : -8, keyHi = isMidi ? 10 : 8;
-  const char* what = isMidi                      ? "a MIDI song"
-                     : kind == SongKind::Package ? "a song package"
-                                                 : "an audio song";
-  const auto tempo = r.tempo ? parseNumber(*r.tempo, tempoLo, tempoHi) : (isMidi ? 10.0 : 0.0);
-  if (!tempo)
-    return usageError(io, kCmd,
-                      QStringLiteral("--tempo for %1 is a number from %2 to %3, not '%4'")
-                          .arg(what)
-                          .arg(tempoLo)
-                          .arg(tempoHi)
-                          .arg(*r.tempo));
-  const auto key = r.key ? parseNumber(*r.key, keyLo, keyHi) : 0.0;
-  if (!key)
-    return usageError(io, kCmd,
-                      QStringLiteral("--key for %1 is a number from %2 to %3, not '%4'")
-                          .arg(what)
-                          .arg(keyLo)
-                          .arg(keyHi)
-                          .arg(*r.key));
 
   if (const QString why = unreadableReason(r.file); !why.isEmpty()) return failure(io, kCmd, why);
   if (r.out == QLatin1String("-") && isatty(STDOUT_FILENO))

@@ -208,11 +208,13 @@ TEST_F(CliData, BadArgumentsAndUnreadableFiles) {
       {"render", "-o", out},
       {"render", song, "-o"},
       {"render", song, "-o", out, "--tempo", "21"},
+      {"render", song, "-o", out, "--tempo", "55"},
       {"render", song, "-o", out, "--tempo", "fast"},
       {"render", song, "-o", out, "--key", "-11"},
       {"render", song, "-o", out, "--speed", "3"},
       {"render", dir_.filePath("a.mp3"), "-o", out, "--key", "9"},
       {"render", dir_.filePath("a.wav"), "-o", out, "--tempo", "-31"},
+      {"render", dir_.filePath("a.mp3"), "-o", out, "--key", "2.7"},
       {"render", song, song, "-o", out},
   };
   for (const QStringList& args : usage) {

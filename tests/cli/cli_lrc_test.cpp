@@ -46,8 +46,8 @@ TEST_F(CliLrc, LinesTimedAtTheTempoSlider) {
     QByteArray lrc;
   } cases[] = {
       {{}, "[00:03]CANTARE\r\n[00:08]ANCORA\r\n"},
-      {{"--tempo", "0"}, "[00:02]CANTARE\r\n[00:05]ANCORA\r\n"},  // 2/3 of each time
-      {{"--tempo=20"}, "[00:08]CANTARE\r\n[00:18]ANCORA\r\n"},    // twice each time
+      {{"--tempo", "50"}, "[00:02]CANTARE\r\n[00:05]ANCORA\r\n"},  // 2/3 of each time
+      {{"--tempo=-50"}, "[00:08]CANTARE\r\n[00:18]ANCORA\r\n"},    // twice each time
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tempo.join(' ').toStdString());
@@ -77,7 +77,9 @@ TEST_F(CliLrc, BadInputLeavesTheOutputAsItWas) {
     int code;
     const char* says;
   } cases[] = {
-      {{song, "-o", out, "--tempo", "21"}, 2, "--tempo is a number from 0 to 20, not '21'"},
+      {{song, "-o", out, "--tempo", "21"},
+       2,
+       "one of -50, -45, ... 45, 50 (percent faster), not '21'"},
       {{song, "-o", out, "--tempo", "fast"}, 2, "not 'fast'"},
       {{song, "-o", out, "--key", "2"}, 2, "unknown option --key"},
       {{song}, 2, "no output file given (-o OUT.lrc)"},

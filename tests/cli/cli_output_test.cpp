@@ -459,9 +459,9 @@ TEST(CliHelp, EveryCommandExplainsItself) {
   const CliRun render = run({"render", "missing.mid", "--tempo", "99", "--help"});
   EXPECT_EQ(render.code, 0);
   for (const char* says :
-       {"MIDI song: the tempo slider, 0 to 20. 10 is the file's own tempo;",
-        "lower values are faster", "Audio song or song package: percent, -30 to 30",
-        "MIDI song: the key slider, -10 to 10", "Audio song or song package: semitones, -8 to 8",
+       {"--key N     semitones up (negative: down), as the key label shows",
+        "--tempo P   percent faster (negative: slower), as the tempo label shows",
+        "in steps of 5 for a MIDI song, -30 to 30 for an audio song or package",
         "\"-o -\" writes the WAV to standard output"})
     EXPECT_TRUE(render.out.contains(says)) << says;
 }

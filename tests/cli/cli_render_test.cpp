@@ -105,7 +105,7 @@ TEST_F(CliRender, AudioKeyAndTempo) {
     const char *key, *tempo;
     double semitones, speed;
   } const cases[] = {{"8", "0", 8, 1.0},   {"-8", "0", -8, 1.0}, {"0", "30", 0, 1.3},
-                     {"0", "-30", 0, 0.7}, {"2", "10", 2, 1.1},  {"2.7", "0", 2, 1.0}};
+                     {"0", "-30", 0, 0.7}, {"2", "10", 2, 1.1},  {"+3", "-20", 3, 0.8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("key ") + c.key + " tempo " + c.tempo);
     const QString out = path("out.wav");
@@ -170,7 +170,7 @@ TEST_F(CliRender, MidiTempoAndKey) {
   struct Case {
     const char* tempo;
     double onset;
-  } const cases[] = {{"10", 7.2}, {"0", 7.2 * 2 / 3}, {"20", 7.2 * 2}};
+  } const cases[] = {{"0", 7.2}, {"50", 7.2 * 2 / 3}, {"-50", 7.2 * 2}, {"20", 7.2 / 1.2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("tempo ") + c.tempo);
     const QString out = path("tempo.wav");
@@ -181,8 +181,8 @@ TEST_F(CliRender, MidiTempoAndKey) {
     keepArtifact(out, std::string("cli_render_midi_tempo") + c.tempo + ".wav");
   }
 
-  // Key slider at -10 sounds the flute 10 semitones up: like the note written there (same
-  // SoundFont zone, so the same sample tuning), and about 1000 cents above the note itself.
+  // Ten semitones up sounds the flute like the note written there (same SoundFont zone, so
+  // the same sample tuning), and about 1000 cents above the note itself.
   auto heldNote = [&](const char* name, uint8_t key) {
     Track held;
     held.at(0, {0xC0, 73}).noteAt(0, 8 * 480, key);
@@ -197,7 +197,7 @@ TEST_F(CliRender, MidiTempoAndKey) {
   };
   const QString a4 = heldNote("a4.mid", 69);
   const double plain = pitch(a4, "0");
-  const double moved = pitch(a4, "-10");
+  const double moved = pitch(a4, "10");
   const double written = pitch(heldNote("g5.mid", 79), "0");
   EXPECT_NEAR(cents(moved, written), 0, 2) << moved << " Hz vs " << written << " Hz";
   EXPECT_NEAR(cents(moved, plain), 1000, 30) << plain << " Hz -> " << moved << " Hz";

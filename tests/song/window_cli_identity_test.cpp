@@ -171,8 +171,10 @@ TEST_F(WindowCliIdentity, MidiSongAtTheTempoAndKeySliders) {
       // A song starts at half the SoundFont volume whatever Sldvol shows.
       {"midi_tempo10_key0_sldvol1", 10, 0, 1},
   };
+  // The command line takes the labels' units: semitones up, percent faster.
   for (const auto& k : cases)
-    ASSERT_NO_FATAL_FAILURE(renderCli(song, k.key, k.tempo, out(std::string(k.name) + "_cli.wav")));
+    ASSERT_NO_FATAL_FAILURE(
+        renderCli(song, -k.key, -5 * (k.tempo - 10), out(std::string(k.name) + "_cli.wav")));
 
   // One session: the songs one after another, as `quorvel FILE` loads them.
   ASSERT_NO_FATAL_FAILURE(start());
@@ -213,6 +215,7 @@ TEST_F(WindowCliIdentity, Mp3AtTheKeyAndTempoSliders) {
       {"mp3_key+3_tempo+20", 3, 20},
       {"mp3_key+3_tempo-20", 3, -20},
   };
+  // An audio song's labels show its sliders' own values.
   for (const auto& k : cases)
     ASSERT_NO_FATAL_FAILURE(renderCli(song, k.key, k.tempo, out(std::string(k.name) + "_cli.wav")));
 
