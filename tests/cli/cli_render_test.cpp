@@ -121,6 +121,23 @@ TEST_F(CliRender, AudioKeyAndTempo) {
     keepArtifact(out, std::string("cli_render_key") + c.key + "_tempo" + c.tempo + ".wav");
   }
 
+  // A song package takes the same units: its one track, two semitones up, 10 % faster.
+  const QString folder = path("pkg");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::copy(in, folder + "/tone.wav"));
+  const QString package = path("tone.KPX");
+  const CliRun packed = run({"pack", folder, "-o", package});
+  ASSERT_EQ(packed.code, 0) << packed.err.toStdString();
+  {
+    const QString out = path("package.wav");
+    const CliRun r = run({"render", package, "-o", out, "--key", "2", "--tempo", "10"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const Wav w = readWav(out);
+    EXPECT_NEAR(w.seconds(), kSeconds / 1.1, kSeconds / 1.1 * 0.005);
+    const double hz = peakHz(w.left, w.left.size() / 2 - (1 << 16));
+    EXPECT_NEAR(cents(hz, kHz), 200, 2) << hz << " Hz";
+  }
+
   // Rendering over the input itself replaces it only with the finished result.
   const CliRun self = run({"render", in, "-o", in, "--tempo", "30"});
   ASSERT_EQ(self.code, 0) << self.err.toStdString();
