@@ -2,7 +2,9 @@
 // reaches it, in every state a song kind leaves the window in. Input goes to the window at
 // positions, so a covered button shows up as a failure here.
 #include <QApplication>
+#include <QFile>
 
+#include "package_files.h"
 #include "person_fixture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -57,6 +59,30 @@ TEST_F(HitTest, EveryVisibleControlIsTheOneUnderTheMouseForEverySongKind) {
   EXPECT_TRUE(state().MidiMode);
   expectEveryControlReachable("MIDI song after an MP3");
   person->click(c().Cmd_Stop);
+
+  // A song package: its key and tempo sliders, the track sliders and mute boxes, the facts.
+  const QString kpx = songs.filePath(QStringLiteral("Canzone.KPX"));
+  QFile backing(mp3);
+  ASSERT_TRUE(backing.open(QIODevice::ReadOnly));
+  const QByteArray audio = backing.readAll();
+  ASSERT_TRUE(makePackage(kpx, {{"BackingTrack.MP3", audio},
+                                {"vocaltrack.MP3", audio},
+                                {"ZZZZ.MP3", audio},
+                                {"Canzone.txt", "Canzone\r\nIo\r\n\r\n\r\n\r\n\r\n\r\n\r\n"}}));
+  loadWithScriptedDialog(kpx);
+  ASSERT_TRUE(c().CmdPlw->isEnabled());
+  ASSERT_EQ(state().Tracks.TrackCount, 3);
+  expectEveryControlReachable("package loaded");
+  EXPECT_TRUE(c().Hstempo->isVisible());
+  EXPECT_TRUE(c().HscrollTempo->isVisible());
+
+  person->click(c().CmdPlw);
+  ASSERT_TRUE(c().CmdStw->isEnabled()) << "the audio play button did not take the click";
+  expectEveryControlReachable("package playing");
+  EXPECT_TRUE(c().KPXTitle->isVisible());
+  person->click(c().CmdStw);
+  EXPECT_TRUE(c().CmdPlw->isEnabled());
+  expectEveryControlReachable("package stopped");
 }
 
 // The check itself: two enabled buttons in one place are caught.
