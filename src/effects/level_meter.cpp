@@ -115,10 +115,16 @@ void LevelMeter::placeBesideMainWindow() {
   const int y =
       std::clamp(frame.top(), screen.top(),
                  std::max(screen.top(), screen.bottom() - form_->frameGeometry().height()));
-  if (frame.right() + 8 + w <= screen.right())
+  if (frame.right() + 8 + w <= screen.right()) {
     form_->move(frame.right() + 8, y);
-  else if (frame.left() - 8 - w >= screen.left())
+  } else if (frame.left() - 8 - w >= screen.left()) {
     form_->move(frame.left() - 8 - w, y);
+  } else if (Controls* c = ctx_.controls; c && c->Picture3) {
+    // No room beside it: over the top right corner of the lyrics pane, which holds no
+    // control, rather than where the window system would put it (over the transport).
+    const QRect pane(c->Picture3->mapToGlobal(QPoint(0, 0)), c->Picture3->size());
+    form_->move(pane.right() - form_->frameGeometry().width() - 8, pane.top() + 8);
+  }
 }
 
 bool LevelMeter::takeUnderWay() const {

@@ -3,6 +3,7 @@
 // positions, so a covered button shows up as a failure here.
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 
 #include "package_files.h"
 #include "person_fixture.h"
@@ -35,6 +36,17 @@ TEST_F(HitTest, EveryVisibleControlIsTheOneUnderTheMouseForEverySongKind) {
   person->click(c().Cmd_play);
   ASSERT_TRUE(state().MidiMode) << "the play button did not take the click";
   expectEveryControlReachable("MIDI song playing");
+  // The level window, opened while a song plays, stands over none of the window's controls.
+  person->click(c().CmdMicro);
+  QWidget* level = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("frmLiveSpec") && w->isVisible()) level = w;
+  ASSERT_NE(level, nullptr) << "the microphone button did not open the level window";
+  EXPECT_EQ(coveredControls(&app->window()).join(u", ").toStdString(), "")
+      << "with the level window open";
+  level->close();
+  app->window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
   person->click(c().Cmd_Stop);
   EXPECT_FALSE(state().MidiMode) << "the stop button did not take the click";
   expectEveryControlReachable("MIDI song stopped");

@@ -141,8 +141,23 @@ bool shownAndOn(const QWidget* w, const QWidget* top) {
 QStringList coveredControls(QWidget* top) {
   QStringList covered;
   for (QWidget* w : top->findChildren<QWidget*>()) {
+    // The controls of the window itself; a dialog it owns is a window of its own.
+    if (w->window() != top) continue;
     if (!isControl(w) || !shownAndOn(w, top) || w->rect().isEmpty()) continue;
     const QPoint centre = w->mapTo(top, w->rect().center());
+    // Another window of the program over the control hides it as much as a sibling does.
+    const QPoint onScreen = top->mapToGlobal(centre);
+    QWidget* over = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window != top && window->isVisible() && !window->isMinimized() &&
+          window->windowType() != Qt::ToolTip && window->frameGeometry().contains(onScreen))
+        over = window;
+    if (over) {
+      covered << QStringLiteral("%1 (under the window %2)")
+                     .arg(w->objectName(),
+                          over->objectName().isEmpty() ? over->windowTitle() : over->objectName());
+      continue;
+    }
     QWidget* hit = top->childAt(centre);
     if (hit == w || (hit && w->isAncestorOf(hit))) continue;
     QString other = QStringLiteral("nothing");
@@ -157,7 +172,9 @@ QStringList coveredControls(QWidget* top) {
 QStringList unreachableByTab(QWidget* top, Person& person) {
   std::set<const QWidget*> wanted;
   for (QWidget* w : top->findChildren<QWidget*>())
-    if (isControl(w) && shownAndOn(w, top) && (w->focusPolicy() & Qt::TabFocus)) wanted.insert(w);
+    if (w->window() == top && isControl(w) && shownAndOn(w, top) &&
+        (w->focusPolicy() & Qt::TabFocus))
+      wanted.insert(w);
   std::set<const QWidget*> reached;
   for (size_t i = 0; i < wanted.size() * 2 + 4; ++i) {
     person.pressKey(Qt::Key_Tab);
