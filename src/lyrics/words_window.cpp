@@ -154,6 +154,14 @@ void WordsWindow::place() {
       break;
     }
   if (!target) return;
+  // With one screen, over the lyrics pane it mirrors: it hides none of the window's
+  // controls, and a double click or the frame makes it as large as wanted.
+  if (target == mainScreen && ctx_.controls && ctx_.controls->Picture3 &&
+      ctx_.controls->Picture3->isVisible()) {
+    const ui::PictureBox* pane = ctx_.controls->Picture3;
+    form_->setGeometry(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size()));
+    return;
+  }
   const QRect avail = target->availableGeometry();
   QSize size = form_->size().boundedTo(avail.size());
   form_->resize(size);

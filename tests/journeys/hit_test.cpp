@@ -45,6 +45,12 @@ TEST_F(HitTest, EveryVisibleControlIsTheOneUnderTheMouseForEverySongKind) {
   EXPECT_EQ(coveredControls(&app->window()).join(u", ").toStdString(), "")
       << "with the level window open";
   level->close();
+  // So does the words window; with one screen it lies over the lyrics pane it mirrors.
+  person->click(c().CmdKara);
+  QStringList underWords = coveredControls(&app->window());
+  underWords.removeAll(QStringLiteral("Picture3 (under the window frmWordsFullScreen)"));
+  EXPECT_EQ(underWords.join(u", ").toStdString(), "") << "with the words window open";
+  person->click(c().CmdKara);
   app->window().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
   person->click(c().Cmd_Stop);
