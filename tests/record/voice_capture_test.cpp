@@ -238,9 +238,10 @@ void countFrames(float* st, size_t frames, void* user) {
 }  // namespace
 
 TEST_F(Capture, SixtyMinutesFromTheNullInputKeepEveryBlock) {
-  // The null input a few hundred times faster than real time: an hour in seconds.
+  // The null input 120 times faster than real time: an hour in half a minute. Faster, the
+  // disk of a loaded machine can fall behind the copy, which the capture then reports.
   int64_t produced = 0;
-  quorvel::audio::testing::useNullInput(true, 600.0, countFrames, &produced);
+  quorvel::audio::testing::useNullInput(true, 120.0, countFrames, &produced);
   ASSERT_TRUE(BASS_RecordInit(-1));
   ASSERT_TRUE(cap.StartVoiceRec());
   const int64_t hour = int64_t(3600) * 44100;
