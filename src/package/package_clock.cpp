@@ -36,9 +36,15 @@ long long lengthSeconds(const TrackTable& table) {
 }
 
 void seekTracks(const TrackTable& table, double seconds) {
-  for (int i = 0; i < tracksOf(table); ++i)
-    if (const HSTREAM t = table.TrackStreams[size_t(i)])
-      BASS_ChannelSetPosition(t, BASS_ChannelSeconds2Bytes(t, seconds), BASS_POS_BYTE);
+  for (int i = 0; i < tracksOf(table); ++i) {
+    const HSTREAM t = table.TrackStreams[size_t(i)];
+    if (!t) continue;
+    QWORD to = BASS_ChannelSeconds2Bytes(t, seconds);
+    // A track shorter than that goes to its end (and is silent), not left where it was.
+    const QWORD length = BASS_ChannelGetLength(t, BASS_POS_BYTE);
+    if (length != ~QWORD{0} && to > length) to = length;
+    BASS_ChannelSetPosition(t, to, BASS_POS_BYTE);
+  }
 }
 
 long long lengthAtTempo(long long seconds, double tempoSlider) {

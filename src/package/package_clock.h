@@ -13,7 +13,7 @@ double heardSeconds(const TrackTable& table);
 // Length of the clock track in seconds, rounded to the nearest (halves to even); -1 when
 // there is none.
 long long lengthSeconds(const TrackTable& table);
-// Every track to the same second of its own timeline.
+// Every track to the same second of its own timeline; a track that is shorter, to its end.
 void seekTracks(const TrackTable& table, double seconds);
 // The length lblTime shows with the package tempo slider at `tempoSlider` percent: the
 // first track's `seconds` less that percentage of them, rounded (+30 on 200 s: 140).
