@@ -5,16 +5,21 @@
 // goes to the windows at positions; a screenshot per step.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
+#include "context/forms/form1.h"
 #include "person_fixture.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/label.h"
@@ -202,6 +207,86 @@ TEST_F(RecordingJourney, AKaraokeSongRecordedAndKeptAsAWav) {
       << "the voice holds the tone the backing lacks";
   EXPECT_GT(power(mix, 1500, 0.5, 2.5), 0.5 * power(voice, 1500, 0.5, 2.5));
   EXPECT_EQ(QFile(saved).size(), QFile(appFile("LiveTrack.wav")).size());
+}
+
+// The other answer: the take becomes MP3 files in TMPK and, through the builder, a package
+// that the player opens with the take as its tracks.
+TEST_F(RecordingJourney, AKaraokeSongRecordedAndKeptAsAPackage) {
+  const QString song = writeFile(QStringLiteral("twinkle.kar"), shortKaraoke(6.0));
+  const QString tone = songs.filePath("voice.wav");
+  writeWav(tone, 30.0, [](int64_t i, int) {
+    return 0.3f * float(std::sin(2 * M_PI * 1500.0 * double(i) / 44100.0));
+  });
+  ASSERT_TRUE(loadThroughTheDialog(song)) << "LOAD FILE opened no dialog";
+  person->click(c().CmdRec);
+  ASSERT_TRUE(state().RecordArmed) << "the Recorder button did not take the click";
+  app->window().activateWindow();
+  Person::wait(300);
+  singer.start("paplay", {tone});
+  person->click(c().Cmd_play);
+  ASSERT_TRUE(state().MidiMode) << "the play button did not take the click";
+  Person::wait(3000);
+
+  const QString tmpk = app->context().folder.folder("TMPK");
+  const QString package = songs.filePath("Take.KPX");
+  QStringList inTmpk;
+  bool lrcWritten = false, builderSeen = false;
+  whenOpen<QMessageBox>([](QMessageBox* b) { return b->text().startsWith("Crea KPX"); },
+                        [&](QMessageBox* box) {
+                          shot("yes-01-question");
+                          whenOpen<Form1>(
+                              [](Form1*) { return true; },
+                              [&](Form1* f) {
+                                builderSeen = true;
+                                inTmpk = QDir(tmpk).entryList(QDir::Files, QDir::Name);
+                                lrcWritten = QFileInfo::exists(appFile("syncro.lrc"));
+                                shot("yes-02-builder");
+                                Person at(f);
+                                at.click(f->TxtTitle);
+                                Person::waitFor([f] { return f->TxtTitle->hasFocus(); }, 2000);
+                                at.type(QStringLiteral("Take"));
+                                at.click(f->CmdSalva);
+                                Person::wait(100);
+                                whenOpen<QFileDialog>(
+                                    [](QFileDialog*) { return true; },
+                                    [&](QFileDialog*) {
+                                      QWindow* w = QGuiApplication::focusWindow();
+                                      QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                                      person->type(package);
+                                      whenOpen<QMessageBox>([](QMessageBox*) { return true; },
+                                                            [&](QMessageBox*) {
+                                                              shot("yes-03-created");
+                                                              person->pressKey(Qt::Key_Return);
+                                                            });
+                                      person->pressKey(Qt::Key_Return);
+                                    });
+                                at.click(f->Command5);
+                              });
+                          QAbstractButton* yes = buttonOf(box, "Yes");
+                          ASSERT_NE(yes, nullptr);
+                          Person(box).click(yes);
+                        });
+  // After the builder, a karaoke take says "Done!".
+  whenOpen<QMessageBox>([](QMessageBox* b) { return b->text() == "Done!"; },
+                        [&](QMessageBox*) { person->pressKey(Qt::Key_Return); });
+  person->click(c().Cmd_Stop);
+  ASSERT_TRUE(Person::waitFor([&] { return QFileInfo::exists(package); }, 60000))
+      << "no package made at " << package.toStdString();
+  singer.kill();
+  Person::wait(500);
+  EXPECT_TRUE(builderSeen) << "Yes did not lead to the builder";
+  EXPECT_TRUE(inTmpk.contains("BackingTrack.MP3")) << inTmpk.join(", ").toStdString();
+  EXPECT_TRUE(inTmpk.contains("vocaltrack.MP3")) << inTmpk.join(", ").toStdString();
+  EXPECT_TRUE(lrcWritten) << "no syncro.lrc beside the player";
+
+  // The player opens the package with the take as its tracks.
+  ASSERT_TRUE(loadThroughTheDialog(package));
+  ASSERT_TRUE(Person::waitFor([&] { return state().Tracks.TrackCount > 0; }, 10000));
+  shot("yes-04-package-loaded");
+  EXPECT_EQ(state().Tracks.TrackCount, 3);
+  const QStringList tracks =
+      QDir(tmpk).entryList({"*.MP3", "*.MID"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  EXPECT_EQ(tracks, (QStringList{"BackingTrack.MP3", "vocaltrack.MP3", "ZZZZ.MID"}));
 }
 
 TEST_F(RecordingJourney, TheDigitalRecorderStartStopAndSave) {
