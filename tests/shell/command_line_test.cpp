@@ -1,9 +1,8 @@
-#include "cli/cli.h"
-
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
+#include "cli/cli.h"
 #include "shell/app_main.h"
 
 using namespace quorvel;
