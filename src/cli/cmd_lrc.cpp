@@ -2,6 +2,7 @@
 // timed as a take at the tempo slider's value would sing them.
 #include <optional>
 
+#include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "cli/key_tempo.h"
 #include "common/output_file.h"
@@ -18,40 +19,18 @@ struct LrcArgs {
   std::optional<QString> tempo;
 };
 
-// Splits "--name value" and "--name=value"; false after printing the usage error.
+// False after printing the usage error.
 bool parseArgs(const QStringList& args, LrcArgs& r, CliIo& io, int& code) {
   auto fail = [&](const QString& msg) {
     code = usageError(io, kCmd, msg);
     return false;
   };
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString a = args[i];
-    QString value;
-    bool inlineValue = false;
-    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
-      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
-      a = a.left(a.indexOf(QLatin1Char('=')));
-      inlineValue = true;
-    }
-    const bool output = a == QLatin1String("-o") || a == QLatin1String("--output");
-    if (output || a == QLatin1String("--tempo")) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
-        value = args[++i];
-      }
-      if (output)
-        r.out = value;
-      else
-        r.tempo = value;
-    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-      return fail(QStringLiteral("unknown option %1").arg(args[i]));
-    } else if (r.file.isEmpty()) {
-      r.file = a;
-    } else {
-      return fail(QStringLiteral("expects one SONG, got %1 too").arg(a));
-    }
-  }
-  if (r.file.isEmpty()) return fail(QStringLiteral("no SONG given"));
+  code = splitArguments(io, kCmd, args,
+                        {{QStringLiteral("-o"), &r.out},
+                         {QStringLiteral("--output"), &r.out},
+                         {QStringLiteral("--tempo"), &r.tempo}},
+                        "SONG", r.file);
+  if (code) return false;
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.lrc)"));
   if (r.out != QLatin1String("-") && !r.out.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive))
     return fail(

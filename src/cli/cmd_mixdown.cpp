@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "context/app_folder.h"
 #include "context/file_names.h"
@@ -20,38 +21,15 @@ constexpr const char* kCmd = "mixdown";
 }  // namespace
 
 int cmdMixdown(const QStringList& args, CliIo& io) {
-  QString pkg, out, appDir, password;
-  bool hasPassword = false;
-  const std::map<QString, QString*> options = {
+  QString pkg, out, appDir;
+  std::optional<QString> password;
+  const std::map<QString, OptionTarget> options = {
       {QStringLiteral("-o"), &out},
       {QStringLiteral("--output"), &out},
       {QStringLiteral("--app-dir"), &appDir},
       {QStringLiteral("--password"), &password},
   };
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString a = args[i];
-    std::optional<QString> value;
-    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
-      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
-      a = a.left(a.indexOf(QLatin1Char('=')));
-    }
-    if (const auto it = options.find(a); it != options.end()) {
-      if (!value) {
-        if (i + 1 >= args.size())
-          return usageError(io, kCmd, QStringLiteral("%1 needs a value").arg(a));
-        value = args[++i];
-      }
-      *it->second = *value;
-      hasPassword |= it->second == &password;
-    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-      return usageError(io, kCmd, QStringLiteral("unknown option %1").arg(args[i]));
-    } else if (pkg.isEmpty()) {
-      pkg = a;
-    } else {
-      return usageError(io, kCmd, QStringLiteral("expects one PACKAGE, got %1 too").arg(a));
-    }
-  }
-  if (pkg.isEmpty()) return usageError(io, kCmd, QStringLiteral("no PACKAGE given"));
+  if (const int code = splitArguments(io, kCmd, args, options, "PACKAGE", pkg)) return code;
   if (out.isEmpty())
     return usageError(io, kCmd, QStringLiteral("no output file given (-o OUT.wav)"));
   if (!out.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
@@ -71,7 +49,7 @@ int cmdMixdown(const QStringList& args, CliIo& io) {
     io.err << "quorvel-cli " << kCmd << ": " << line << "\n";
   };
   options_.password = [&]() -> std::optional<QString> {
-    if (hasPassword) return password;
+    if (password) return password;
     return std::nullopt;
   };
   const package::PackageTracks tracks = package::Decrypt(pkg, work.path(), options_);

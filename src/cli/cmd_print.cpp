@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "common/output_file.h"
 #include "context/file_names.h"
@@ -25,30 +26,10 @@ bool parseArgs(const QStringList& args, PrintArgs& r, CliIo& io, int& code) {
     code = usageError(io, kCmd, msg);
     return false;
   };
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString a = args[i];
-    QString value;
-    bool inlineValue = false;
-    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
-      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
-      a = a.left(a.indexOf(QLatin1Char('=')));
-      inlineValue = true;
-    }
-    if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
-        value = args[++i];
-      }
-      r.out = value;
-    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-      return fail(QStringLiteral("unknown option %1").arg(args[i]));
-    } else if (r.file.isEmpty()) {
-      r.file = a;
-    } else {
-      return fail(QStringLiteral("expects one SONG, got %1 too").arg(a));
-    }
-  }
-  if (r.file.isEmpty()) return fail(QStringLiteral("no SONG given"));
+  code = splitArguments(io, kCmd, args,
+                        {{QStringLiteral("-o"), &r.out}, {QStringLiteral("--output"), &r.out}},
+                        "SONG", r.file);
+  if (code) return false;
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.pdf)"));
   if (!r.out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
     return fail(

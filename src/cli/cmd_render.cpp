@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "cli/key_tempo.h"
 #include "cli/progress.h"
@@ -29,49 +30,21 @@ struct RenderArgs {
   std::optional<QString> tempo, key;
 };
 
-// Splits "--name value" and "--name=value"; false after printing the usage error.
+// False after printing the usage error.
 bool parseArgs(const QStringList& args, RenderArgs& r, CliIo& io, int& code) {
   auto fail = [&](const QString& msg) {
     code = usageError(io, kCmd, msg);
     return false;
   };
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString a = args[i];
-    QString value;
-    bool inlineValue = false;
-    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
-      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
-      a = a.left(a.indexOf(QLatin1Char('=')));
-      inlineValue = true;
-    }
-    const bool takesValue = a == QLatin1String("-o") || a == QLatin1String("--output") ||
-                            a == QLatin1String("--tempo") || a == QLatin1String("--key") ||
-                            a == QLatin1String("--soundfont") || a == QLatin1String("--app-dir");
-    if (takesValue) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
-        value = args[++i];
-      }
-      if (a == QLatin1String("-o") || a == QLatin1String("--output"))
-        r.out = value;
-      else if (a == QLatin1String("--tempo"))
-        r.tempo = value;
-      else if (a == QLatin1String("--key"))
-        r.key = value;
-      else if (a == QLatin1String("--soundfont"))
-        r.soundFont = value;
-      else
-        r.appDir = value;
-    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-      // A negative value belongs to the option before it, so anything else is unknown.
-      return fail(QStringLiteral("unknown option %1").arg(args[i]));
-    } else if (r.file.isEmpty()) {
-      r.file = a;
-    } else {
-      return fail(QStringLiteral("expects one FILE, got %1 too").arg(a));
-    }
-  }
-  if (r.file.isEmpty()) return fail(QStringLiteral("no FILE given"));
+  code = splitArguments(io, kCmd, args,
+                        {{QStringLiteral("-o"), &r.out},
+                         {QStringLiteral("--output"), &r.out},
+                         {QStringLiteral("--tempo"), &r.tempo},
+                         {QStringLiteral("--key"), &r.key},
+                         {QStringLiteral("--soundfont"), &r.soundFont},
+                         {QStringLiteral("--app-dir"), &r.appDir}},
+                        "FILE", r.file);
+  if (code) return false;
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.wav)"));
   if (r.out != QLatin1String("-") && !r.out.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
     return fail(

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "common/input_file.h"
 #include "common/text_codec.h"
@@ -41,34 +42,12 @@ bool makeFolder(const QString& folder, QString* error) {
 
 int cmdUnpack(const QStringList& args, CliIo& io) {
   QString package, out, password;
-  const std::map<QString, QString*> options = {
+  const std::map<QString, OptionTarget> options = {
       {QStringLiteral("-o"), &out},
       {QStringLiteral("--output"), &out},
       {QStringLiteral("--password"), &password},
   };
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString a = args[i];
-    std::optional<QString> value;
-    if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
-      value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
-      a = a.left(a.indexOf(QLatin1Char('=')));
-    }
-    if (const auto it = options.find(a); it != options.end()) {
-      if (!value) {
-        if (i + 1 >= args.size())
-          return usageError(io, kCmd, QStringLiteral("%1 needs a value").arg(a));
-        value = args[++i];
-      }
-      *it->second = *value;
-    } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-      return usageError(io, kCmd, QStringLiteral("unknown option %1").arg(args[i]));
-    } else if (package.isEmpty()) {
-      package = a;
-    } else {
-      return usageError(io, kCmd, QStringLiteral("expects one PACKAGE, got %1 too").arg(a));
-    }
-  }
-  if (package.isEmpty()) return usageError(io, kCmd, QStringLiteral("no PACKAGE given"));
+  if (const int code = splitArguments(io, kCmd, args, options, "PACKAGE", package)) return code;
   if (out.isEmpty()) return usageError(io, kCmd, QStringLiteral("no folder given (-o FOLDER)"));
   if (const QString why = unreadableReason(package); !why.isEmpty()) return failure(io, kCmd, why);
 
