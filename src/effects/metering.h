@@ -2,8 +2,8 @@
 // The spectrum display and the level window of one main window, made and wired together.
 #include <QObject>
 
+#include "effects/band_display.h"
 #include "effects/level_meter.h"
-#include "effects/spectrum_display.h"
 
 namespace quorvel {
 

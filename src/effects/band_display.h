@@ -3,7 +3,7 @@
 #include <QImage>
 #include <array>
 
-#include "effects/spectrum.h"
+#include "effects/band_levels.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "effects/spectrum_display.h"
+#include "effects/band_display.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 // The spectrum display: the FFT bins each of the 28 bands sums, the height a band's sum
 // gives, and the picture a known sine draws into the two spectrum boxes.
-#include "effects/spectrum.h"
+#include "effects/band_levels.h"
 
 #include <QTimer>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "effects/spectrum.h"
+#include "effects/band_levels.h"
 
 #include <cmath>
 #include <cstring>
