@@ -37,24 +37,6 @@ float swellingChord(int64_t i, int) {
   return float(0.12 * v * (0.55 + 0.45 * std::sin(2 * std::numbers::pi * 4.0 * t)));
 }
 
-// Runs `step` once a modal dialog of type T is open (others, such as a message box still
-// closing, are waited out).
-template <class T>
-void whenOpen(std::function<void(T*)> step) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, step] {
-    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!d || !d->isVisible() || !d->windowHandle() || !d->windowHandle()->isExposed()) return;
-    poll->stop();
-    poll->deleteLater();
-    d->activateWindow();
-    QApplication::setActiveWindow(d);
-    Person::waitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 2000);
-    step(d);
-  });
-  poll->start(20);
-}
-
 class MetersAndLyricsJourney : public PersonFixture {
  protected:
   void SetUp() override {

@@ -1,5 +1,7 @@
 #include "person.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,22 +88,30 @@ void Person::pressKey(int key) {
 }
 
 void Person::whenDialogOpens(std::function<void(QWidget*)> step, int ms) {
+  whenModalOpens([](QWidget*) { return true; }, std::move(step), ms, nullptr);
+}
+
+void Person::whenModalOpens(std::function<bool(QWidget*)> which, std::function<void(QWidget*)> step,
+                            int ms, const char* expected) {
   auto* poll = new QTimer;
   auto* clock = new QElapsedTimer;
   clock->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, clock, step, ms] {
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, which, step, ms, expected] {
     QWidget* d = QApplication::activeModalWidget();
-    const bool ready = d && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
+    const bool ready =
+        d && which(d) && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
     if (!ready && clock->elapsed() < ms) return;
     poll->stop();
     poll->deleteLater();
     delete clock;
-    if (ready) {
-      d->activateWindow();
-      QApplication::setActiveWindow(d);
-      waitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 2000);
-      step(d);
+    if (!ready) {
+      if (expected) ADD_FAILURE() << "no " << expected << " came";
+      return;
     }
+    d->activateWindow();
+    QApplication::setActiveWindow(d);
+    waitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 2000);
+    step(d);
   });
   poll->start(20);
 }

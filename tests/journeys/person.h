@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 class QSlider;
@@ -29,6 +30,11 @@ class Person {
   // Runs `step` as soon as a modal dialog is open (for the dialogs a click opens and runs in
   // its own event loop); gives up after `ms`.
   static void whenDialogOpens(std::function<void(QWidget* dialog)> step, int ms = 10000);
+  // The same for the modal window `which` picks, once it is shown and has the keyboard. When
+  // none came within `ms` and `expected` names one, the test fails saying so.
+  static void whenModalOpens(std::function<bool(QWidget*)> which,
+                             std::function<void(QWidget* dialog)> step, int ms,
+                             const char* expected);
 
   // Runs window events until `done` holds; false on timeout.
   static bool waitFor(const std::function<bool()>& done, int ms);
@@ -43,6 +49,22 @@ class Person {
  private:
   QWidget* top_;
 };
+
+// Runs `step` once a modal window of kind T for which `which` holds is up and has the
+// keyboard. The windows a click opens run their own event loops, so the step is armed first.
+template <class T>
+void whenOpen(std::function<bool(T*)> which, std::function<void(T*)> step, int ms = 30000) {
+  Person::whenModalOpens(
+      [which](QWidget* w) {
+        T* d = qobject_cast<T*>(w);
+        return d && which(d);
+      },
+      [step](QWidget* w) { step(static_cast<T*>(w)); }, ms, T::staticMetaObject.className());
+}
+template <class T>
+void whenOpen(std::function<void(T*)> step, int ms = 30000) {
+  whenOpen<T>([](T*) { return true; }, std::move(step), ms);
+}
 
 // Every visible, enabled control (a named widget) of `topLevel` that another widget hides
 // at its centre, as "name (under other)".

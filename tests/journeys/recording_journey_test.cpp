@@ -30,33 +30,6 @@
 namespace quorvel::testing {
 namespace {
 
-// Runs `step` once a modal window of kind T for which `which` holds is up and has the
-// keyboard. The windows a click opens run their own event loops, so the step is armed first.
-template <class T>
-void whenOpen(std::function<bool(T*)> which, std::function<void(T*)> step, int ms = 30000) {
-  auto* poll = new QTimer;
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, clock, which, step, ms] {
-    T* d = qobject_cast<T*>(QApplication::activeModalWidget());
-    const bool ready =
-        d && which(d) && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
-    if (!ready && clock->elapsed() < ms) return;
-    poll->stop();
-    poll->deleteLater();
-    delete clock;
-    if (!ready) {
-      ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came";
-      return;
-    }
-    d->activateWindow();
-    QApplication::setActiveWindow(d);
-    Person::waitFor([d] { return QGuiApplication::focusWindow() == d->windowHandle(); }, 2000);
-    step(d);
-  });
-  poll->start(20);
-}
-
 // The box's button with this text ("&No" and "No" alike).
 QAbstractButton* buttonOf(QMessageBox* box, const QString& text) {
   for (QAbstractButton* b : box->buttons())

@@ -7,9 +7,11 @@
 
 #include "context/app_context.h"
 #include "karaoke_fixture.h"
+#include "noting_recorder.h"
 
 using namespace quorvel;
 using quorvel::testing::KaraokeFixture;
+using quorvel::testing::NotingRecorder;
 
 namespace {
 
@@ -31,25 +33,6 @@ DWORD silence(HSTREAM, void* buffer, DWORD length, void*) {
 }  // namespace
 
 class MidiTransportTest : public KaraokeFixture {};
-
-// A recorder that notes the calls; `cancelAtCountIn` stands for the singer cancelling.
-struct NotingRecorder final : Recorder {
-  explicit NotingRecorder(PlayerState& s, bool cancel = false, bool finishes = false)
-      : state(s), cancelAtCountIn(cancel), finishEndsTheClick(finishes) {}
-  void createEncoder() override {}
-  void Encode_Wave() override {
-    ++countIns;
-    if (cancelAtCountIn) state.RecordArmed = false;
-  }
-  bool FinishRecording(const QString& title) override {
-    finishedWith = title;
-    return finishEndsTheClick;
-  }
-  PlayerState& state;
-  bool cancelAtCountIn, finishEndsTheClick;
-  int countIns = 0;
-  QString finishedWith;
-};
 
 TEST_F(MidiTransportTest, PlayStopAndPlayAgainRecreatesTheStream) {
   loadSong(quorvel::testing::demoSong());

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "noting_recorder.h"
 #include "odd_files.h"
 #include "playback_fixture.h"
 
@@ -17,25 +18,6 @@ namespace {
 
 using ui::MsgButtons;
 using ui::MsgIcon;
-
-// A recorder that notes the calls; `cancelAtCountIn` stands for the singer cancelling.
-struct NotingRecorder final : Recorder {
-  explicit NotingRecorder(PlayerState& s, bool cancel = false, bool finishes = false)
-      : state(s), cancelAtCountIn(cancel), finishEndsTheClick(finishes) {}
-  void createEncoder() override {}
-  void Encode_Wave() override {
-    ++countIns;
-    if (cancelAtCountIn) state.RecordArmed = false;
-  }
-  bool FinishRecording(const QString& title) override {
-    finishedWith = title;
-    return finishEndsTheClick;
-  }
-  PlayerState& state;
-  bool cancelAtCountIn, finishEndsTheClick;
-  int countIns = 0;
-  QString finishedWith;
-};
 
 class AudioSongTransport : public PlaybackFixture {};
 
