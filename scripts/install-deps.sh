@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth
   fluidsynth soundstretch lame sox
   hyperfine
+  libuchardet-dev python3-mutagen desktop-file-utils
 )
 
 missing=()

@@ -27,7 +27,8 @@ constexpr Layer kLayers[] = {
     {"context/", 2, "context"},     {"midi/", 3, "subsystems"},   {"lyrics/", 3, "subsystems"},
     {"playback/", 3, "subsystems"}, {"tags/", 3, "subsystems"},   {"effects/", 3, "subsystems"},
     {"package/", 3, "subsystems"},  {"record/", 3, "subsystems"}, {"settings/", 3, "subsystems"},
-    {"song/", 3, "subsystems"},     {"shell/", 4, "shell"},       {"cli/", 4, "command line"},
+    {"song/", 3, "subsystems"},     {"cdg/", 3, "subsystems"},    {"shell/", 4, "shell"},
+    {"cli/", 4, "command line"},
 };
 
 const Layer* layerOf(const std::string& rel) {
