@@ -30,8 +30,9 @@ class Decoder {
   // Counts screen changes, so a display can tell whether to redraw.
   uint64_t generation() const { return generation_; }
 
-  // Decodes one packet into `screen` (exposed for tests and the fuzzer).
-  static void apply(Screen& screen, const uint8_t* packet);
+  // Decodes one packet of kPacketBytes into `screen` (exposed for tests and the fuzzer).
+  // True when it was a graphics instruction this decoder draws.
+  static bool apply(Screen& screen, const uint8_t* packet);
 
  private:
   std::vector<uint8_t> data_;

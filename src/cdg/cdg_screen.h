@@ -17,9 +17,16 @@ constexpr int kTileHeight = 12;
 constexpr size_t kPacketBytes = 24;
 constexpr int kPacketsPerSecond = 300;
 
+// Every colour black until a colour table is loaded.
+constexpr std::array<uint32_t, 16> kBlackPalette = [] {
+  std::array<uint32_t, 16> p{};
+  p.fill(0xFF000000u);
+  return p;
+}();
+
 struct Screen {
   std::array<uint8_t, size_t(kWidth) * kHeight> pixels{};  // colour index 0..15
-  std::array<uint32_t, 16> palette{};                      // 0xAARRGGBB, alpha 0xFF
+  std::array<uint32_t, 16> palette = kBlackPalette;        // 0xAARRGGBB, alpha 0xFF
   uint8_t border = 0;                                      // colour index
   int hOffset = 0;                                         // 0..5, from scroll instructions
   int vOffset = 0;                                         // 0..11
@@ -29,8 +36,11 @@ struct Screen {
 };
 
 // Packet index of a time on the audio's own timeline (300 packets a second).
+// Not-a-number counts as the start, a time past what size_t holds as its end.
 inline size_t packetAt(double seconds) {
-  return seconds <= 0 ? 0 : size_t(seconds * kPacketsPerSecond);
+  if (!(seconds > 0)) return 0;
+  const double packets = seconds * kPacketsPerSecond;
+  return packets >= 0x1p63 ? size_t(-1) : size_t(packets);
 }
 
 }  // namespace quorvel::cdg
