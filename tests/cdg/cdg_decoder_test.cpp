@@ -183,7 +183,7 @@ TEST(CdgDecoder, ColourTablesExpandFourBitsToEight) {
   EXPECT_EQ(Screen{}.palette[3], 0xFF000000u) << "a fresh screen is black, not clear";
 }
 
-TEST(CdgDecoder, ScrollOffsetsAndTransparentColourAreKept) {
+TEST(CdgDecoder, ScrollOffsetsBorderAndTransparentColourAreKept) {
   struct Case {
     int hOffset, vOffset, wantH, wantV;
   } cases[] = {{0, 0, 0, 0}, {5, 11, 5, 11}, {3, 7, 3, 7}, {7, 15, 5, 11}, {6, 12, 5, 11}};
@@ -202,8 +202,10 @@ TEST(CdgDecoder, ScrollOffsetsAndTransparentColourAreKept) {
   }
   w::Writer stream;
   EXPECT_EQ(decode(stream).transparent, -1);
-  stream.transparent(9);
+  EXPECT_EQ(decode(stream).border, 0);
+  stream.transparent(9).borderPreset(7);
   EXPECT_EQ(decode(stream).transparent, 9);
+  EXPECT_EQ(decode(stream).border, 7);
 }
 
 // ---- The picture a player shows -----------------------------------------------------------
