@@ -7,6 +7,23 @@
 
 namespace quorvel::cli {
 
+namespace {
+
+// The graphics of an MP3+G song and the audio they go with, as the person names them.
+int cdgJson(CliIo& io, const song::CdgSong& pair, QJsonObject& out) {
+  QString why;
+  const std::optional<cdg::Decoder> decoder = song::readCdg(pair.cdg, &why);
+  if (!decoder) return failure(io, "info", QStringLiteral("%1: %2").arg(pair.cdgName, why));
+  out.insert("file", pair.cdgName);
+  out.insert("audio", pair.audioName);
+  if (!pair.archive.isEmpty()) out.insert("archive", pair.archive);
+  out.insert("packets", qint64(decoder->packetCount()));
+  out.insert("seconds", decoder->durationSeconds());
+  return 0;
+}
+
+}  // namespace
+
 int cmdInfo(const QStringList& args, CliIo& io) {
   SongLoad song;
   if (const int code = loadSongArgument(io, "info", args, song)) return code;
@@ -23,9 +40,14 @@ int cmdInfo(const QStringList& args, CliIo& io) {
     printJson(io, doc);
     return 0;
   }
-  QJsonObject doc = tags::audioTagJson(args.front());
+  QJsonObject doc = tags::audioTagJson(song.audioPath);
   doc.insert("kind", "Audio");
   doc.insert("lengthSeconds", song.lengthSeconds);
+  if (song.cdg && song.cdg->song()) {
+    QJsonObject cdg;
+    if (const int code = cdgJson(io, *song.cdg->song(), cdg)) return code;
+    doc.insert("cdg", cdg);
+  }
   printJson(io, doc);
   return 0;
 }

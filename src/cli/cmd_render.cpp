@@ -225,6 +225,12 @@ int cmdRender(const QStringList& args, CliIo& io) {
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
   if (kind == SongKind::Package) return renderPackage(io, r, *tempo, *key);
+  // An MP3+G song renders its audio.
+  CdgArgument cdg;
+  if (!isMidi) {
+    if (const int found = cdg.find(io, kCmd, r.file)) return found;
+    r.file = cdg.audio(r.file);
+  }
   return isMidi ? renderMidi(io, r, *tempo, *key) : renderAudio(io, r, *tempo, *key);
 }
 

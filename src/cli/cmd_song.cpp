@@ -145,6 +145,25 @@ int PackageExtraction::extract(CliIo& io, const char* command, const QString& pa
   return 0;
 }
 
+CdgArgument::CdgArgument() = default;
+CdgArgument::~CdgArgument() = default;
+
+int CdgArgument::find(CliIo& io, const char* command, const QString& path) {
+  QString folder;
+  if (song::isZipFile(path)) {
+    dir_ = std::make_unique<QTemporaryDir>();
+    if (!dir_->isValid())
+      return failure(io, command,
+                     QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));
+    folder = dir_->path();
+  }
+  song::CdgLookup found = song::findCdgSong(path, folder);
+  if (!found.error.isEmpty())
+    return failure(io, command, QString(found.error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  song_ = std::move(found.song);
+  return 0;
+}
+
 namespace {
 
 // The package's tracks, length (of the first track) and lyrics as the player holds them
@@ -196,9 +215,13 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& args, So
     stream = song::openMidi(path, song::StreamUse::Decode);
     if (!stream) return failure(io, command, midiOpenFailure(path));
   } else {
-    song.timeline = audioLyrics(path);
-    stream = song::openAudioFile(path);
-    if (!stream) return failure(io, command, audioOpenFailure(path));
+    // An MP3+G song is its audio here: its tags, lyrics and length.
+    song.cdg = std::make_shared<CdgArgument>();
+    if (const int code = song.cdg->find(io, command, path)) return code;
+    song.audioPath = song.cdg->audio(path);
+    song.timeline = audioLyrics(song.audioPath);
+    stream = song::openAudioFile(song.audioPath);
+    if (!stream) return failure(io, command, audioOpenFailure(song.audioPath));
   }
   const std::optional<double> seconds = lengthSeconds(stream);
   BASS_StreamFree(stream);

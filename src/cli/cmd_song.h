@@ -14,6 +14,7 @@
 #include "model/lyric_timeline.h"
 #include "package/package_reader.h"
 #include "platform/audio/quorvel_audio.h"
+#include "song/cdg_song.h"
 
 namespace quorvel::cli {
 
@@ -55,6 +56,27 @@ std::optional<double> lengthSeconds(DWORD channel);
 // The timeline the audio preparation builds: Lyrics3 when the tag is there, else SYLT.
 LyricTimeline audioLyrics(const QString& path);
 
+// An MP3+G song named on the command line (".cdg", ".zip", or audio with a ".cdg" beside
+// it): the files it is made of, a ZIP's two members unpacked into a folder of its own that
+// goes with the object.
+class CdgArgument {
+ public:
+  CdgArgument();
+  ~CdgArgument();
+  CdgArgument(const CdgArgument&) = delete;
+  CdgArgument& operator=(const CdgArgument&) = delete;
+  // Returns 0 with song() set, or unset for a file that is no MP3+G song; else the exit
+  // code after saying why on stderr.
+  int find(CliIo& io, const char* command, const QString& path);
+  const std::optional<song::CdgSong>& song() const { return song_; }
+  // The audio file that plays: the MP3+G song's, else `path` itself.
+  QString audio(const QString& path) const { return song_ ? song_->audio : path; }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::optional<song::CdgSong> song_;
+};
+
 // A song as the load step leaves it.
 struct SongLoad {
   SongKind kind = SongKind::Audio;
@@ -65,6 +87,9 @@ struct SongLoad {
   // (empty when the package has none under its own name).
   QStringList tracks;
   QStringList packageFacts;
+  // Audio songs: the file the audio is read from, and what makes it an MP3+G song.
+  QString audioPath;
+  std::shared_ptr<CdgArgument> cdg;
 };
 
 // A package extracted into a folder of its own, as the player extracts it into TMPK; the

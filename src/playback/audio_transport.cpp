@@ -35,7 +35,7 @@ constexpr double kBpmSeconds = 30.0;
 
 AudioTransport::AudioTransport(AppContext& ctx, AppLifecycle& life, AudioControls& controls,
                                AudioLyrics& lyrics, TempoDetection& tempo)
-    : ctx_(ctx), life_(life), controls_(controls), lyrics_(lyrics), tempo_(tempo) {}
+    : ctx_(ctx), life_(life), controls_(controls), lyrics_(lyrics), tempo_(tempo), cdg_(ctx) {}
 
 void AudioTransport::connectSignals(QObject* guard) {
   Controls* c = ctx_.controls;
@@ -119,6 +119,11 @@ void AudioTransport::prepareAudio() {
   s.NextUnit = 0;
 
   lyrics_.Load_File_Tags();
+  // CD+G graphics take the pane: the tag lyrics stay for printing but are not drawn.
+  if (cdg_.prepare(s.SongPath)) {
+    s.HasSylt = false;
+    stop(c.Timer1);
+  }
   setOn(c.CmdStw, true);
 }
 
@@ -127,6 +132,7 @@ void AudioTransport::PlayAudio() {
   tempo_.cancel();
   prepareCommon();
   if (songKind(ctx_.state.SongPath) == SongKind::Package) {
+    cdg_.forget();
     ctx_.subsystems.package().preparePackage();
     return;
   }
@@ -214,6 +220,7 @@ void AudioTransport::CmdPlw_Click() {
   if (c.SldMp3[0]) song::applyAudioKey(s.PlayChannel, c.SldMp3[0]->value());
 
   BASS_ChannelPlay(s.PlayChannel, FALSE);
+  cdg_.start();
   setOn(c.CmdPause, true);
   start(c.tmrSpectrum);
 
@@ -227,6 +234,7 @@ void AudioTransport::CmdPlw_Click() {
 void AudioTransport::stopLyricsAndTimers() {
   Controls& c = *ctx_.controls;
   stop(c.Timer1);
+  cdg_.stop();
   life_.Clear();
   clearLyricsPane();
   stop(c.tmrSYLTmp3);

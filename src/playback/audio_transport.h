@@ -10,6 +10,7 @@
 #include "platform/audio/quorvel_audio.h"
 #include "playback/audio_controls.h"
 #include "playback/audio_lyrics.h"
+#include "playback/cdg_pane.h"
 
 namespace quorvel {
 
@@ -45,6 +46,9 @@ class AudioTransport final : public SongTransport {
   // The settings file of the current song in SONGCUSTOM ("<file name>.txt").
   QString settingsFile() const;
 
+  // The CD+G graphics of an MP3+G song in the lyrics pane.
+  CdgPane& cdgPane() { return cdg_; }
+
  private:
   void prepareCommon();
   void prepareAudio();
@@ -58,6 +62,7 @@ class AudioTransport final : public SongTransport {
   AudioLyrics& lyrics_;
   TempoDetection& tempo_;
   song::StreamNotifications* endNotifications_ = nullptr;
+  CdgPane cdg_;
 };
 
 // The audio-song objects of one window, made and wired together.
