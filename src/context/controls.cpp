@@ -503,6 +503,9 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.dlsbank = action(c.MnuFile, "dlsbank", QString());
   c.MnuOpenSong->setVisible(false);
   c.dlsbank->setVisible(false);
+  // Filled by the shell from the list of songs loaded before.
+  c.MnuRecent =
+      named(c.MnuFile->addMenu(QStringLiteral("&Recent songs")), QStringLiteral("MnuRecent"));
   c.MnuFile->addSeparator();
   c.MnuExit = action(c.MnuFile, "MnuExit", QStringLiteral("E&xit"));
   c.mnutil = named(menuBar->addMenu(QStringLiteral("Opzioni")), QStringLiteral("mnutil"));

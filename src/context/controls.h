@@ -177,6 +177,7 @@ struct Controls {
   QMenu* MnuFile = nullptr;        // "&File"
   QMenu* mnutil = nullptr;         // "Opzioni"
   QMenu* cvmenu = nullptr;         // "Convert"
+  QMenu* MnuRecent = nullptr;      // "&Recent songs" in "&File", newest first
   QAction* mnew = nullptr;         // "&DigitalRecorder"
   QAction* MnuOpenSong = nullptr;  // hidden entry of "&File"
   QAction* MnuExit = nullptr;      // "E&xit", last entry of "&File"

@@ -4,11 +4,33 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 
+#include "common/input_file.h"
 #include "platform/ui/theme.h"
 
 namespace quorvel {
+
+namespace {
+
+// The local files a drag carries. The names keep their bytes: a file manager
+// percent-encodes a name that is not UTF-8, and decoding it as text would lose it.
+QStringList localFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) continue;
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!bytes.isEmpty()) files << fileNameFromLocal(bytes);
+  }
+  return files;
+}
+
+}  // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
@@ -23,6 +45,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   createControls(controls_, this, central, menuBar());
 
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  setAcceptDrops(true);
   qApp->installEventFilter(this);
 }
 
@@ -39,6 +62,11 @@ void frmMain::centreOnScreen() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+      takeDrag(static_cast<QDropEvent*>(event)))
+    return true;
   if (event->type() == QEvent::KeyPress && events_ && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() == this) {
@@ -55,6 +83,26 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::takeDrag(QDropEvent* event) {
+  const QStringList files = localFiles(event->mimeData());
+  // Text dragged onto a text box is the box's; files never are, wherever they are let go.
+  if (files.isEmpty()) return false;
+  if (!drops_ || !drops_->takesDrops()) {
+    event->ignore();
+    return true;
+  }
+  if (event->possibleActions() & Qt::CopyAction) event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (event->type() == QEvent::Drop)
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+          if (drops_) drops_->filesDropped(files);
+        },
+        Qt::QueuedConnection);
+  return true;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -1,11 +1,14 @@
 #pragma once
 // The main window: fixed size, builds every control, timer and menu (Controls) and hands the
-// window's keys and its closing to the program on top of it.
+// window's keys, its closing and the files dropped on it to the program on top of it.
 #include <QMainWindow>
 #include <QPointer>
 
 #include "context/controls.h"
 #include "context/player_state.h"
+#include "context/window_drops.h"
+
+class QDropEvent;
 
 namespace quorvel {
 
@@ -35,6 +38,8 @@ class frmMain : public QMainWindow {
 
   // Null: keys go to the controls alone and the window closes when asked.
   void setEvents(WindowEvents* events) { events_ = events; }
+  // Null: the window takes no files dropped on it.
+  void setDrops(WindowDrops* drops) { drops_ = drops; }
 
   // Centres the window on its screen.
   void centreOnScreen();
@@ -44,9 +49,13 @@ class frmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A drag that carries local files, over any control of the window; false for other drags.
+  bool takeDrag(QDropEvent* event);
+
   Controls controls_;
   PlayerState state_;
   WindowEvents* events_ = nullptr;
+  WindowDrops* drops_ = nullptr;
   // The key event last forwarded, so one press that propagates from a control to its
   // parents reaches the hook once.
   const QEvent* lastKey_ = nullptr;

@@ -13,6 +13,7 @@
 #include "record/voice_recording.h"
 #include "settings/song_settings.h"
 #include "shell/song_loading.h"
+#include "shell/song_openers.h"
 
 namespace quorvel {
 
@@ -67,9 +68,16 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 
   lyricsOutputs_ = std::make_unique<LyricsOutputs>(ctx_, karaoke_->display);
   lyricsOutputs_->connectSignals();
+
+  openers_ = std::make_unique<SongOpeners>(ctx_, karaoke_->loading);
+  karaoke_->loading.setAfterLoad([this](const QString& song) { openers_->loaded(song); });
+  window_->setDrops(openers_.get());
 }
 
 CoreApp::~CoreApp() {
+  window_->setDrops(nullptr);
+  karaoke_->loading.setAfterLoad(nullptr);
+  openers_.reset();
   ctx_.subsystems.plugPackage(nullptr);
   ctx_.subsystems.plugPackageBuilder(nullptr);
   ctx_.subsystems.plugRecorder(nullptr);
@@ -105,6 +113,7 @@ bool CoreApp::mayClose() {
 bool CoreApp::start() {
   if (!life_.Form_Initialize()) return false;
   if (!life_.Form_Load()) return false;
+  openers_->start();
   window_->show();
   return true;
 }

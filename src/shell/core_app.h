@@ -19,6 +19,7 @@ class VoiceRecording;
 class DigitalRecorder;
 struct Metering;
 struct LyricsOutputs;
+class SongOpeners;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -50,6 +51,8 @@ class CoreApp final : private WindowEvents {
   // The recorder: arming, count-in, captures, the end of a take, the mixdowns.
   VoiceRecording& recording() { return *recording_; }
   DigitalRecorder& digitalRecorder() { return *digital_; }
+  // Files dropped on the window, "Recent songs", and the title naming the song.
+  SongOpeners& openers() { return *openers_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -72,6 +75,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<DigitalRecorder> digital_;
   std::unique_ptr<Metering> metering_;
   std::unique_ptr<LyricsOutputs> lyricsOutputs_;  // follows karaoke_'s lyrics pane
+  std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
 };
 
 }  // namespace quorvel

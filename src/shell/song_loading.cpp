@@ -48,12 +48,25 @@ void SongLoading::connectSignals() {
 
 void SongLoading::CmdCarica_Click() {
   load(false);
+  if (afterLoad_) afterLoad_(loadedSong());
 }
 
 void SongLoading::loadFile(const QString& path) {
   given_ = path;
   load(false);
   given_.reset();
+  if (afterLoad_) afterLoad_(loadedSong());
+}
+
+// A load that made a song ready keeps LOAD FILE disabled; every failing way out of it
+// (cancel, a refused file, a stream that cannot be made) gives it back, except a package
+// without a track to play.
+QString SongLoading::loadedSong() const {
+  const PlayerState& s = ctx_.state;
+  const Controls* c = ctx_.controls;
+  if (s.SongPath.isEmpty() || !c || !c->CmdCarica || c->CmdCarica->isEnabled()) return {};
+  if (songKind(s.SongPath) == SongKind::Package && s.Tracks.TrackCount == 0) return {};
+  return s.SongPath;
 }
 
 QString chosenFileProblem(const QString& path) {

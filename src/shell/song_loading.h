@@ -4,6 +4,7 @@
 // reloads the current song when a recording is armed.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "lyrics/lyrics_display.h"
@@ -35,17 +36,24 @@ class SongLoading {
   void CmdEx_Click();
   // The load button with `path` as the dialog's answer (a song named on the command line).
   void loadFile(const QString& path);
+  // Told after each load from the dialog or given a file: the song it made ready to play,
+  // or empty when it left none (cancelled, refused, unplayable).
+  void setAfterLoad(std::function<void(const QString& song)> afterLoad) {
+    afterLoad_ = std::move(afterLoad);
+  }
 
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
   void load(bool reload);
   void resetControls(bool reload);
   void showMidiLayout();
+  QString loadedSong() const;
 
   AppContext& ctx_;
   AppLifecycle& life_;
   MidiTransport& midi_;
   std::optional<QString> given_;
+  std::function<void(const QString&)> afterLoad_;
 };
 
 // Why `path` cannot be taken as the chosen song (the open dialog's own checks), or empty.

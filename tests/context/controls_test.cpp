@@ -384,7 +384,8 @@ TEST_F(ControlsTest, MenusInOrderWithTheirItems) {
   EXPECT_EQ(c.MnuFile->objectName(), "MnuFile");
   EXPECT_EQ(c.mnutil->objectName(), "mnutil");
   EXPECT_EQ(c.cvmenu->objectName(), "cvmenu");
-  EXPECT_EQ(visibleItems(c.MnuFile), (QStringList{"mnew=&DigitalRecorder", "MnuExit=E&xit"}));
+  EXPECT_EQ(visibleItems(c.MnuFile),
+            (QStringList{"mnew=&DigitalRecorder", "=&Recent songs", "MnuExit=E&xit"}));
   EXPECT_EQ(visibleItems(c.mnutil),
             (QStringList{"SaveC=Salva Configurazione", "inputmenu=Configura Scheda Audio"}));
   EXPECT_EQ(visibleItems(c.cvmenu), (QStringList{"wavp3=Wav to Mp3"}));
