@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -31,17 +32,17 @@ LyricsRenderer::LyricsRenderer(QSize pane, LyricColors colors)
     : pane_(pane), colors_(colors), font_(lyricFont()) {
   const double avg = QFontMetricsF(font_).averageCharWidth();
   if (avg > 0) naturalAverage_ = avg;
+  // The end marker is narrowed as far as it needs to fit; it is no lyric, so past the
+  // narrowest width it is shortened rather than broken.
+  const double room = pane_.width() - kLeft;
+  marker_ = kLyricsEndMarker;
+  for (markerWidth_ = kFontWidth; markerWidth_ > kLeastFontWidth; --markerWidth_)
+    if (textWidth(marker_, markerWidth_) <= room) break;
+  while (marker_.size() > 1 && textWidth(marker_, markerWidth_) > room) marker_.chop(1);
 }
 
 double LyricsRenderer::textWidth(const QString& text, int width) const {
   return QFontMetricsF(font_).horizontalAdvance(text) * width / naturalAverage_;
-}
-
-int LyricsRenderer::fittingWidth(const QString& text) const {
-  // Narrow one unit at a time, as far as width 1; a line that still does not fit is clipped.
-  int w = kFontWidth;
-  while (w > 1 && textWidth(text, w) > pane_.width() - kLeft) --w;
-  return w;
 }
 
 // The UTF-16 offset of the character `chars` characters into `s` (or the end).
@@ -63,38 +64,113 @@ QString LyricsRenderer::sungPart(const QString& line, const QString& syllable, i
   return line.left(p + syllable.size());
 }
 
+const LyricsRenderer::Rows& LyricsRenderer::rows(const LyricTimeline& tl) const {
+  const auto sameSyllables = [&] {
+    if (rows_.Syllables.size() != tl.Units.size()) return false;
+    for (size_t i = 0; i < tl.Units.size(); ++i)
+      if (rows_.Syllables[i] != std::pair(tl.Units[i].Line, tl.Units[i].Column)) return false;
+    return true;
+  };
+  if (rows_.Made && rows_.LastLine == tl.LastLine && rows_.Lines == tl.Lines && sameSyllables()) {
+    rows_.Lines = tl.Lines;  // equal: share its data, so the next look is a pointer compare
+    return rows_;
+  }
+
+  Rows r;
+  r.Made = true;
+  r.Lines = tl.Lines;
+  r.LastLine = tl.LastLine;
+  const int count = std::max(0, tl.LastLine + 1);
+  std::vector<std::vector<qsizetype>> starts(static_cast<size_t>(count));
+  for (const LyricEvent& e : tl.Units) {
+    r.Syllables.emplace_back(e.Line, e.Column);
+    if (e.Line >= 0 && e.Line < count && e.Line < tl.Lines.size())
+      starts[size_t(e.Line)].push_back(offsetOfCharacter(tl.Lines[e.Line], e.Column));
+  }
+  const QFontMetricsF metrics(font_);
+  const TextWidthFn width = [&](QStringView text, int w) {
+    return metrics.horizontalAdvance(text.toString()) * w / naturalAverage_;
+  };
+  const WrapRules rules{double(pane_.width() - kLeft), kFontWidth, kLeastFontWidth};
+  for (int line = 0; line < count; ++line) {
+    r.FirstRow.push_back(int(r.Pieces.size()));
+    const QString text = line < tl.Lines.size() ? tl.Lines[line] : QString();
+    for (const LinePiece& p : wrapLine(text, starts[size_t(line)], rules, width)) {
+      r.Pieces.push_back(p);
+      r.LineOf.push_back(int16_t(line));
+    }
+  }
+  r.FirstRow.push_back(int(r.Pieces.size()));
+  rows_ = std::move(r);
+  return rows_;
+}
+
+std::vector<LinePiece> LyricsRenderer::pieces(const LyricTimeline& tl, int line) const {
+  const Rows& r = rows(tl);
+  if (line < 0 || line + 1 >= int(r.FirstRow.size())) return {};
+  return {r.Pieces.begin() + r.FirstRow[size_t(line)],
+          r.Pieces.begin() + r.FirstRow[size_t(line) + 1]};
+}
+
 std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& tl,
                                                            int16_t currentLine, const QString& text,
                                                            int32_t column) const {
+  const Rows& rw = rows(tl);
   const int o = currentLine;
-  const bool odd = (o % 2) != 0;
-  const int firstLine = odd ? o - 1 : o;
-  const bool upper = (o % 4) < 2;
-  static constexpr int kUpperY[] = {40, 70, 130, 160};
-  static constexpr int kLowerY[] = {130, 160, 40, 70};
-
+  const int rowCount = int(rw.Pieces.size());
   const QString current =
       (o >= 0 && o < tl.Lines.size() && o <= tl.LastLine) ? tl.Lines[o] : QString();
   const QString sung = sungPart(current, text, column);
 
+  // The row being sung: the piece of the current line that holds the end of the sung part.
+  // Rows before the first line and past the last go on as the lines would.
+  int row = o;
+  if (o > tl.LastLine) {
+    row = rowCount + (o - tl.LastLine - 1);
+  } else if (o >= 0) {
+    row = rw.FirstRow[size_t(o)];
+    for (int k = row + 1; k < rw.FirstRow[size_t(o) + 1]; ++k)
+      if (rw.Pieces[size_t(k)].Start < sung.size()) row = k;
+  }
+  const bool odd = (row % 2) != 0;
+  const int firstRow = odd ? row - 1 : row;
+  const bool upper = (row % 4) < 2;
+  static constexpr int kUpperY[] = {40, 70, 130, 160};
+  static constexpr int kLowerY[] = {130, 160, 40, 70};
+
   std::array<Slot, 4> out;
   bool markerPlaced = false;
   for (int s = 0; s < 4; ++s) {
-    const int line = firstLine + s;
+    const int r = firstRow + s;
     Slot& slot = out[size_t(s)];
-    if (line > tl.LastLine) {
-      if (!markerPlaced) slot.Text = kLyricsEndMarker;
+    if (r >= rowCount) {
+      if (!markerPlaced) {
+        slot.Text = marker_;
+        slot.FontWidth = markerWidth_;
+      }
       markerPlaced = true;
-    } else if (line >= 0 && line < tl.Lines.size()) {
-      slot.Text = tl.Lines[line];
+    } else if (r >= 0) {
+      const LinePiece& p = rw.Pieces[size_t(r)];
+      slot.Line = rw.LineOf[size_t(r)];
+      slot.Start = p.Start;
+      slot.FontWidth = p.FontWidth;
+      if (slot.Line < tl.Lines.size())
+        slot.Text = tl.Lines[slot.Line].mid(p.Start, p.End - p.Start);
     }
     slot.Y = (upper ? kUpperY : kLowerY)[s];
-    slot.FontWidth = fittingWidth(slot.Text);
+    if (s >= 2) {
+      slot.Color = colors_.NextColor;
+    } else if (r < row) {  // sung to its end, on an earlier line or an earlier piece of this one
+      slot.Color = colors_.SungColor;
+    } else {
+      slot.Color = colors_.UnsungColor;
+      if (r == row && r < rowCount && r >= 0) {
+        const LinePiece& p = rw.Pieces[size_t(r)];
+        slot.Sung =
+            sung.mid(p.Start, std::clamp(sung.size() - p.Start, qsizetype(0), p.End - p.Start));
+      }
+    }
   }
-  out[0].Color = odd ? colors_.SungColor : colors_.UnsungColor;
-  out[1].Color = colors_.UnsungColor;
-  out[2].Color = out[3].Color = colors_.NextColor;
-  (odd ? out[1] : out[0]).Sung = sung;
   return out;
 }
 

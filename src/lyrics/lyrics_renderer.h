@@ -1,13 +1,17 @@
 #pragma once
 // The four-line lyrics pane: the pair being sung (unsung text with the sung part over it)
-// and the next pair, alternating between the upper and lower half of the pane.
+// and the next pair, alternating between the upper and lower half of the pane. A line too
+// wide for the pane is drawn in pieces (line_wrap.h), each taking the place of a line: the
+// pairs are pairs of pieces.
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <array>
+#include <vector>
 
+#include "lyrics/line_wrap.h"
 #include "model/lyric_timeline.h"
 
 class QPainter;
@@ -32,11 +36,15 @@ class LyricsRenderer {
     QColor Color;
     QString Sung;  // drawn over Text in SungColor; empty when none
     int FontWidth = kFontWidth;
+    int16_t Line = -1;    // the line Text is a piece of; -1 for the end marker and blank slots
+    qsizetype Start = 0;  // where the piece starts in its line
   };
 
   static constexpr int kFontHeight = 32;  // character cell, pixels
   static constexpr int kFontWidth = 16;   // average character width before narrowing
   static constexpr int kLeft = 10;
+  // No text is drawn narrower than 70 % of its width.
+  static constexpr int kLeastFontWidth = (kFontWidth * 7 + 9) / 10;
 
   explicit LyricsRenderer(QSize pane = kLyricsPaneSize, LyricColors colors = {});
 
@@ -49,7 +57,8 @@ class LyricsRenderer {
   void paint(QPainter& painter, const LyricTimeline& timeline, int16_t currentLine,
              const QString& text, int32_t column) const;
 
-  // Slots A, B, C, D with their texts, places, colours and font widths.
+  // Slots A, B, C, D with their texts, places, colours and font widths: the piece holding
+  // the end of the sung part, the piece paired with it and the next two pieces.
   std::array<Slot, 4> layout(const LyricTimeline& timeline, int16_t currentLine,
                              const QString& text, int32_t column) const;
 
@@ -59,15 +68,33 @@ class LyricsRenderer {
   // The lyric font at average character width `width`: "Tahoma", else bold DejaVu Sans.
   QFont font() const { return font_; }
   double textWidth(const QString& text, int width) const;
-  int fittingWidth(const QString& text) const;
   QSize paneSize() const { return pane_; }
   const LyricColors& colors() const { return colors_; }
 
+  // The pieces line `line` of `timeline` is drawn in: one when it fits the pane.
+  std::vector<LinePiece> pieces(const LyricTimeline& timeline, int line) const;
+
  private:
+  // Every line's pieces, in order, as the pane's rows; kept while the timeline stays the same
+  // (a renderer is used by one thread).
+  struct Rows {
+    bool Made = false;
+    QStringList Lines;
+    int16_t LastLine = 0;
+    std::vector<std::pair<int16_t, int32_t>> Syllables;  // line and column of each unit
+    std::vector<int> FirstRow;                           // of each line, then the row count
+    std::vector<LinePiece> Pieces;
+    std::vector<int16_t> LineOf;  // of each row
+  };
+  const Rows& rows(const LyricTimeline& timeline) const;
+
   QSize pane_;
   LyricColors colors_;
   QFont font_;
   double naturalAverage_ = kFontWidth;
+  QString marker_;
+  int markerWidth_ = kFontWidth;
+  mutable Rows rows_;
 };
 
 }  // namespace quorvel

@@ -5,22 +5,14 @@
 
 #include <QDir>
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QImage>
 
 #include "lyrics/lyrics_renderer.h"
+#include "pane_ink.h"
 #include "testdata.h"
 
 namespace quorvel {
 namespace {
-
-QGuiApplication& guiApp() {
-  static int argc = 1;
-  static char arg0[] = "fitting_pages_test";
-  static char* argv[] = {arg0, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  return *app;
-}
 
 LyricTimeline lines(const QStringList& l) {
   LyricTimeline tl;
@@ -66,7 +58,7 @@ const Page kPages[] = {
 };
 
 TEST(FittingPages, DrawnAsBeforeLinesCouldWrap) {
-  guiApp();
+  testing::guiApp();
   const LyricsRenderer r;
   if (QFontInfo(r.font()).family() != QStringLiteral("DejaVu Sans"))
     GTEST_SKIP() << "the reference pages are drawn in DejaVu Sans (fonts-dejavu-core), not "

@@ -173,30 +173,6 @@ TEST_F(Renderer, SungPartSearch) {
         << c.line.toStdString() << " / " << c.syllable.toStdString() << " @" << c.column;
 }
 
-TEST_F(Renderer, WideLinesAreNarrowedOneByOne) {
-  LyricsRenderer r;
-  const QString wide(60, u'W');
-  const LyricTimeline tl = lines({"", wide, "WWW", "WWW", "WWW"});
-  const auto lay = r.layout(tl, 0, "", 0);
-  EXPECT_LT(lay[1].FontWidth, LyricsRenderer::kFontWidth);
-  EXPECT_LE(r.textWidth(wide, lay[1].FontWidth), kLyricsPaneSize.width() - 10);
-  EXPECT_GT(r.textWidth(wide, lay[1].FontWidth + 1), kLyricsPaneSize.width() - 10);
-  EXPECT_EQ(lay[2].FontWidth, LyricsRenderer::kFontWidth);
-
-  const QImage img = r.TypeItX5Pic(tl, 0, "", 0);
-  img.save(QString::fromStdString((testing::artifactsDir() / "lyrics_pane_narrowed.png").string()));
-  const Ink narrowed = ink(img, 70, 32, black);
-  const Ink next = ink(img, 130, 32, white);
-  EXPECT_GT(narrowed.right, 500);
-  EXPECT_LT(narrowed.right, kLyricsPaneSize.width());
-  // Same glyph height as an unnarrowed line.
-  EXPECT_EQ(narrowed.bottom - narrowed.top, next.bottom - next.top);
-  EXPECT_EQ(narrowed.top - 70, next.top - 130);
-  // Three full-width W are wider than three narrowed ones.
-  const Ink nextWidth = next;
-  EXPECT_GT(nextWidth.right - nextWidth.left, 3 * (narrowed.right - narrowed.left) / 60);
-}
-
 TEST_F(Renderer, LinesKeepAlternatingHalves) {
   LyricsRenderer r;
   QStringList l{""};

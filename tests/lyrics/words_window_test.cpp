@@ -1,10 +1,13 @@
 // The words window for a second screen: shown and hidden by the Karaoke button and F11, the
 // lyrics pane's page again at the window's size, full screen by a double click.
+#include "lyrics/words_window.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 
 #include "lyrics/lyrics_outputs.h"
+#include "pane_ink.h"
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
 #include "window_fixture.h"
@@ -87,6 +90,41 @@ TEST_F(WordsWindowTest, ADoubleClickSwitchesFullScreenOnAndOff) {
   QTest::mouseDClick(&form(), Qt::LeftButton);
   QTest::keyClick(&form(), Qt::Key_Escape);
   EXPECT_FALSE(form().isFullScreen()) << "Escape leaves full screen";
+}
+
+TEST(WordsWindowPage, ALineTooWideIsDrawnInPiecesAsInThePane) {
+  // Twice the pane's size: each piece at twice its width in the pane, all inside the window.
+  const LyricsRenderer r;
+  const LyricTimeline tl = wordTimeline(
+      {"FIRST", "WE SING UNDER THE STARS TONIGHT AND THE MOON IS BRIGHT ABOVE US ALL", "LAST"});
+  ASSERT_EQ(r.pieces(tl, 2).size(), 3u);
+  // MOON, on the second piece: the first two pieces are the pair sung, the third comes next.
+  const LyricEvent& unit = *std::find_if(tl.Units.begin(), tl.Units.end(),
+                                         [](const auto& e) { return e.Text == "MOON "; });
+  const QImage pane = r.TypeItX5Pic(tl, 2, unit.Text, unit.Column);
+
+  frmWordsFullScreen form;
+  form.resize(kLyricsPaneSize * 2);
+  HighlightStep step;
+  step.Text = unit.Text;
+  step.Column = unit.Column;
+  step.Line = 2;
+  form.showPage(&r, &tl, step);
+  const QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), kLyricsPaneSize * 2);
+  shown.save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/words-window-wrapped.png"));
+  const auto lay = r.layout(tl, 2, unit.Text, unit.Column);
+  EXPECT_EQ(lay[2].Line, 2) << "the third piece next";
+  for (const LyricsRenderer::Slot& s : lay) {
+    if (s.Text.isEmpty()) continue;
+    SCOPED_TRACE(s.Text.toStdString());
+    const Ink inPane = inkIn(pane, band(s.Y), r.colors().Background);
+    const auto rows = band(s.Y);
+    const Ink inWindow = inkIn(shown, {2 * rows.first, 2 * rows.second}, r.colors().Background);
+    EXPECT_NEAR(inWindow.left, 2 * inPane.left, 3);
+    EXPECT_NEAR(inWindow.right, 2 * inPane.right, 3);
+    EXPECT_LT(inWindow.right, shown.width() - 1);
+  }
 }
 
 }  // namespace
