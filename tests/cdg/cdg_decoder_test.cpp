@@ -354,7 +354,7 @@ TEST(CdgDecoder, TruncatedAndEmptyFilesDecodeTheWholePackets) {
   longer.tile(0, 15, 8, 25, w::kFull).memoryPreset(9);
   for (size_t tail : {size_t(1), size_t(4), size_t(23), size_t(24 + 19)}) {
     std::vector<uint8_t> bytes = longer.bytes();
-    bytes.resize(stream.bytes().size() + (tail > 24 ? tail : tail));
+    bytes.resize(stream.bytes().size() + tail);
     Decoder cut(bytes);
     EXPECT_EQ(cut.packetCount(), stream.packets() + tail / 24) << tail;
     cut.seekToPacket(size_t(-1));
