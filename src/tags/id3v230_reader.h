@@ -1,12 +1,16 @@
 #pragma once
-// modID3V230Reader: the ID3v2.3 tag at the start of an audio file, read for its
-// synchronised lyrics (SYLT) and a fixed set of text, comment, link and picture frames.
+// modID3V230Reader: the ID3v2 tag at the start of an audio file, read for its synchronised
+// lyrics (SYLT) and a fixed set of text, comment, link and picture frames. Version 2.3 is
+// read as the player always read it; versions 2.4 and 2.2, which tag editors write, give
+// the same fields from the frames of the same meaning.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "common/lyric_encoding.h"
 
 namespace quorvel {
 
@@ -35,6 +39,8 @@ struct ID3TagInfo {
   QString SyltText;
   QStringList SyltLines;
   std::vector<SyltEntry> SyltEntries;  // ends with one spare empty entry once a SYLT frame is read
+  // What the last SYLT frame's 8-bit syllables were decoded with (Detect made definite).
+  LyricEncoding SyltEncoding;
   // The information box the window shows after this read (empty: none). The reader never
   // shows boxes itself; the caller passes this text to its Dialogs service.
   QString InfoMessage;
@@ -52,10 +58,13 @@ using FrameHook = std::function<void()>;
 // Reads the tag of the file at path into info (from its first 64 MB). When the file cannot
 // be opened or is no regular file, info is left as it was and false is returned; otherwise
 // info is reset and filled, and true is returned (whether a tag was read is info.TagRead).
-bool ReadID3Tag(const QString& path, ID3TagInfo& info, const FrameHook& perFrame = {});
+// `lyrics` decodes the 8-bit text of the lyric frames (SYLT, USLT).
+bool ReadID3Tag(const QString& path, ID3TagInfo& info, const FrameHook& perFrame = {},
+                const LyricEncoding& lyrics = {});
 
 // The same over the bytes of a whole file.
-void ReadID3TagBytes(std::string_view file, ID3TagInfo& info, const FrameHook& perFrame = {});
+void ReadID3TagBytes(std::string_view file, ID3TagInfo& info, const FrameHook& perFrame = {},
+                     const LyricEncoding& lyrics = {});
 
 // The name of an APIC picture-type byte ("Front Cover" …, "Other" for 0 and 21..255).
 QString PictureTypeName(uint8_t type);

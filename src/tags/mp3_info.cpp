@@ -51,7 +51,7 @@ std::optional<size_t> digits(const ByteCursor& c, size_t offset, size_t count) {
 
 // The Lyrics3 v2.00 tag whose end marker begins at e; true when walked to its end. A size
 // that points outside the tag ends the walk unread.
-bool readLyrics3(const ByteCursor& c, size_t e, Mp3Info& info) {
+bool readLyrics3(const ByteCursor& c, size_t e, Mp3Info& info, const LyricEncoding& lyrics) {
   if (!c.equals(e, "LYRICS200") || e < 6) return false;
   const auto size = digits(c, e - 6, 6);
   if (!size || *size > e - 6) return false;
@@ -62,8 +62,11 @@ bool readLyrics3(const ByteCursor& c, size_t e, Mp3Info& info) {
   while (pos + 9 < e) {
     const auto fieldSize = digits(c, pos + 3, 5);
     if (!fieldSize || pos + 8 > end || *fieldSize > end - pos - 8) return false;
-    if (c.equals(pos, "LYR"))
-      info.Lyrics3Text = decodeFileText(trimSpaces(c.slice(pos + 8, *fieldSize)));
+    if (c.equals(pos, "LYR")) {
+      const std::string_view text = trimSpaces(c.slice(pos + 8, *fieldSize));
+      info.Lyrics3Encoding = lyrics.resolvedFor(text);
+      info.Lyrics3Text = info.Lyrics3Encoding.decode(text);
+    }
     pos += 8 + *fieldSize;
   }
   return true;
@@ -166,15 +169,16 @@ void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
   info.ChannelMode = QString::fromLatin1(kModes[h3 >> 6]);
 }
 
-Mp3Info readMp3Info(const ByteCursor& c) {
+Mp3Info readMp3Info(const ByteCursor& c, const LyricEncoding& lyrics) {
   Mp3Info info;
+  info.Lyrics3Encoding = lyrics.resolvedFor({});
   readId3v1(c, info);
   const size_t back = info.HasID3v1 ? 137 : 9;
   if (c.size() >= back) {
     const size_t e = c.size() - back;
     if (c.equals(e, "LYRICS")) {
       info.HasLyrics3 = true;
-      info.Lyrics3Read = readLyrics3(c, e, info);
+      info.Lyrics3Read = readLyrics3(c, e, info, lyrics);
     }
   }
   readFirstFrame(c, info);
@@ -192,17 +196,17 @@ constexpr size_t kMaxTagBytes = 256 * 1024 * 1024 + 20;
 
 }  // namespace
 
-Mp3Info ReadMp3InfoBytes(std::string_view file) {
-  return readMp3Info(ByteCursor{file});
+Mp3Info ReadMp3InfoBytes(std::string_view file, const LyricEncoding& lyrics) {
+  return readMp3Info(ByteCursor{file}, lyrics);
 }
 
-Mp3Info ReadMp3Info(const QString& path) {
+Mp3Info ReadMp3Info(const QString& path, const LyricEncoding& lyrics) {
   size_t head = kHeadBytes;
   if (const auto start = tags::FileBytes::open(path, 10))
     head = std::max(head, std::min(id3v2End(start->cursor()), kMaxTagBytes) + 4096 + 8);
   const auto bytes = tags::FileBytes::open(path, head, kTailBytes);
   if (!bytes) return Mp3Info{};
-  return readMp3Info(bytes->cursor());
+  return readMp3Info(bytes->cursor(), lyrics);
 }
 
 }  // namespace quorvel::mMP3

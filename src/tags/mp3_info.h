@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/lyric_encoding.h"
+
 namespace quorvel {
 
 // Every text is trimmed of spaces; a fact that could not be read is empty.
@@ -21,8 +23,9 @@ struct Mp3Info {
   QString HeaderBit2;
   QString FileSize;  // "2.79 MB"
   QString Title, Artist, Album, Year, Comment;
-  uint16_t GenreNumber = 0;  // genre byte + 1
-  QString Lyrics3Text;       // the "LYR" field
+  uint16_t GenreNumber = 0;       // genre byte + 1
+  QString Lyrics3Text;            // the "LYR" field
+  LyricEncoding Lyrics3Encoding;  // what Lyrics3Text was decoded with (Detect made definite)
 
   bool HasID3v1 = false;
   bool HasLyrics3 = false;   // "LYRICS" stands where a Lyrics3 end marker begins
@@ -33,9 +36,10 @@ namespace mMP3 {
 
 // Never fails: an unreadable or non-regular file gives an all-empty record. Only the
 // start and the end of a large file are read. The window puts Title and Artist into
-// its boxes of the same names and empties Yizear and GENERE.
-Mp3Info ReadMp3Info(const QString& path);
-Mp3Info ReadMp3InfoBytes(std::string_view file);
+// its boxes of the same names and empties Yizear and GENERE. `lyrics` decodes the Lyrics3
+// lyrics; the ID3v1 fields are no lyrics and keep the standard rule.
+Mp3Info ReadMp3Info(const QString& path, const LyricEncoding& lyrics = {});
+Mp3Info ReadMp3InfoBytes(std::string_view file, const LyricEncoding& lyrics = {});
 
 }  // namespace mMP3
 }  // namespace quorvel

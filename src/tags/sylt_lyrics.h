@@ -12,7 +12,8 @@
 
 namespace quorvel::sylt {
 
-// True when the four bytes "SYLT" occur anywhere in the file (not only inside a tag);
+// True when the four bytes "SYLT" occur anywhere in the file (not only inside a tag), or
+// the file starts with an ID3v2.2 tag holding "SLT", that version's name of the frame;
 // nullopt when it is no regular file or cannot be read. Read piece by piece.
 std::optional<bool> SyltContr(const QString& path);
 bool containsSylt(std::string_view file);
@@ -28,9 +29,12 @@ LyricTimeline buildTimeline(const std::vector<SyltEntry>& entries);
 enum class AudioLyricSource { Lyrics3, None, Sylt };
 AudioLyricSource audioLyricSource(const Mp3Info& info);
 
-// Reads the ID3v2.3 tag of path and builds its timeline; the tag's info box text (if any)
-// goes to infoMessage. nullopt when the file cannot be opened.
+// Reads the ID3v2 tag of path and builds its timeline; the tag's info box text (if any)
+// goes to infoMessage. `lyrics` decodes 8-bit syllables; what they were decoded with (Detect
+// made definite) goes to `used`. nullopt when the file cannot be opened.
 std::optional<LyricTimeline> Mp3Sylt(const QString& path, QString* infoMessage = nullptr,
-                                     const modID3V230Reader::FrameHook& perFrame = {});
+                                     const modID3V230Reader::FrameHook& perFrame = {},
+                                     const LyricEncoding& lyrics = {},
+                                     LyricEncoding* used = nullptr);
 
 }  // namespace quorvel::sylt

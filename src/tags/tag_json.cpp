@@ -23,8 +23,8 @@ QJsonObject audioTagJson(const Mp3Info& info, bool hasSylt) {
   return QJsonObject{{"id3v1", id3v1}, {"lyrics3", lyrics3}, {"hasSylt", hasSylt}, {"mp3", mp3}};
 }
 
-QJsonObject audioTagJson(const QString& path) {
-  return audioTagJson(mMP3::ReadMp3Info(path), sylt::SyltContr(path).value_or(false));
+QJsonObject audioTagJson(const QString& path, const LyricEncoding& lyrics) {
+  return audioTagJson(mMP3::ReadMp3Info(path, lyrics), sylt::SyltContr(path).value_or(false));
 }
 
 }  // namespace quorvel::tags

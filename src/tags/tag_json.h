@@ -11,7 +11,8 @@ namespace quorvel::tags {
 // "kind" and "lengthSeconds".
 QJsonObject audioTagJson(const Mp3Info& info, bool hasSylt);
 
-// Reads the file (ID3v1, Lyrics3, first frame, SYLT presence) and returns the same object.
-QJsonObject audioTagJson(const QString& path);
+// Reads the file (ID3v1, Lyrics3, first frame, SYLT presence) and returns the same object;
+// `lyrics` decodes the Lyrics3 lyrics.
+QJsonObject audioTagJson(const QString& path, const LyricEncoding& lyrics = {});
 
 }  // namespace quorvel::tags

@@ -1,6 +1,6 @@
 #pragma once
-// Tags as bytes for tests: ID3v2 frames and tags (SYLT among them), ID3v1 tags and
-// Lyrics3 v2.00 tags, each field spelled out so a test can also build a broken one.
+// Tags as bytes for tests: ID3v2.2, v2.3 and v2.4 frames and tags (SYLT among them), ID3v1
+// tags and Lyrics3 v2.00 tags, each field spelled out so a test can also build a broken one.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +29,42 @@ inline std::string frame(const std::string& id, const std::string& body, uint8_t
          body;
 }
 
+// An ID3v2.4 frame: a synchsafe size, then the status and format flags bytes (format 0x40
+// group byte, 0x08 compressed, 0x04 encrypted, 0x02 unsynchronised, 0x01 data length).
+// `data` goes in as given, so a test can write a frame whose flags lie.
+inline std::string frame24(const std::string& id, const std::string& data, uint8_t format = 0,
+                           uint8_t status = 0) {
+  return id + synchsafe(uint32_t(data.size())) + char(status) + char(format) + data;
+}
+
+// Bytes unsynchronised: a zero after every FF that is followed by a zero, a byte from E0 on,
+// or nothing.
+inline std::string unsynchronised(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out.push_back(bytes[i]);
+    if (uint8_t(bytes[i]) == 0xFF &&
+        (i + 1 == bytes.size() || bytes[i + 1] == 0 || uint8_t(bytes[i + 1]) >= 0xE0))
+      out.push_back('\0');
+  }
+  return out;
+}
+
+// An ID3v2.4 frame with its body unsynchronised and the flag saying so; with `dataLength`,
+// the body's own length in front of it as well.
+inline std::string frame24Unsynchronised(const std::string& id, const std::string& body,
+                                         bool dataLength = false) {
+  const std::string data = unsynchronised(body);
+  return frame24(id, (dataLength ? synchsafe(uint32_t(body.size())) : std::string()) + data,
+                 uint8_t(0x02 | (dataLength ? 0x01 : 0)));
+}
+
+// An ID3v2.2 frame: a three-letter ID and a three-byte size, no flags.
+inline std::string frame22(const std::string& id, const std::string& body) {
+  const auto n = uint32_t(body.size());
+  return id + char(n >> 16) + char(n >> 8) + char(n) + body;
+}
+
 // An ID3v2 tag of version 2.`major` with `flags` around the frames, then `padding` zeros.
 inline std::string tag(const std::string& frames, uint8_t major = 3, uint8_t flags = 0,
                        size_t padding = 0) {
@@ -45,6 +81,29 @@ template <typename List = Syllables>
 std::string syltBody(const List& syllables, const std::string& descriptor = "desc") {
   std::string b = std::string(1, '\0') + "eng" + '\x02' + '\x01' + descriptor + '\0';
   for (const auto& [text, time] : syllables) b += text + '\0' + be32(time);
+  return b;
+}
+
+// UTF-16 big-endian bytes of UTF-16 text, and little-endian after a byte-order mark.
+inline std::string utf16be(const std::u16string& text) {
+  std::string out;
+  for (char16_t u : text) out += std::string{char(u >> 8), char(u & 0xFF)};
+  return out;
+}
+inline std::string utf16leWithBom(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t u : text) out += std::string{char(u & 0xFF), char(u >> 8)};
+  return out;
+}
+
+// A SYLT body of text encoding `encoding` whose texts are given in that encoding already;
+// the wide encodings (1, 2) end each text with two zero bytes, the others with one.
+inline std::string syltBodyEncoded(uint8_t encoding, const std::string& descriptor,
+                                   const Syllables& syllables) {
+  const std::string end =
+      encoding == 1 || encoding == 2 ? std::string(2, '\0') : std::string(1, '\0');
+  std::string b = std::string(1, char(encoding)) + "eng" + '\x02' + '\x01' + descriptor + end;
+  for (const auto& [text, time] : syllables) b += text + end + be32(time);
   return b;
 }
 

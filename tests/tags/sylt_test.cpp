@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <tuple>
 
 #include "odd_files.h"
+#include "song_files.h"
 #include "tag_bytes.h"
 #include "tags/id3v230_reader.h"
 #include "tags/sylt_lyrics.h"
@@ -96,13 +101,126 @@ TEST(SyltFrame, RealSampleFile) {
   EXPECT_EQ(timeline->Units[2].Time, 1000);
   EXPECT_EQ(timeline->Units[2].Line, 2);
 
-  // A tag the reader refuses gives a timeline with nothing but its placeholder.
+  // A tag without a SYLT frame gives a timeline with nothing but its placeholder.
   const auto v24 = sylt::Mp3Sylt(QString::fromStdString(
       quorvel::testing::testdataFile("mp3/music-metadata__Sinners_Prayer_id3v2.4.V2.mp3")
           .string()));
   ASSERT_TRUE(v24);
   EXPECT_EQ(v24->Units.size(), 1u);
   EXPECT_TRUE(v24->Ready);
+}
+
+namespace {
+
+// The syllables of one song as the SYLT frames of every version and text encoding hold them.
+struct SongSyllables {
+  std::vector<std::pair<std::u16string, uint32_t>> list{
+      {u"Twin", 1000}, {u"kl\u00E9", 1500}, {u"\nlit", 2000}, {u"tle", 2500}};
+
+  Syllables in(const std::function<std::string(const std::u16string&)>& encode) const {
+    Syllables out;
+    for (const auto& [text, time] : list) out.push_back({encode(text), time});
+    return out;
+  }
+};
+
+std::string latin1(const std::u16string& s) {
+  std::string out;
+  for (char16_t u : s) out.push_back(char(u));
+  return out;
+}
+std::string utf8(const std::u16string& s) {
+  return QString::fromStdU16String(s).toStdString();
+}
+
+std::vector<std::tuple<QString, double, int>> units(const LyricTimeline& tl) {
+  std::vector<std::tuple<QString, double, int>> out;
+  for (const auto& u : tl.Units) out.emplace_back(u.Text, u.Time, u.Line);
+  return out;
+}
+
+LyricTimeline timelineOf(const std::string& file) {
+  ID3TagInfo info;
+  modID3V230Reader::ReadID3TagBytes(file, info);
+  EXPECT_TRUE(info.TagRead);
+  return sylt::buildTimeline(info.SyltEntries);
+}
+
+}  // namespace
+
+TEST(SyltFrame, EveryVersionAndTextEncodingGivesTheTimelineOfVersion3) {
+  const SongSyllables song;
+  const LyricTimeline want = timelineOf(tag(frame("SYLT", syltBody(song.in(latin1), "d"))));
+  ASSERT_EQ(want.Units.size(), 5u);
+  ASSERT_EQ(want.Lines, (QStringList{"", "TWINKL\u00C9", "LITTLE"}));
+
+  const std::string utf16 = syltBodyEncoded(1, utf16leWithBom(u"d"), song.in(utf16leWithBom));
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"v2.4 encoding 0", tag(frame24("SYLT", syltBody(song.in(latin1), "d")), 4)},
+      {"v2.4 encoding 1", tag(frame24("SYLT", utf16), 4)},
+      {"v2.4 encoding 2",
+       tag(frame24("SYLT", syltBodyEncoded(2, utf16be(u"d"), song.in(utf16be))), 4)},
+      {"v2.4 encoding 3", tag(frame24("SYLT", syltBodyEncoded(3, "d", song.in(utf8))), 4)},
+      {"v2.4 unsynchronised, with its length", tag(frame24Unsynchronised("SYLT", utf16, true), 4)},
+      {"v2.2 encoding 0", tag(frame22("SLT", syltBody(song.in(latin1), "d")), 2)},
+      {"v2.2 encoding 1", tag(frame22("SLT", utf16), 2)},
+      {"v2.2 unsynchronised tag", tag(unsynchronised(frame22("SLT", utf16)), 2, 0x80)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(units(timelineOf(c.file)), units(want)) << c.what;
+}
+
+// Tags as a tag editor writes them: mutagen, version 2.4 by default and 2.3 when asked, on an
+// MP3 made here, SYLT frames in encodings 0, 1 and 3 read into the timeline of the same
+// frame as the player's own version 2.3 tags hold it.
+TEST(SyltFrame, TagsWrittenByMutagenReadLikeTheSameVersion3Frame) {
+  QString python;
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    QProcess probe;
+    probe.start(QLatin1String(candidate), {"-c", "import mutagen.id3"});
+    if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
+        probe.exitCode() == 0) {
+      python = QLatin1String(candidate);
+      break;
+    }
+  }
+  if (python.isEmpty()) GTEST_SKIP() << "no python3 with mutagen (python3-mutagen)";
+  QTemporaryDir dir;
+  const std::string audio = quorvel::testing::encodeMp3(dir.path(), 0.5);
+  if (audio.empty()) GTEST_SKIP() << "lame is missing";
+
+  const SongSyllables song;
+  const LyricTimeline want = timelineOf(tag(frame("SYLT", syltBody(song.in(latin1), "d"))));
+  const char* script = R"(
+import sys
+from mutagen.id3 import ID3, SYLT
+path, encoding, version = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+tags = ID3()
+tags.add(SYLT(encoding=encoding, lang="eng", format=2, type=1, desc="d",
+              text=[("Twin", 1000), ("kl\xe9", 1500), ("\nlit", 2000), ("tle", 2500)]))
+tags.save(path, v2_version=version)
+)";
+  for (int version : {4, 3}) {
+    for (int encoding : {0, 1, 3}) {
+      SCOPED_TRACE(::testing::Message() << "v2." << version << " encoding " << encoding);
+      const QString mp3 = dir.filePath(QStringLiteral("m%1%2.mp3").arg(version).arg(encoding));
+      ASSERT_TRUE(quorvel::testing::writeBytes(mp3, audio));
+      QProcess py;
+      py.start(python, {"-c", script, mp3, QString::number(encoding), QString::number(version)});
+      ASSERT_TRUE(py.waitForFinished(30000));
+      ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+      QFile f(mp3);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray bytes = f.readAll();
+      ASSERT_EQ(int(bytes[3]), version);
+      EXPECT_EQ(sylt::SyltContr(mp3), true);
+      const auto timeline = sylt::Mp3Sylt(mp3);
+      ASSERT_TRUE(timeline);
+      EXPECT_EQ(units(*timeline), units(want));
+    }
+  }
 }
 
 TEST(SyltTimeline, LinesColumnsAndUpperCase) {
@@ -163,6 +281,15 @@ TEST(SyltPresence, AnyFourBytesSyltCount) {
   EXPECT_TRUE(sylt::containsSylt("\xFF\xFB audio SYLT audio"_b));
   EXPECT_FALSE(sylt::containsSylt(tag(frame("SYLt", "\0x"_b))));
   EXPECT_FALSE(sylt::containsSylt(""));
+  // Version 2.2 names the frame SLT: those bytes count inside such a tag, nowhere else.
+  const std::string slt = tag(frame22("SLT", syltBody(Syllables{{"la", 1}})), 2);
+  EXPECT_TRUE(sylt::containsSylt(slt));
+  EXPECT_FALSE(sylt::containsSylt(tag(frame("TIT2", "\0x"_b)) + "audio SLT"));
+  EXPECT_FALSE(sylt::containsSylt(tag(frame22("TT2", "\0x"_b), 2) + "audio SLT"));
+  const auto v22 = writeTemp("v22_sylt.mp3", slt + std::string(3000, '\xAA'));
+  EXPECT_EQ(sylt::SyltContr(QString::fromStdString(v22.string())), true);
+  const auto notInTag = writeTemp("v22_audio.mp3", tag(frame22("TT2", "\0x"_b), 2) + "SLT");
+  EXPECT_EQ(sylt::SyltContr(QString::fromStdString(notInTag.string())), false);
   const auto file = writeTemp("audio_sylt.mp3", std::string(5000, '\0') + "SYLT");
   EXPECT_EQ(sylt::SyltContr(QString::fromStdString(file.string())), true);
   EXPECT_EQ(sylt::SyltContr("/nonexistent/x.mp3"), std::nullopt);
