@@ -21,6 +21,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "song/cdg_song.h"
 
 namespace quorvel {
 
@@ -66,7 +67,8 @@ QString SongLoading::loadedSong() const {
   const Controls* c = ctx_.controls;
   if (s.SongPath.isEmpty() || !c || !c->CmdCarica || c->CmdCarica->isEnabled()) return {};
   if (songKind(s.SongPath) == SongKind::Package && s.Tracks.TrackCount == 0) return {};
-  return s.SongPath;
+  // An MP3+G song is the file chosen, not its audio (which may be unpacked in TMPK).
+  return cdgChosen_.isEmpty() ? s.SongPath : cdgChosen_;
 }
 
 QString chosenFileProblem(const QString& path) {
@@ -78,12 +80,41 @@ QString chosenFileProblem(const QString& path) {
     return name + QStringLiteral("\nis a folder, not a song file.");
   const QString lower = path.toLower();
   bool known = false;
-  for (const char* ext : {".mid", ".midi", ".kar", ".mp3", ".kpx", ".wav"})
+  for (const char* ext : {".mid", ".midi", ".kar", ".mp3", ".kpx", ".wav", ".cdg", ".zip"})
     known = known || lower.endsWith(QLatin1String(ext));
   if (!known)
-    return name + QStringLiteral("\nis not a song file (mid, midi, kar, mp3, KPX or wav).");
+    return name +
+           QStringLiteral("\nis not a song file (mid, midi, kar, mp3, KPX, wav, cdg or zip).");
   // Looked at, not opened: a FIFO's open would wait for a writer. A MIDI file is read whole.
   return inputFileProblem(path, songKind(path) == SongKind::Midi ? kMaxTextFileBytes : -1);
+}
+
+QString SongLoading::cdgZipFolder() const {
+  return ctx_.folder.folder(QStringLiteral("TMPK")) + QStringLiteral("/MP3G");
+}
+
+bool SongLoading::openCdgSong() {
+  PlayerState& s = ctx_.state;
+  Controls& c = *ctx_.controls;
+  if (!song::namesCdgSong(s.SongPath)) return true;
+  const song::CdgLookup found = song::findCdgSong(s.SongPath, cdgZipFolder());
+  if (!found.song) {
+    ui::MessageRequest box;
+    box.title = kLoadFileTitle;
+    box.text = found.error;
+    box.icon = ui::MsgIcon::Exclamation;
+    ctx_.dialogs.messageBox(box);
+    s.SongPath.clear();
+    setOn(c.Cmd_play, false);
+    setOn(c.BtnMix, false);
+    setOn(c.CmdCarica, true);
+    return false;
+  }
+  // It plays, is timed, set and recorded over as its audio, the graphics found beside it.
+  cdgChosen_ = s.SongPath;
+  s.SongPath = found.song->audio;
+  c.CMDialog1.FileName = s.SongPath;
+  return true;
 }
 
 void SongLoading::CmdEx_Click() {
@@ -167,6 +198,10 @@ void SongLoading::load(bool reload) {
   if (!reload) s.SongPath.clear();
   setOn(c.Cmd_play, false);
   life_.KillTemp();
+  if (!reload) {
+    cdgChosen_.clear();
+    song::clearZipFolder(cdgZipFolder());
+  }
   life_.ZeroVariables();
   if (s.PausedOnce) {
     s.PausedOnce = false;
@@ -217,6 +252,7 @@ void SongLoading::load(bool reload) {
     c.CMDialog1.FileName = answer.fileName;
     ctx_.subsystems.tagLyrics().clearLyrics3Flag();
     s.SongPath = answer.fileName;
+    if (!openCdgSong()) return;
   }
 
   if (songKind(s.SongPath) != SongKind::Midi) {

@@ -20,8 +20,9 @@ struct AppContext;
 class AppLifecycle;
 
 inline const QString kLoadFileTitle = QStringLiteral("Load File");
-inline const QString kLoadFileFilter =
-    QStringLiteral("Files (mid/midi/kar/mp3/KPX/wav)|*.mid;*.midi;*.kar;*.mp3;*.KPX;*.wav");
+inline const QString kLoadFileFilter = QStringLiteral(
+    "Files (mid/midi/kar/mp3/KPX/wav/cdg/zip)|*.mid;*.midi;*.kar;*.mp3;*.KPX;*.wav;"
+    "*.cdg;*.zip");
 // Hide the read-only box, the file must exist, explorer style.
 inline constexpr uint32_t kLoadFileFlags = 0x81004;
 
@@ -48,12 +49,17 @@ class SongLoading {
   void resetControls(bool reload);
   void showMidiLayout();
   QString loadedSong() const;
+  // A ".cdg" or ".zip" in SongPath becomes its MP3+G song's audio; false (said, and the
+  // load button given back) when it cannot be one.
+  bool openCdgSong();
+  QString cdgZipFolder() const;  // where a ZIP's members go: TMPK/MP3G
 
   AppContext& ctx_;
   AppLifecycle& life_;
   MidiTransport& midi_;
   std::optional<QString> given_;
   std::function<void(const QString&)> afterLoad_;
+  QString cdgChosen_;  // the ".cdg" or ".zip" of the MP3+G song loaded
 };
 
 // Why `path` cannot be taken as the chosen song (the open dialog's own checks), or empty.

@@ -28,7 +28,9 @@ TEST_F(SongLoad, DemoSongAsksWithTheLoadDialogAndPreparesTheMidiControls) {
   ASSERT_EQ(dialogs.fileCalls().size(), 1u);
   const ui::FileRequest& r = dialogs.fileCalls()[0].request;
   EXPECT_EQ(r.title, "Load File");
-  EXPECT_EQ(r.filter, "Files (mid/midi/kar/mp3/KPX/wav)|*.mid;*.midi;*.kar;*.mp3;*.KPX;*.wav");
+  EXPECT_EQ(
+      r.filter,
+      "Files (mid/midi/kar/mp3/KPX/wav/cdg/zip)|*.mid;*.midi;*.kar;*.mp3;*.KPX;*.wav;*.cdg;*.zip");
   EXPECT_EQ(r.flags, 0x81004u);
 
   PlayerState& s = state();
