@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -143,6 +144,10 @@ int quorvelMain(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // Ties the window to the desktop entry (Wayland) and gives it the entry's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvel"));
+  app.setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("quorvel"), QIcon(QStringLiteral(":/quorvel.svg"))));
   // QApplication has taken its own options out of argc and argv.
   QStringList args;
   for (int i = 1; i < argc; ++i) args << fileNameFromLocal(argv[i]);
