@@ -34,12 +34,16 @@ QString trimSpaces(const QString& s) {
   return s.mid(b, e - b);
 }
 
-std::optional<QString> Chargement_Paroles(const QString& lrcPath, QString* error) {
+std::optional<QString> Chargement_Paroles(const QString& lrcPath, QString* error,
+                                          const LyricEncoding& lyrics, LyricEncoding* used) {
   const std::optional<QByteArray> bytes = readRegularFile(lrcPath, kMaxTextFileBytes, error);
   if (!bytes) return std::nullopt;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  const std::string_view raw(bytes->constData(), size_t(bytes->size()));
+  const LyricEncoding encoding = lyrics.resolvedFor(raw);
+  if (used) *used = encoding;
   QString out;
-  for (const QString& line : decodeFileText(*bytes).split(lineEnd)) {
+  for (const QString& line : encoding.decode(raw).split(lineEnd)) {
     if (trimSpaces(line).isEmpty()) continue;
     out += line;
     out += QStringLiteral("\r\n");

@@ -4,14 +4,18 @@
 #include <QString>
 #include <optional>
 
+#include "common/lyric_encoding.h"
 #include "model/lyric_timeline.h"
 
 namespace quorvel {
 
 // Reads an LRC file: its non-blank lines (blank = nothing but spaces), each followed by
-// CR LF. CR LF, LF and CR all end a line. Nullopt (and why in `error`) when the file
-// cannot be read: only a regular file up to 64 MB is.
-std::optional<QString> Chargement_Paroles(const QString& lrcPath, QString* error = nullptr);
+// CR LF. CR LF, LF and CR all end a line. The file's bytes are decoded with `lyrics`; what
+// they were decoded with (Detect made definite) goes to `used`. Nullopt (and why in
+// `error`) when the file cannot be read: only a regular file up to 64 MB is.
+std::optional<QString> Chargement_Paroles(const QString& lrcPath, QString* error = nullptr,
+                                          const LyricEncoding& lyrics = {},
+                                          LyricEncoding* used = nullptr);
 
 // Leading and trailing spaces removed (tabs and line ends stay), as callers trim the
 // text they hand to Show_Lyrics.

@@ -38,10 +38,11 @@ LyricMarks readLyricMarks(const QString& songPath) {
   return out;
 }
 
-KaraokeLoad GetKaraoke(const QString& songPath, const SongFacts& previous) {
+KaraokeLoad GetKaraoke(const QString& songPath, const SongFacts& previous,
+                       const LyricEncoding& lyrics) {
   KaraokeLoad load;
   load.Facts = readSongFactsFile(songPath, previous, nullptr, &load.ReadError);
-  load.Words = PrepareWordsForDisplay(readLyricMarks(songPath), load.Facts.MsPerTick);
+  load.Words = PrepareWordsForDisplay(readLyricMarks(songPath), load.Facts.MsPerTick, lyrics);
   return load;
 }
 

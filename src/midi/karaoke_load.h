@@ -19,7 +19,9 @@ struct KaraokeLoad {
   QString ReadError;  // why the file could not be read (not regular, too large …); empty if read
 };
 
-// The whole load step of a MIDI song: facts, then the timeline.
-KaraokeLoad GetKaraoke(const QString& songPath, const SongFacts& previous = {});
+// The whole load step of a MIDI song: facts, then the timeline, its texts decoded with
+// `lyrics` (what they were decoded with is in Words.Encoding).
+KaraokeLoad GetKaraoke(const QString& songPath, const SongFacts& previous = {},
+                       const LyricEncoding& lyrics = {});
 
 }  // namespace quorvel

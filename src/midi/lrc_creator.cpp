@@ -31,10 +31,11 @@ int16_t wholeSeconds(double seconds) {
 // it is timed by its second syllable, the break syllable counting as the first.
 class LineCollector {
  public:
-  explicit LineCollector(std::vector<LrcLine>& lines) : lines_(lines) {}
+  LineCollector(std::vector<LrcLine>& lines, const LyricEncoding& lyrics)
+      : lines_(lines), lyrics_(lyrics) {}
 
   void add(const QByteArray& raw, double seconds) {
-    QString text = upperOneToOne(decodeFileText(raw));
+    QString text = upperOneToOne(lyrics_.decode({raw.constData(), size_t(raw.size())}));
     const bool crBreak = breakPending_ || (!text.isEmpty() && isCrLf(text.front()));
     const bool trailingCr = !text.isEmpty() && isCrLf(text.back());
     text.remove(u'\r');
@@ -82,6 +83,7 @@ class LineCollector {
   }
 
   std::vector<LrcLine>& lines_;
+  const LyricEncoding& lyrics_;
   QString pending_;
   int16_t lineTime_ = 0;
   int syllables_ = 0;
@@ -100,7 +102,7 @@ QString openFailure(const QString& path) {
 
 }  // namespace
 
-LrcLines readLrcLines(const QString& songPath, float tempoFactor) {
+LrcLines readLrcLines(const QString& songPath, float tempoFactor, const LyricEncoding& lyrics) {
   LrcLines out;
   // Only a regular file goes to the MIDI layer: its open of a FIFO would wait for a writer.
   if (const QString why = inputFileProblem(songPath, kMaxTextFileBytes); !why.isEmpty()) {
@@ -124,7 +126,12 @@ LrcLines readLrcLines(const QString& songPath, float tempoFactor) {
                                    &probe))
     kind = BASS_MIDI_MARK_TEXT;
 
-  LineCollector lines(out.Lines);
+  // The marks are taken first, so Detect reads all their texts before any is decoded.
+  struct Mark {
+    QByteArray text;
+    double seconds;
+  };
+  std::vector<Mark> marks;
   if (kind) {
     DWORD previousTick = 0;
     for (DWORD i = 0;; ++i) {
@@ -143,9 +150,15 @@ LrcLines readLrcLines(const QString& songPath, float tempoFactor) {
       // The mark's byte position is where the MIDI layer renders it, through the file's
       // tempo map; the factor stretches every tempo of the take alike.
       const double seconds = BASS_ChannelBytes2Seconds(stream, byBytes.pos) * double(tempoFactor);
-      lines.add(byBytes.text ? QByteArray(byBytes.text) : QByteArray(), seconds);
+      marks.push_back({byBytes.text ? QByteArray(byBytes.text) : QByteArray(), seconds});
     }
   }
+  std::string all;
+  if (lyrics.isDetect())
+    for (const Mark& m : marks) all += m.text.toStdString() + '\n';
+  out.Encoding = lyrics.resolvedFor(all);
+  LineCollector lines(out.Lines, out.Encoding);
+  for (const Mark& m : marks) lines.add(m.text, m.seconds);
   lines.finish();
   BASS_StreamFree(stream);
   return out;
@@ -155,26 +168,28 @@ int lrcLeadShift(int seconds) {
   return seconds < 3 ? seconds : seconds - 1;
 }
 
-QByteArray Lrc_format(const LrcLine& line) {
+QByteArray Lrc_format(const LrcLine& line, const LyricEncoding& read) {
   if (line.Text.isEmpty()) return {};
   const int t = lrcLeadShift(line.LineTime);
   const QString tag = QStringLiteral("[%1:%2]")
                           .arg(t / 60, 2, 10, QLatin1Char('0'))
                           .arg(t % 60, 2, 10, QLatin1Char('0'));
-  return encodeCp1252(tag + line.Text + QStringLiteral("\r\n"));
+  const QString text = tag + line.Text + QStringLiteral("\r\n");
+  return read.isStandard() ? encodeCp1252(text) : text.toUtf8();
 }
 
-QByteArray lrcFileBytes(const std::vector<LrcLine>& lines) {
+QByteArray lrcFileBytes(const std::vector<LrcLine>& lines, const LyricEncoding& read) {
   QByteArray bytes;
-  for (const LrcLine& line : lines) bytes += Lrc_format(line);
+  for (const LrcLine& line : lines) bytes += Lrc_format(line, read);
   return bytes;
 }
 
-LrcBatchResult Lrc_batch(const QString& songPath, const QString& folder, float tempoFactor) {
+LrcBatchResult Lrc_batch(const QString& songPath, const QString& folder, float tempoFactor,
+                         const LyricEncoding& lyrics) {
   LrcBatchResult r;
-  r.Song = readLrcLines(songPath, tempoFactor);
+  r.Song = readLrcLines(songPath, tempoFactor, lyrics);
   r.Path = QDir(folder).filePath(QLatin1String(kLrcFileName));
-  writeFileAtomically(r.Path, lrcFileBytes(r.Song.Lines), &r.WriteError);
+  writeFileAtomically(r.Path, lrcFileBytes(r.Song.Lines, r.Song.Encoding), &r.WriteError);
   return r;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/lyric_encoding.h"
+
 namespace quorvel {
 
 inline constexpr const char* kLrcFileName = "syncro.lrc";
@@ -21,24 +23,28 @@ struct LrcLines {
   bool Read = false;  // the song opened as a MIDI stream
   QString Error;      // why it did not
   std::vector<LrcLine> Lines;
+  LyricEncoding Encoding;  // what the marks' texts were decoded with
 };
 
 // The song's lines from its lyric marks, or from its text marks when it has fewer than six
 // lyric marks (none with fewer than 21 of those either). Times go through the file's whole
 // tempo map, then are multiplied by `tempoFactor`, the factor applied to every tempo of the
 // file while the take was recorded (tempoFactorForSlider of SldTempo): 2/3 plays faster.
-LrcLines readLrcLines(const QString& songPath, float tempoFactor);
+// The texts are decoded with `lyrics`.
+LrcLines readLrcLines(const QString& songPath, float tempoFactor, const LyricEncoding& lyrics = {});
 
 // The time a line is written with: a second earlier, so it shows before it is sung; times
 // below 3 seconds stay.
 int lrcLeadShift(int seconds);
 
-// One line as the file holds it: "[mm:ss]TEXT" and CR LF in Windows-1252, the time moved by
-// the lead shift. Empty for a line without text.
-QByteArray Lrc_format(const LrcLine& line);
+// One line as the file holds it: "[mm:ss]TEXT" and CR LF, the time moved by the lead shift,
+// in Windows-1252. Lines read with a chosen lyric encoding (`read` other than Standard) are
+// written in UTF-8 instead, which keeps their letters and which the player reads back by
+// its standard rule. Empty for a line without text.
+QByteArray Lrc_format(const LrcLine& line, const LyricEncoding& read = {});
 
 // The whole file: every line through Lrc_format.
-QByteArray lrcFileBytes(const std::vector<LrcLine>& lines);
+QByteArray lrcFileBytes(const std::vector<LrcLine>& lines, const LyricEncoding& read = {});
 
 struct LrcBatchResult {
   LrcLines Song;
@@ -48,6 +54,7 @@ struct LrcBatchResult {
 
 // Writes `folder`/syncro.lrc for the song, replacing what was there: empty when the song
 // has no lyrics or cannot be read, so no lines of an earlier song are left behind.
-LrcBatchResult Lrc_batch(const QString& songPath, const QString& folder, float tempoFactor);
+LrcBatchResult Lrc_batch(const QString& songPath, const QString& folder, float tempoFactor,
+                         const LyricEncoding& lyrics = {});
 
 }  // namespace quorvel

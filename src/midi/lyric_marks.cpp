@@ -18,11 +18,39 @@ LyricMarkKind chooseMarkKind(const LyricMarks& marks) {
   return LyricMarkKind::None;
 }
 
-LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick) {
+namespace {
+
+const std::vector<LyricMark>* chosenMarks(const LyricMarks& marks) {
+  switch (chooseMarkKind(marks)) {
+    case LyricMarkKind::Lyric:
+      return &marks.Lyrics;
+    case LyricMarkKind::Text:
+      return &marks.Texts;
+    case LyricMarkKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string lyricBytes(const LyricMarks& marks) {
+  std::string out;
+  if (const auto* list = chosenMarks(marks))
+    for (const LyricMark& m : *list) {
+      out.append(m.Text.constData(), size_t(m.Text.size()));
+      out += '\n';
+    }
+  return out;
+}
+
+LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick,
+                             const LyricEncoding& chosen) {
   LyricTimeline tl;
-  const LyricMarkKind kind = chooseMarkKind(marks);
-  if (kind == LyricMarkKind::None) return tl;
-  const auto& list = kind == LyricMarkKind::Lyric ? marks.Lyrics : marks.Texts;
+  const std::vector<LyricMark>* chosenList = chosenMarks(marks);
+  if (!chosenList) return tl;
+  const auto& list = *chosenList;
+  const LyricEncoding lyrics = chosen.resolvedFor(chosen.isDetect() ? lyricBytes(marks) : "");
 
   int n = 0;                  // line
   int c = 0;                  // column
@@ -31,7 +59,7 @@ LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick) {
 
   for (const LyricMark& mark : list) {
     if (tl.Units.size() > size_t(kMaxMidiUnits)) break;
-    QString text = upperOneToOne(decodeFileText(mark.Text));
+    QString text = upperOneToOne(lyrics.decode({mark.Text.constData(), size_t(mark.Text.size())}));
     const bool leadingBreak = !text.isEmpty() && isBreak(text.front());
     const bool trailingBreak = !text.isEmpty() && isBreak(text.back());
     text.remove(u'\r');
@@ -99,9 +127,11 @@ LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick) {
   return tl;
 }
 
-PreparedWords PrepareWordsForDisplay(const LyricMarks& marks, double msPerTick) {
+PreparedWords PrepareWordsForDisplay(const LyricMarks& marks, double msPerTick,
+                                     const LyricEncoding& lyrics) {
   PreparedWords out;
-  out.Timeline = ScanLyricMarks(marks, msPerTick);
+  out.Encoding = lyrics.resolvedFor(lyrics.isDetect() ? lyricBytes(marks) : "");
+  out.Timeline = ScanLyricMarks(marks, msPerTick, out.Encoding);
   if (out.Timeline.Ready) {
     out.Timeline.LastLine = int16_t(out.Timeline.Lines.size() - 1);
     out.Timeline.LineTexts = out.Timeline.Lines;

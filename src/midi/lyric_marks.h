@@ -2,8 +2,10 @@
 // The lyric timeline of a MIDI song, built from the synthesizer's lyric or text marks.
 #include <QByteArray>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "common/lyric_encoding.h"
 #include "model/lyric_timeline.h"
 
 namespace quorvel {
@@ -31,17 +33,25 @@ inline constexpr size_t kTextMarksNeeded = 21;  // a text mark with index 20
 // Lyric marks when there are at least six, else text marks when there are at least 21.
 LyricMarkKind chooseMarkKind(const LyricMarks& marks);
 
-// Builds the timeline from the chosen marks: line rules, upper case, at most 851 units.
-LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick);
+// The song's lyric bytes: the texts of the chosen marks, one line each, for Detect to read
+// together.
+std::string lyricBytes(const LyricMarks& marks);
+
+// Builds the timeline from the chosen marks: line rules, upper case, at most 851 units. Each
+// mark's text is decoded with `lyrics` (Detect is made definite over all of them first).
+LyricTimeline ScanLyricMarks(const LyricMarks& marks, double msPerTick,
+                             const LyricEncoding& lyrics = {});
 
 // What building the MIDI timeline asks of the window besides the timeline itself.
 struct PreparedWords {
   LyricTimeline Timeline;
   bool ResetPlayChannel = true;          // PlayChannel = 0 afterwards
   bool StopHighlighterAndClear = false;  // no timeline: stop Timer1, clear Picture3
+  LyricEncoding Encoding;                // what the texts were decoded with
 };
 
 // The scan, then LastLine and the display copy LineTexts when there is a timeline.
-PreparedWords PrepareWordsForDisplay(const LyricMarks& marks, double msPerTick);
+PreparedWords PrepareWordsForDisplay(const LyricMarks& marks, double msPerTick,
+                                     const LyricEncoding& lyrics = {});
 
 }  // namespace quorvel

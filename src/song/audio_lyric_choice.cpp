@@ -4,12 +4,14 @@
 
 namespace quorvel::song {
 
-AudioLyricChoice chooseAudioLyrics(const QString& path) {
+AudioLyricChoice chooseAudioLyrics(const QString& path, const LyricEncoding& lyrics) {
   AudioLyricChoice c;
-  c.facts = mMP3::ReadMp3Info(path);
+  c.facts = mMP3::ReadMp3Info(path, lyrics);
   c.source = sylt::audioLyricSource(c.facts);
+  c.encoding = lyrics.resolvedFor({});
   switch (c.source) {
     case sylt::AudioLyricSource::Lyrics3: {
+      c.encoding = c.facts.Lyrics3Encoding;
       LyricTimeline tl;
       c.lyrics3Taken = Show_Lyrics(lyrics3Text(c.facts.Lyrics3Text), tl);
       if (c.lyrics3Taken && tl.Ready) c.timeline = std::move(tl);
@@ -20,7 +22,7 @@ AudioLyricChoice chooseAudioLyrics(const QString& path) {
       break;
     case sylt::AudioLyricSource::Sylt:
       c.hasSylt = sylt::SyltContr(path).value_or(false);
-      if (c.hasSylt) c.timeline = sylt::Mp3Sylt(path, &c.notice);
+      if (c.hasSylt) c.timeline = sylt::Mp3Sylt(path, &c.notice, {}, lyrics, &c.encoding);
       break;
   }
   return c;

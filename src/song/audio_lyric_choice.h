@@ -19,9 +19,11 @@ struct AudioLyricChoice {
   // The timeline built from the chosen source; empty when it built none (a song's
   // timeline is then left as it is).
   std::optional<LyricTimeline> timeline;
-  QString notice;  // what the SYLT reader had to say, for a message box
+  QString notice;          // what the SYLT reader had to say, for a message box
+  LyricEncoding encoding;  // what the chosen source's lyrics were decoded with
 };
 
-AudioLyricChoice chooseAudioLyrics(const QString& path);
+// `lyrics` is the song's lyric encoding, for the Lyrics3 lyrics and 8-bit SYLT syllables.
+AudioLyricChoice chooseAudioLyrics(const QString& path, const LyricEncoding& lyrics = {});
 
 }  // namespace quorvel::song

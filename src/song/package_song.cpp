@@ -44,9 +44,10 @@ int startSlider(int index, int trackCount) {
              : package::kTrackSliderStart;
 }
 
-bool readPackageLrc(const QString& lrcPath, LyricTimeline& timeline) {
+bool readPackageLrc(const QString& lrcPath, LyricTimeline& timeline, const LyricEncoding& lyrics,
+                    LyricEncoding* used) {
   if (lrcPath.isEmpty()) return false;
-  const std::optional<QString> text = Chargement_Paroles(lrcPath);
+  const std::optional<QString> text = Chargement_Paroles(lrcPath, nullptr, lyrics, used);
   if (!text) return false;
   return Show_Lyrics(trimSpaces(*text), timeline);
 }
@@ -57,23 +58,29 @@ bool packageHasSylt(const package::PackageTracks& tracks) {
 }
 
 std::optional<LyricTimeline> packageSyltTimeline(const package::PackageTracks& tracks,
-                                                 QString* notice) {
+                                                 QString* notice, const LyricEncoding& lyrics,
+                                                 LyricEncoding* used) {
   if (tracks.syltSource.isEmpty()) return std::nullopt;
-  return sylt::Mp3Sylt(tracks.syltSource, notice);
+  return sylt::Mp3Sylt(tracks.syltSource, notice, {}, lyrics, used);
 }
 
-PackageSylt packageSyltLyrics(const package::PackageTracks& tracks) {
+PackageSylt packageSyltLyrics(const package::PackageTracks& tracks, const LyricEncoding& lyrics) {
   PackageSylt s;
   s.hasSylt = packageHasSylt(tracks);
-  if (s.hasSylt) s.timeline = packageSyltTimeline(tracks, &s.notice);
+  s.encoding = lyrics.resolvedFor({});
+  if (s.hasSylt) s.timeline = packageSyltTimeline(tracks, &s.notice, lyrics, &s.encoding);
   return s;
 }
 
-LyricTimeline packagePlayLyrics(const package::PackageTracks& tracks) {
+LyricTimeline packagePlayLyrics(const package::PackageTracks& tracks, const LyricEncoding& lyrics,
+                                LyricEncoding* used) {
   LyricTimeline timeline;
-  readPackageLrc(tracks.lrcPath, timeline);
-  PackageSylt sylt = packageSyltLyrics(tracks);
-  if (sylt.hasSylt && sylt.timeline) timeline = std::move(*sylt.timeline);
+  LyricEncoding lrcEncoding = lyrics.resolvedFor({});
+  readPackageLrc(tracks.lrcPath, timeline, lyrics, &lrcEncoding);
+  PackageSylt sylt = packageSyltLyrics(tracks, lyrics);
+  const bool fromSylt = sylt.hasSylt && sylt.timeline;
+  if (fromSylt) timeline = std::move(*sylt.timeline);
+  if (used) *used = fromSylt ? sylt.encoding : lrcEncoding;
   return timeline;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "common/lyric_encoding.h"
 #include "context/player_state.h"
 #include "model/lyric_timeline.h"
 #include "package/package_reader.h"
@@ -28,8 +29,10 @@ void applyTrackSlider(const TrackTable& table, int index, double slider);
 int startSlider(int index, int trackCount);
 
 // Reads the package's LRC member into `timeline` (left as it was when the file holds no
-// time tag). True when the lyric timers are to run; false too when it cannot be read.
-bool readPackageLrc(const QString& lrcPath, LyricTimeline& timeline);
+// time tag), decoded with `lyrics` (what it was decoded with goes to `used`). True when the
+// lyric timers are to run; false too when it cannot be read.
+bool readPackageLrc(const QString& lrcPath, LyricTimeline& timeline,
+                    const LyricEncoding& lyrics = {}, LyricEncoding* used = nullptr);
 
 // A package of exactly three tracks whose third track's bytes hold "SYLT" (the presence
 // test of the source song); false for any other package.
@@ -37,18 +40,23 @@ bool packageHasSylt(const package::PackageTracks& tracks);
 // The timeline of the source song's SYLT frame ("ZZZZ.MP3"); none when it cannot be read.
 // What the SYLT reader had to say goes to `notice`.
 std::optional<LyricTimeline> packageSyltTimeline(const package::PackageTracks& tracks,
-                                                 QString* notice);
+                                                 QString* notice, const LyricEncoding& lyrics = {},
+                                                 LyricEncoding* used = nullptr);
 
 // Both of the above.
 struct PackageSylt {
   bool hasSylt = false;
   std::optional<LyricTimeline> timeline;  // none when the frame could not be read
   QString notice;                         // what the SYLT reader had to say
+  LyricEncoding encoding;                 // what its syllables were decoded with
 };
-PackageSylt packageSyltLyrics(const package::PackageTracks& tracks);
+PackageSylt packageSyltLyrics(const package::PackageTracks& tracks,
+                              const LyricEncoding& lyrics = {});
 
 // The timeline the player holds while the package plays: its LRC member, replaced by the
-// SYLT lyrics of a three-track package when there are any.
-LyricTimeline packagePlayLyrics(const package::PackageTracks& tracks);
+// SYLT lyrics of a three-track package when there are any; decoded with `lyrics`, and what
+// the lyrics it holds were decoded with goes to `used`.
+LyricTimeline packagePlayLyrics(const package::PackageTracks& tracks,
+                                const LyricEncoding& lyrics = {}, LyricEncoding* used = nullptr);
 
 }  // namespace quorvel::song

@@ -1,12 +1,15 @@
 #pragma once
 // Lyrics as old karaoke files carry them: a few lines of a Russian, a Japanese and a Chinese
-// song, and their bytes in the code page of the country (made by glibc iconv).
+// song, their bytes in the code page of the country (made by glibc iconv), and a karaoke
+// MIDI song singing them.
 #include <iconv.h>
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "smf_writer.h"
 
 namespace quorvel::testing {
 
@@ -58,6 +61,45 @@ inline std::string inCodePage(const char* iconvName, std::string_view utf8) {
 
 inline std::string inCodePage(const LyricSample& s, std::string_view utf8) {
   return inCodePage(s.iconvName, utf8);
+}
+
+// A line cut into syllables of two characters (the last may have one), in UTF-8.
+inline std::vector<std::string> syllablesOf(std::string_view utf8Line) {
+  std::vector<std::string> out;
+  std::string current;
+  int chars = 0;
+  for (size_t i = 0; i < utf8Line.size(); ++i) {
+    const auto b = uint8_t(utf8Line[i]);
+    if ((b & 0xC0) != 0x80 && chars == 2) {
+      out.push_back(current);
+      current.clear();
+      chars = 0;
+    }
+    if ((b & 0xC0) != 0x80) ++chars;
+    current.push_back(char(b));
+  }
+  if (!current.empty()) out.push_back(current);
+  return out;
+}
+
+// A karaoke MIDI song (format 0, 480 ticks a quarter at 120 bpm) singing the sample: one
+// lyric event and one note per syllable, 120 ticks apart, each line begun by "/"; the
+// events' texts in the sample's code page.
+inline std::vector<uint8_t> karaokeSong(const LyricSample& s) {
+  Track t;
+  t.tempoAt(0, 500000);
+  uint32_t tick = 240;
+  for (const char* line : s.lines) {
+    bool first = true;
+    for (const std::string& syllable : syllablesOf(line)) {
+      t.metaAt(tick, 0x05, (first ? "/" : "") + inCodePage(s, syllable));
+      t.noteAt(tick, tick + 100, 60);
+      first = false;
+      tick += 120;
+    }
+  }
+  t.endAt(tick + 480);
+  return smfFile(0, 480, {t});
 }
 
 }  // namespace quorvel::testing
