@@ -157,6 +157,12 @@ TEST_F(Mp3gWindow, AZipPlaysFromTheWorkFolderAndTheNextSongLeavesNoTrace) {
   ASSERT_EQ(state().SongPath, work + "/Party.wav");
   EXPECT_EQ(state().SongTitle, "Party");
   EXPECT_EQ(treeUnder(work), (std::set<QString>{"Party.wav", "Party.cdg"}));
+  // The song is the ZIP to the person: in the title and the recent songs, not its audio.
+  EXPECT_TRUE(app->window().windowTitle().contains("Party.zip"))
+      << app->window().windowTitle().toStdString();
+  QFile recent(dir.filePath("recent-songs.txt"));
+  ASSERT_TRUE(recent.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(recent.readLine()).trimmed(), zipPath);
   person->click(c().CmdPlw);
   ASSERT_TRUE(reach(1.4));
   EXPECT_EQ(secondShown(), 1);
