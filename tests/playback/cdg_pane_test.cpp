@@ -180,7 +180,7 @@ TEST_F(Mp3gWindow, AZipPlaysFromTheWorkFolderAndTheNextSongLeavesNoTrace) {
   person->click(c().CmdStw);
 }
 
-TEST_F(Mp3gWindow, FilesThatCannotBeAnMp3gSongAreSaidAndNothingIsLoadedOrWritten) {
+TEST_F(Mp3gWindow, WhatCannotBeAnMp3gSongIsSaidAndWritesNothingChosenOrNamedOnTheCommandLine) {
   ASSERT_TRUE(writeBytes(songs.filePath("alone.cdg"), madeCdg(2.0)));
   auto zipOf = [&](const QString& name, std::vector<std::pair<QString, QByteArray>> members) {
     zip::Archive z;
@@ -205,20 +205,32 @@ TEST_F(Mp3gWindow, FilesThatCannotBeAnMp3gSongAreSaidAndNothingIsLoadedOrWritten
       {noAudio, "holds no audio"},
       {evil, "\"../evil.cdg\" could be written outside the work folder"},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.file.toStdString());
-    dialogs.clearRecord();
-    loadWithScriptedDialog(k.file);
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    const QString text = dialogs.messages()[0].text;
-    EXPECT_TRUE(text.contains(k.said)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QFileInfo(k.file).fileName())) << text.toStdString();
-    EXPECT_TRUE(state().SongPath.isEmpty());
-    EXPECT_TRUE(c().CmdCarica->isEnabled()) << "LOAD FILE is given back";
-    EXPECT_FALSE(c().CmdPlw->isEnabled());
-  }
+  // By LOAD FILE, and named on the player's command line.
+  for (const Case& k : cases)
+    for (bool commandLine : {false, true}) {
+      SCOPED_TRACE(k.file.toStdString() + (commandLine ? " on the command line" : " by LOAD FILE"));
+      dialogs.clearRecord();
+      if (commandLine)
+        app->karaoke().loading.loadFile(k.file);
+      else
+        loadWithScriptedDialog(k.file);
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      const QString text = dialogs.messages()[0].text;
+      EXPECT_TRUE(text.contains(k.said)) << text.toStdString();
+      EXPECT_TRUE(text.contains(QFileInfo(k.file).fileName())) << text.toStdString();
+      EXPECT_TRUE(state().SongPath.isEmpty());
+      EXPECT_TRUE(c().CmdCarica->isEnabled()) << "LOAD FILE is given back";
+      EXPECT_FALSE(c().CmdPlw->isEnabled());
+    }
   for (const QString& p : treeUnder(dir.path()))
     EXPECT_FALSE(p.contains("evil")) << p.toStdString();
+
+  // A good one named on the command line plays as through the dialog.
+  const QString wav = writePair("cli.wav", "cli.cdg", 2.0);
+  app->karaoke().loading.loadFile(songs.filePath("cli.cdg"));
+  EXPECT_EQ(state().SongPath, wav);
+  EXPECT_TRUE(cdgPane().hasGraphics());
+  EXPECT_TRUE(c().CmdPlw->isEnabled());
 }
 
 TEST_F(Mp3gWindow, TheLyricsOfTheMp3sTagsAreKeptButNotDrawnOverTheGraphics) {
