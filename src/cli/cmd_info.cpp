@@ -28,7 +28,9 @@ int cmdInfo(const QStringList& args, CliIo& io) {
   SongLoad song;
   if (const int code = loadSongArgument(io, "info", args, song)) return code;
   if (song.kind == SongKind::Midi) {
-    printJson(io, midiInfoJson(song.facts, song.lengthSeconds));
+    QJsonObject doc = midiInfoJson(song.facts, song.lengthSeconds);
+    addEncoding(doc, song);
+    printJson(io, doc);
     return 0;
   }
   if (song.kind == SongKind::Package) {
@@ -37,10 +39,13 @@ int cmdInfo(const QStringList& args, CliIo& io) {
     doc.insert("tracks", QJsonArray::fromStringList(song.tracks));
     doc.insert("facts", QJsonArray::fromStringList(song.packageFacts));
     doc.insert("lengthSeconds", song.lengthSeconds);
+    addEncoding(doc, song);
     printJson(io, doc);
     return 0;
   }
-  QJsonObject doc = tags::audioTagJson(song.audioPath);
+  QJsonObject doc =
+      tags::audioTagJson(song.audioPath, song.encodingChoice.value_or(LyricEncoding()));
+  addEncoding(doc, song);
   doc.insert("kind", "Audio");
   doc.insert("lengthSeconds", song.lengthSeconds);
   if (song.cdg && song.cdg->song()) {

@@ -16,7 +16,7 @@ constexpr const char* kCmd = "lrc";
 
 struct LrcArgs {
   QString file, out;
-  std::optional<QString> tempo;
+  std::optional<QString> tempo, encoding;
 };
 
 // False after printing the usage error.
@@ -28,7 +28,8 @@ bool parseArgs(const QStringList& args, LrcArgs& r, CliIo& io, int& code) {
   code = splitArguments(io, kCmd, args,
                         {{QStringLiteral("-o"), &r.out},
                          {QStringLiteral("--output"), &r.out},
-                         {QStringLiteral("--tempo"), &r.tempo}},
+                         {QStringLiteral("--tempo"), &r.tempo},
+                         {QStringLiteral("--encoding"), &r.encoding}},
                         "SONG", r.file);
   if (code) return false;
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.lrc)"));
@@ -48,6 +49,12 @@ int cmdLrc(const QStringList& args, CliIo& io) {
   const SliderValues sliders = slidersForOptions(SongKind::Midi, std::nullopt, r.tempo);
   if (!sliders.error.isEmpty()) return usageError(io, kCmd, sliders.error);
   const double* tempo = &sliders.tempo;
+  LyricEncoding lyrics;
+  if (r.encoding) {
+    const std::optional<LyricEncoding> e = lyricEncodingOption(io, kCmd, *r.encoding, code);
+    if (!e) return code;
+    lyrics = *e;
+  }
   if (songKind(r.file) != SongKind::Midi)
     return failure(
         io, kCmd,
@@ -57,10 +64,10 @@ int cmdLrc(const QStringList& args, CliIo& io) {
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
 
   // An unreadable song leaves the output as it was.
-  const LrcLines song = readLrcLines(r.file, midi::tempoFactorForSlider(*tempo));
+  const LrcLines song = readLrcLines(r.file, midi::tempoFactorForSlider(*tempo), lyrics);
   if (!song.Read) return failure(io, kCmd, song.Error);
   QString writeError;
-  if (!writeFileAtomically(r.out, lrcFileBytes(song.Lines), &writeError))
+  if (!writeFileAtomically(r.out, lrcFileBytes(song.Lines, song.Encoding), &writeError))
     return failure(io, kCmd, writeError);
   if (!song.Error.isEmpty())
     return failure(io, kCmd, song.Error + QStringLiteral("; the lines before it were written"));

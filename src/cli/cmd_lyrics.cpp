@@ -7,7 +7,9 @@ namespace quorvel::cli {
 int cmdLyrics(const QStringList& args, CliIo& io) {
   SongLoad song;
   if (const int code = loadSongArgument(io, "lyrics", args, song)) return code;
-  printJson(io, lyricsJson(song.timeline));
+  QJsonObject doc = lyricsJson(song.timeline);
+  addEncoding(doc, song);
+  printJson(io, doc);
   return 0;
 }
 

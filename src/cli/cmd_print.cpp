@@ -19,6 +19,7 @@ constexpr const char* kCmd = "print";
 
 struct PrintArgs {
   QString file, out;
+  std::optional<QString> encoding;
 };
 
 bool parseArgs(const QStringList& args, PrintArgs& r, CliIo& io, int& code) {
@@ -27,7 +28,9 @@ bool parseArgs(const QStringList& args, PrintArgs& r, CliIo& io, int& code) {
     return false;
   };
   code = splitArguments(io, kCmd, args,
-                        {{QStringLiteral("-o"), &r.out}, {QStringLiteral("--output"), &r.out}},
+                        {{QStringLiteral("-o"), &r.out},
+                         {QStringLiteral("--output"), &r.out},
+                         {QStringLiteral("--encoding"), &r.encoding}},
                         "SONG", r.file);
   if (code) return false;
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.pdf)"));
@@ -43,6 +46,7 @@ int cmdPrint(const QStringList& args, CliIo& io) {
   PrintArgs r;
   int code = 0;
   if (!parseArgs(args, r, io, code)) return code;
+  if (r.encoding && !lyricEncodingOption(io, kCmd, *r.encoding, code)) return code;
   // Text on a page needs the fonts of a GUI application (main() makes one for this command).
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return failure(io, kCmd, QStringLiteral("printing needs the fonts of a GUI application"));
@@ -53,7 +57,9 @@ int cmdPrint(const QStringList& args, CliIo& io) {
                    r.file + QStringLiteral(": ") + refusalText(PrintRefusal::OnlyMidiAndMp3));
   // Loaded as the window loads it: a song that does not open says why, not "No Lyrics".
   SongLoad song;
-  if (const int failed = loadSongArgument(io, kCmd, {r.file}, song); failed != 0) return failed;
+  QStringList songArgs{r.file};
+  if (r.encoding) songArgs << QStringLiteral("--encoding") << *r.encoding;
+  if (const int failed = loadSongArgument(io, kCmd, songArgs, song); failed != 0) return failed;
   // As the window asks at any time: whether the file carries a synchronised-lyrics frame.
   const bool hasSylt = kind != SongKind::Midi && sylt::SyltContr(r.file).value_or(false);
   if (const PrintRefusal refusal = printRefusal(kind, hasSylt, song.timeline);

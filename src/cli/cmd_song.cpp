@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <cmath>
+#include <cstring>
 
 #include "common/input_file.h"
 #include "midi/karaoke_load.h"
@@ -121,8 +122,10 @@ std::optional<double> lengthSeconds(DWORD channel) {
   return static_cast<double>(midi::roundHalfEven(seconds));
 }
 
-LyricTimeline audioLyrics(const QString& path) {
-  return song::chooseAudioLyrics(path).timeline.value_or(LyricTimeline{});
+LyricTimeline audioLyrics(const QString& path, const LyricEncoding& lyrics, LyricEncoding* used) {
+  song::AudioLyricChoice choice = song::chooseAudioLyrics(path, lyrics);
+  if (used) *used = choice.encoding;
+  return choice.timeline.value_or(LyricTimeline{});
 }
 
 PackageExtraction::PackageExtraction() = default;
@@ -173,7 +176,8 @@ int loadPackage(CliIo& io, const char* command, const QString& path, SongLoad& s
   if (const int code = extraction.extract(io, command, path)) return code;
   const package::PackageTracks& tracks = extraction.tracks();
   song.tracks = tracks.names;
-  song.timeline = song::packagePlayLyrics(tracks);
+  song.timeline = song::packagePlayLyrics(tracks, song.encodingChoice.value_or(LyricEncoding()),
+                                          &song.encoding);
   if (const auto facts = package::readFacts(tracks.folder, path)) {
     song.packageFacts = {facts->Title, facts->Performer, facts->Authors, facts->Publisher,
                          facts->Key};
@@ -196,7 +200,40 @@ int loadPackage(CliIo& io, const char* command, const QString& path, SongLoad& s
 
 }  // namespace
 
-int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song) {
+std::optional<LyricEncoding> lyricEncodingOption(CliIo& io, const char* command,
+                                                 const QString& name, int& code) {
+  if (const std::optional<LyricEncoding> e = LyricEncoding::fromName(name)) return e;
+  code = usageError(io, command,
+                    QStringLiteral("unknown lyric encoding \"%1\"; the encodings are: %2")
+                        .arg(name, LyricEncoding::names().join(QStringLiteral(", "))));
+  return std::nullopt;
+}
+
+void addEncoding(QJsonObject& doc, const SongLoad& song) {
+  if (song.encodingChoice) doc.insert("encoding", song.encoding.name());
+}
+
+int loadSongArgument(CliIo& io, const char* command, const QStringList& given, SongLoad& song) {
+  // --encoding is taken out wherever it stands; the rest is the FILE as before.
+  QStringList args;
+  for (qsizetype i = 0; i < given.size(); ++i) {
+    const QString& a = given[i];
+    std::optional<QString> name;
+    if (a == QLatin1String("--encoding")) {
+      if (i + 1 >= given.size())
+        return usageError(io, command, QStringLiteral("--encoding needs a value"));
+      name = given[++i];
+    } else if (a.startsWith(QLatin1String("--encoding="))) {
+      name = a.mid(qsizetype(std::strlen("--encoding=")));
+    } else {
+      args << a;
+      continue;
+    }
+    int code = 0;
+    song.encodingChoice = lyricEncodingOption(io, command, *name, code);
+    if (!song.encodingChoice) return code;
+  }
+  const LyricEncoding lyrics = song.encodingChoice.value_or(LyricEncoding());
   if (args.size() != 1) return usageError(io, command, QStringLiteral("expects one FILE"));
   const QString& path = args.front();
   if (path.startsWith(QLatin1Char('-')) && isMissingFile(path))
@@ -209,9 +246,10 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& args, So
 
   HSTREAM stream = 0;
   if (song.kind == SongKind::Midi) {
-    KaraokeLoad load = GetKaraoke(path);
+    KaraokeLoad load = GetKaraoke(path, {}, lyrics);
     song.facts = std::move(load.Facts);
     song.timeline = std::move(load.Words.Timeline);
+    song.encoding = load.Words.Encoding;
     stream = song::openMidi(path, song::StreamUse::Decode);
     if (!stream) return failure(io, command, midiOpenFailure(path));
   } else {
@@ -219,7 +257,7 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& args, So
     song.cdg = std::make_shared<CdgArgument>();
     if (const int code = song.cdg->find(io, command, path)) return code;
     song.audioPath = song.cdg->audio(path);
-    song.timeline = audioLyrics(song.audioPath);
+    song.timeline = audioLyrics(song.audioPath, lyrics, &song.encoding);
     stream = song::openAudioFile(song.audioPath);
     if (!stream) return failure(io, command, audioOpenFailure(song.audioPath));
   }

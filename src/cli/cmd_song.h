@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/cli.h"
+#include "common/lyric_encoding.h"
 #include "context/player_state.h"
 #include "midi/song_facts.h"
 #include "model/lyric_timeline.h"
@@ -53,8 +54,10 @@ QString audioOpenFailure(const QString& path);
 // Seconds of a channel's byte length, rounded halves to even; nullopt without a length.
 std::optional<double> lengthSeconds(DWORD channel);
 
-// The timeline the audio preparation builds: Lyrics3 when the tag is there, else SYLT.
-LyricTimeline audioLyrics(const QString& path);
+// The timeline the audio preparation builds: Lyrics3 when the tag is there, else SYLT;
+// decoded with `lyrics`, and what it was decoded with goes to `used`.
+LyricTimeline audioLyrics(const QString& path, const LyricEncoding& lyrics = {},
+                          LyricEncoding* used = nullptr);
 
 // An MP3+G song named on the command line (".cdg", ".zip", or audio with a ".cdg" beside
 // it): the files it is made of, a ZIP's two members unpacked into a folder of its own that
@@ -90,6 +93,10 @@ struct SongLoad {
   // Audio songs: the file the audio is read from, and what makes it an MP3+G song.
   QString audioPath;
   std::shared_ptr<CdgArgument> cdg;
+  // The lyric encoding --encoding chose (none without the option), and what the song's
+  // lyrics were decoded with: the choice, or for Detect what it found.
+  std::optional<LyricEncoding> encodingChoice;
+  LyricEncoding encoding;
 };
 
 // A package extracted into a folder of its own, as the player extracts it into TMPK; the
@@ -111,9 +118,16 @@ class PackageExtraction {
 };
 
 // The one FILE argument of info and lyrics, loaded as the player loads it: MIDI facts,
-// mark scan and stream; audio lyric source and decoding stream. Returns 0 with `song`
-// filled, else the exit code after saying why on stderr.
+// mark scan and stream; audio lyric source and decoding stream. "--encoding NAME" (or
+// "--encoding=NAME") among the arguments decodes the lyrics with that encoding. Returns 0
+// with `song` filled, else the exit code after saying why on stderr.
 int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song);
+
+// The value of --encoding: nullopt after the usage error naming the encodings (exit 2).
+std::optional<LyricEncoding> lyricEncodingOption(CliIo& io, const char* command,
+                                                 const QString& name, int& code);
+// What --encoding adds to a command's JSON: the encoding the lyrics were decoded with.
+void addEncoding(QJsonObject& doc, const SongLoad& song);
 
 // One JSON document on a line of its own.
 void printJson(CliIo& io, const QJsonObject& doc);
