@@ -95,6 +95,8 @@ CoreApp::~CoreApp() {
   // Its stream notifications and handlers use the window and the state.
   package_.reset();
   audio_.reset();
+  // A ZIP song's unpacked members go with the program, not at the next start's first load.
+  karaoke_->loading.forgetUnpackedSong();
   karaoke_.reset();
   window_->setEvents(nullptr);  // they come back to this object
 }

@@ -93,6 +93,10 @@ QString SongLoading::cdgZipFolder() const {
   return ctx_.folder.folder(QStringLiteral("TMPK")) + QStringLiteral("/MP3G");
 }
 
+void SongLoading::forgetUnpackedSong() const {
+  song::clearZipFolder(cdgZipFolder());
+}
+
 bool SongLoading::openCdgSong() {
   PlayerState& s = ctx_.state;
   Controls& c = *ctx_.controls;

@@ -43,6 +43,9 @@ class SongLoading {
     afterLoad_ = std::move(afterLoad);
   }
 
+  // Empties the folder a ZIP's members were unpacked into (at the end of the program).
+  void forgetUnpackedSong() const;
+
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
   void load(bool reload);

@@ -178,6 +178,13 @@ TEST_F(Mp3gWindow, AZipPlaysFromTheWorkFolderAndTheNextSongLeavesNoTrace) {
   ASSERT_TRUE(reach(0.6));
   EXPECT_EQ(pixelsOtherThan({c().Picture3->backgroundColor()}), 0) << "no screen drawn";
   person->click(c().CmdStw);
+
+  // Nor does the end of the program, with the ZIP's song still loaded.
+  loadWithScriptedDialog(zipPath);
+  ASSERT_FALSE(treeUnder(work).empty());
+  app->context().plugEnding(nullptr);
+  app.reset();
+  EXPECT_TRUE(treeUnder(work).empty()) << "the unpacked members go with the program";
 }
 
 TEST_F(Mp3gWindow, WhatCannotBeAnMp3gSongIsSaidAndWritesNothingChosenOrNamedOnTheCommandLine) {
