@@ -1,6 +1,7 @@
 #include "context/controls.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "common/lyric_encoding.h"
 #include "context/control_ops.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -122,6 +124,45 @@ QAction* action(QMenu* menu, const char* name, const QString& text) {
   auto* a = menu->addAction(text);
   a->setObjectName(QLatin1String(name));
   return a;
+}
+
+// The code pages most songs need stand in the submenu itself, the others one level down, so
+// no list is taller than the screen.
+void addLyricEncodingMenu(Controls& c) {
+  c.MnuLyricEncoding = named(c.mnutil->addMenu(QStringLiteral("Lyrics encoding")),
+                             QStringLiteral("MnuLyricEncoding"));
+  c.LyricEncodings = new QActionGroup(c.MnuLyricEncoding);
+  c.LyricEncodings->setObjectName(QStringLiteral("LyricEncodings"));
+  c.LyricEncodings->setExclusive(true);
+  QMenu* iso = nullptr;
+  QMenu* more = nullptr;
+  int group = 0;
+  for (const LyricEncoding& e : LyricEncoding::all()) {
+    QMenu* menu = c.MnuLyricEncoding;
+    if (e.menuGroup() != group) {
+      group = e.menuGroup();
+      if (group == 1 || group == 2) c.MnuLyricEncoding->addSeparator();
+    }
+    if (group == 2) {
+      if (!iso)
+        iso = named(c.MnuLyricEncoding->addMenu(QStringLiteral("ISO 8859")),
+                    QStringLiteral("MnuLyricEncodingIso"));
+      menu = iso;
+    } else if (group == 3) {
+      if (!more)
+        more = named(c.MnuLyricEncoding->addMenu(QStringLiteral("More")),
+                     QStringLiteral("MnuLyricEncodingMore"));
+      menu = more;
+    }
+    const QString text =
+        e.script().isEmpty() ? e.name() : e.name() + QStringLiteral(" (") + e.script() + u')';
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QStringLiteral("LyricEncoding_") + e.name());
+    a->setData(e.name());
+    a->setCheckable(true);
+    a->setChecked(e.isStandard());
+    c.LyricEncodings->addAction(a);
+  }
 }
 
 // One column of the slider panels: value label on top, vertical slider, caption below.
@@ -511,6 +552,8 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.mnutil = named(menuBar->addMenu(QStringLiteral("Opzioni")), QStringLiteral("mnutil"));
   c.SaveC = action(c.mnutil, "SaveC", QStringLiteral("Salva Configurazione"));
   c.inputmenu = action(c.mnutil, "inputmenu", QStringLiteral("Configura Scheda Audio"));
+  c.mnutil->addSeparator();
+  addLyricEncodingMenu(c);
   c.cvmenu = named(menuBar->addMenu(QStringLiteral("Convert")), QStringLiteral("cvmenu"));
   c.wavp3 = action(c.cvmenu, "wavp3", QStringLiteral("Wav to Mp3"));
 

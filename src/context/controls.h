@@ -13,6 +13,7 @@
 #include <array>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -185,6 +186,10 @@ struct Controls {
   QAction* SaveC = nullptr;        // "Salva Configurazione"
   QAction* inputmenu = nullptr;    // "Configura Scheda Audio"
   QAction* wavp3 = nullptr;        // "Wav to Mp3"
+  // "Lyrics encoding", last in "Opzioni": the loaded song's choice, one radio item per lyric
+  // encoding (Standard, Detect, the code pages), each holding its name as data.
+  QMenu* MnuLyricEncoding = nullptr;
+  QActionGroup* LyricEncodings = nullptr;
 };
 
 // Creates every control as a child of `window` (widgets under `central`, menus in `menuBar`,

@@ -5,6 +5,8 @@
 // subsystem, so no caller ever asks whether something is there.
 #include <QString>
 
+#include "common/lyric_encoding.h"
+
 namespace quorvel {
 
 // One song kind's transport as the rest of the program drives it.
@@ -17,6 +19,8 @@ class SongTransport {
   virtual void stopSong() = 0;  // the kind's stop button
   // The playing stream has reached its end (seen by the monitor).
   virtual void endSong() = 0;
+  // The loaded song's lyrics read again with the song's lyric encoding (it was just chosen).
+  virtual void rereadLyrics() {}
 };
 
 // The song package side: facts, track mix and package tempo.
@@ -32,6 +36,9 @@ class PackageSide {
   virtual void trackSliderChanged(int index) = 0;
   // The package builder (Form1) on TMPK, modally: the end of a take kept as a package.
   virtual void showPackageBuilder() = 0;
+  // The prepared package's lyrics (its LRC member, its source song's SYLT frame) read again
+  // with the song's lyric encoding.
+  virtual void rereadLyrics() {}
 };
 
 // The package builder window "Crea KPX File".
@@ -66,6 +73,9 @@ class SongSettings {
   virtual void resetMidiNeutral() = 0;
   virtual void resetPackageNeutral() = 0;
   virtual void resetAudioNeutral() = 0;
+  // How the loaded song's 8-bit lyric text is decoded: the choice made for it in the
+  // window or kept in its settings file; the standard rule without either.
+  virtual LyricEncoding lyricEncoding() { return {}; }
 };
 
 // The effects applied to an audio song at play, and the equaliser button that the vocal

@@ -72,7 +72,8 @@ void MidiTransport::connectSignals() {
 
 bool MidiTransport::GetKaraoke() {
   PlayerState& s = ctx_.state;
-  KaraokeLoad load = quorvel::GetKaraoke(s.SongPath, facts_);
+  KaraokeLoad load =
+      quorvel::GetKaraoke(s.SongPath, facts_, ctx_.subsystems.settings().lyricEncoding());
   readError_ = load.ReadError;
   if (!readError_.isEmpty()) return false;
   facts_ = load.Facts;
@@ -98,6 +99,14 @@ bool MidiTransport::GetKaraoke() {
     }
   }
   return true;
+}
+
+void MidiTransport::rereadLyrics() {
+  PlayerState& s = ctx_.state;
+  if (s.SongPath.isEmpty() || songKind(s.SongPath) != SongKind::Midi || !s.MsPerTick) return;
+  PreparedWords words = PrepareWordsForDisplay(readLyricMarks(s.SongPath), s.MsPerTick,
+                                               ctx_.subsystems.settings().lyricEncoding());
+  s.Lyrics = std::move(words.Timeline);
 }
 
 bool MidiTransport::createStream() {

@@ -35,6 +35,9 @@ class MidiTransport final : public SongTransport {
   void playSong() override { Cmd_play_Click(); }
   void stopSong() override { Cmd_Stop_Click(); }
   void endSong() override { MidiEnd(); }
+  // The timeline of the loaded MIDI song built again from its marks, with the song's lyric
+  // encoding; the pane shows it from the next play on.
+  void rereadLyrics() override;
 
   // Song facts, timing and lyric timeline of SongPath, into the state and the window.
   // False, with nothing changed, when the file cannot be read as a song (a FIFO, a

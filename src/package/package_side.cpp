@@ -207,13 +207,24 @@ void PackageMix::SyltContrM() {
 void PackageMix::Mp3SyltM() {
   PlayerState& s = ctx_.state;
   QString notice;
-  std::optional<LyricTimeline> timeline = song::packageSyltTimeline(tracks_, &notice);
+  std::optional<LyricTimeline> timeline =
+      song::packageSyltTimeline(tracks_, &notice, ctx_.subsystems.settings().lyricEncoding());
   if (!notice.isEmpty()) ctx_.dialogs.msgBox(notice, ui::MsgButtons::Ok, ui::MsgIcon::Information);
   // A frame that cannot be read leaves the lyrics of the LRC member.
   if (!timeline) return;
   s.AudioClock = 0.0;
   s.Lyrics = std::move(*timeline);
   startLyricTimers();
+}
+
+void PackageMix::rereadLyrics() {
+  PlayerState& s = ctx_.state;
+  const LyricEncoding lyrics = ctx_.subsystems.settings().lyricEncoding();
+  const QString tmpk = ctx_.folder.folder(QStringLiteral("TMPK"));
+  song::readPackageLrc(package::fileNoCase(tmpk, QStringLiteral("LIRICA.LRC")), s.Lyrics, lyrics);
+  if (s.Tracks.TrackCount == package::kMaxTracks && song::packageHasSylt(tracks_))
+    if (std::optional<LyricTimeline> tl = song::packageSyltTimeline(tracks_, nullptr, lyrics))
+      s.Lyrics = std::move(*tl);
 }
 
 // ---- preparation ---------------------------------------------------------------------
@@ -235,7 +246,8 @@ void PackageMix::preparePackage() {
 
   // The LRC member the preparation before this one left in TMPK.
   const QString tmpk = ctx_.folder.folder(QStringLiteral("TMPK"));
-  if (song::readPackageLrc(package::fileNoCase(tmpk, QStringLiteral("LIRICA.LRC")), s.Lyrics))
+  if (song::readPackageLrc(package::fileNoCase(tmpk, QStringLiteral("LIRICA.LRC")), s.Lyrics,
+                           ctx_.subsystems.settings().lyricEncoding()))
     startLyricTimers();
 
   setShown(c.Chkphaser, true);

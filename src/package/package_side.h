@@ -42,6 +42,9 @@ class PackageMix final : public PackageSide {
   void UpdatePosMTK() override;
   void trackSliderChanged(int index) override { Slider2_Change(index); }
   void showPackageBuilder() override;
+  // The LRC member in TMPK and, for three tracks, the source song's SYLT frame read again
+  // with the song's lyric encoding.
+  void rereadLyrics() override;
 
   // Extraction into TMPK and the mixer of the tracks (PlayChannel, TrackTable).
   void Decrypt();

@@ -33,7 +33,8 @@ void AudioLyrics::startLyricTimers(bool on) {
 
 void AudioLyrics::Load_File_Tags() {
   PlayerState& s = ctx_.state;
-  song::AudioLyricChoice choice = song::chooseAudioLyrics(s.SongPath);
+  song::AudioLyricChoice choice =
+      song::chooseAudioLyrics(s.SongPath, ctx_.subsystems.settings().lyricEncoding());
   info_ = choice.facts;
   if (Controls* c = ctx_.controls) {
     if (c->Title) c->Title->setText(info_.Title);
@@ -72,9 +73,17 @@ void AudioLyrics::Mp3Sylt() {
   s.AudioClock = 0.0;
   startLyricTimers(false);
   QString info;
-  std::optional<LyricTimeline> timeline = sylt::Mp3Sylt(s.SongPath, &info);
+  std::optional<LyricTimeline> timeline =
+      sylt::Mp3Sylt(s.SongPath, &info, {}, ctx_.subsystems.settings().lyricEncoding());
   if (!info.isEmpty()) ctx_.dialogs.msgBox(info, ui::MsgButtons::Ok, ui::MsgIcon::Information);
   if (timeline) s.Lyrics = std::move(*timeline);
+}
+
+void AudioLyrics::rereadLyrics() {
+  PlayerState& s = ctx_.state;
+  song::AudioLyricChoice choice =
+      song::chooseAudioLyrics(s.SongPath, ctx_.subsystems.settings().lyricEncoding());
+  if (choice.timeline) s.Lyrics = std::move(*choice.timeline);
 }
 
 void AudioLyrics::tmrSYLTmp3_Timer() {

@@ -23,6 +23,9 @@ class AudioLyrics {
   void SyltContr();
   // The lyric timeline of the SYLT frame of SongPath.
   void Mp3Sylt();
+  // The song's lyrics from the source Load_File_Tags chose, read again with the song's
+  // lyric encoding; timers and boxes stay as they are.
+  void rereadLyrics();
   void tmrSYLTmp3_Timer();
 
   // What the last Load_File_Tags read.

@@ -231,6 +231,14 @@ void AudioTransport::CmdPlw_Click() {
   ctx_.subsystems.effects().applyBassBoost();
 }
 
+void AudioTransport::rereadLyrics() {
+  if (ctx_.state.SongPath.isEmpty()) return;
+  if (songKind(ctx_.state.SongPath) == SongKind::Package)
+    ctx_.subsystems.package().rereadLyrics();
+  else
+    lyrics_.rereadLyrics();
+}
+
 void AudioTransport::stopLyricsAndTimers() {
   Controls& c = *ctx_.controls;
   stop(c.Timer1);

@@ -39,6 +39,8 @@ class AudioTransport final : public SongTransport {
   void playSong() override { CmdPlw_Click(); }
   void stopSong() override { CmdStw_Click(); }
   void endSong() override { Mp3End(); }
+  // The loaded audio song's or package's lyrics read again with the song's lyric encoding.
+  void rereadLyrics() override;
 
   // Where the end of the tempo stream is reported (shared by every song kind).
   void setEndNotifications(song::StreamNotifications& n) { endNotifications_ = &n; }

@@ -407,7 +407,8 @@ void VoiceRecording::Mp3Enc() {
               QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")));
   progressDisplay({30, 60, 100});
   if (s.MidiMode) {
-    Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load());
+    Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
+              ctx_.subsystems.settings().lyricEncoding());
     s.MidiMode = false;
   }
   normalCursor();

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <QList>
 #include <cmath>
 
 #include "common/input_file.h"
@@ -176,6 +177,25 @@ QByteArray writePackage(const PackageSettings& p) {
   out += numberLine(p.reverbLevel.value_or(0));
   out += numberLine(p.reverbOn.value_or(0));
   return out;
+}
+
+namespace {
+constexpr char kLyricEncodingKey[] = "LyricEncoding=";
+}  // namespace
+
+QByteArray lyricEncodingLine(const QString& name) {
+  return QByteArray(kLyricEncodingKey) + name.toLatin1() + "\r\n";
+}
+
+std::optional<QString> readLyricEncoding(const QByteArray& data) {
+  // Line 1 of a MIDI song's file is a SoundFont path, which could read like anything.
+  const QList<QByteArray> lines = QByteArray(data).replace('\r', '\n').split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    if (line.startsWith(kLyricEncodingKey))
+      return QString::fromLatin1(line.mid(qsizetype(sizeof kLyricEncodingKey) - 1)).trimmed();
+  }
+  return std::nullopt;
 }
 
 MidiSettings readMidi(const QByteArray& data) {

@@ -82,6 +82,13 @@ QByteArray writeMidi(const MidiSettings& m);
 QByteArray writeAudio(const AudioSettings& a);
 QByteArray writePackage(const PackageSettings& p);
 
+// The song's lyric encoding, when it is not Standard: one line "LyricEncoding=NAME" after
+// the layout, which readers of the layout alone never reach. A Standard song's file is
+// written without it, as before.
+QByteArray lyricEncodingLine(const QString& name);
+// The name on such a line anywhere after the first line; nullopt without one.
+std::optional<QString> readLyricEncoding(const QByteArray& data);
+
 MidiSettings readMidi(const QByteArray& data);
 AudioSettings readAudio(const QByteArray& data);
 // The track lines are read for `trackCount` tracks, the package's tracks now: a file

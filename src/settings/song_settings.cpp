@@ -1,7 +1,10 @@
 #include "settings/song_settings.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +72,64 @@ void PerSongSettings::connectSignals() {
   Controls* c = ctx_.controls;
   if (c && c->CmdMidi)
     QObject::connect(c->CmdMidi, &QPushButton::clicked, &guard_, [this] { CmdMidi_Click(); });
+  if (c && c->LyricEncodings)
+    QObject::connect(c->LyricEncodings, &QActionGroup::triggered, &guard_,
+                     [this](QAction* a) { chooseLyricEncoding(a->data().toString()); });
+}
+
+// ---- lyric encoding -------------------------------------------------------------------------
+
+LyricEncoding PerSongSettings::storedLyricEncoding(const QString& songPath) {
+  if (songPath.isEmpty()) return {};
+  const QString file = settingsFile(GetFileName(songPath));
+  if (!QFileInfo(file).isFile()) return {};
+  // A file that cannot be read is reported when the song plays and its settings are applied.
+  const std::optional<QByteArray> data = readRegularFile(file, settings::kMaxSettingsBytes);
+  if (!data) return {};
+  const std::optional<QString> name = settings::readLyricEncoding(*data);
+  if (!name) return {};
+  if (const std::optional<LyricEncoding> e = LyricEncoding::fromName(*name)) return *e;
+  const QString text = QStringLiteral(
+                           "The song's settings file %1 names the lyric encoding \"%2\", which "
+                           "this player does not know.\r\nThe lyrics are read by the standard "
+                           "rule; the file is unchanged.")
+                           .arg(QDir::toNativeSeparators(file), *name);
+  std::fprintf(stderr, "quorvel: %s\n", qPrintable(text));
+  ctx_.dialogs.msgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation);
+  return {};
+}
+
+void PerSongSettings::showLyricEncoding() {
+  Controls* c = ctx_.controls;
+  if (!c || !c->LyricEncodings) return;
+  for (QAction* a : c->LyricEncodings->actions())
+    if (a->data().toString() == lyricEncoding_.name()) a->setChecked(true);
+}
+
+LyricEncoding PerSongSettings::lyricEncoding() {
+  const QString& song = ctx_.state.SongPath;
+  if (song != encodingSong_) {
+    encodingSong_ = song;
+    lyricEncoding_ = storedLyricEncoding(song);
+    showLyricEncoding();
+  }
+  return lyricEncoding_;
+}
+
+void PerSongSettings::chooseLyricEncoding(const QString& name) {
+  const PlayerState& s = ctx_.state;
+  lyricEncoding();  // the loaded song's, should it have changed since
+  const std::optional<LyricEncoding> chosen = LyricEncoding::fromName(name);
+  if (s.SongPath.isEmpty() || !chosen) {
+    showLyricEncoding();
+    return;
+  }
+  lyricEncoding_ = *chosen;
+  // The lyrics of a song that is playing are not replaced under the highlighter: every
+  // play reads them anew.
+  const DWORD state = s.PlayChannel ? BASS_ChannelIsActive(s.PlayChannel) : BASS_ACTIVE_STOPPED;
+  if (state == BASS_ACTIVE_PLAYING || state == BASS_ACTIVE_PAUSED) return;
+  ctx_.subsystems.transportFor(songKind(s.SongPath) == SongKind::Midi).rereadLyrics();
 }
 
 QString PerSongSettings::settingsFile(const QString& songFileName) const {
@@ -93,10 +154,13 @@ void PerSongSettings::CmdMidi_Click() {
     ctx_.dialogs.msgBox(QStringLiteral("Done!"), ui::MsgButtons::Ok, ui::MsgIcon::Question);
 }
 
-bool PerSongSettings::save(const QString& songPath, const QByteArray& bytes) {
+bool PerSongSettings::save(const QString& songPath, const QByteArray& layout) {
   const QString folder = ctx_.folder.folder(kSongCustom);
   QDir().mkpath(folder);  // a folder removed since start-up comes back
   const QString target = settingsFile(GetFileName(songPath));
+  const LyricEncoding lyrics = lyricEncoding();
+  const QByteArray bytes =
+      lyrics.isStandard() ? layout : layout + settings::lyricEncodingLine(lyrics.name());
   QString why;
   if (writeFileAtomically(target, bytes, &why)) return true;
   std::fprintf(stderr, "quorvel: %s\n", qPrintable(why));

@@ -20,7 +20,7 @@ class PerSongSettings final : public SongSettings {
  public:
   explicit PerSongSettings(AppContext& ctx);
 
-  void connectSignals();  // CmdMidi
+  void connectSignals();  // CmdMidi, the lyric encodings of "Opzioni"
 
   // Saves the current song's settings in its kind's layout ("Done!" after an audio song
   // or a package).
@@ -51,8 +51,17 @@ class PerSongSettings final : public SongSettings {
   // without regard to case.
   QString settingsFile(const QString& songFileName) const;
 
+  // The loaded song's lyric encoding: chosen in the menu since it was loaded, else the one
+  // its settings file keeps, else Standard. A song loaded anew is looked up in its file
+  // and shown in the menu; a choice not saved lasts while the song stays the loaded one.
+  LyricEncoding lyricEncoding() override;
+  // A lyric encoding picked in the menu: the loaded song's lyrics are read again with it at
+  // once, or, while the song plays or is paused, at its next play. Without a song the menu
+  // goes back to Standard.
+  void chooseLyricEncoding(const QString& name);
+
  private:
-  bool save(const QString& songPath, const QByteArray& bytes);
+  bool save(const QString& songPath, const QByteArray& layout);
   // The bytes of the file applied for a song whose own path is `songPath`; nullopt (with
   // a message) when it cannot be read.
   std::optional<QByteArray> readApplied(const QString& songPath, QString* file);
@@ -60,8 +69,12 @@ class PerSongSettings final : public SongSettings {
   void useSoundFont(const QString& path);
   void setBands(const settings::Bands& eq);
   void resetNeutral();
+  LyricEncoding storedLyricEncoding(const QString& songPath);
+  void showLyricEncoding();
 
   AppContext& ctx_;
+  QString encodingSong_;  // the song lyricEncoding_ belongs to
+  LyricEncoding lyricEncoding_;
   QObject guard_;  // the control connections go with this object
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 // The table rows leave trailing fields at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include "common/lyric_encoding.h"
 #include "context/frm_main.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -387,7 +389,19 @@ TEST_F(ControlsTest, MenusInOrderWithTheirItems) {
   EXPECT_EQ(visibleItems(c.MnuFile),
             (QStringList{"mnew=&DigitalRecorder", "=&Recent songs", "MnuExit=E&xit"}));
   EXPECT_EQ(visibleItems(c.mnutil),
-            (QStringList{"SaveC=Salva Configurazione", "inputmenu=Configura Scheda Audio"}));
+            (QStringList{"SaveC=Salva Configurazione", "inputmenu=Configura Scheda Audio",
+                         "=Lyrics encoding"}));
+  // The lyric encodings: one radio item each, Standard first and chosen.
+  ASSERT_NE(c.MnuLyricEncoding, nullptr);
+  EXPECT_EQ(c.MnuLyricEncoding->menuAction(), c.mnutil->actions().back());
+  QStringList names;
+  for (QAction* a : c.LyricEncodings->actions()) {
+    names << a->data().toString();
+    EXPECT_TRUE(a->isCheckable());
+  }
+  EXPECT_EQ(names, LyricEncoding::names());
+  EXPECT_TRUE(c.LyricEncodings->isExclusive());
+  EXPECT_EQ(c.LyricEncodings->checkedAction()->data().toString(), "Standard");
   EXPECT_EQ(visibleItems(c.cvmenu), (QStringList{"wavp3=Wav to Mp3"}));
   // The File menu's other entries exist but stay hidden.
   for (QAction* a : {c.MnuOpenSong, c.dlsbank}) {

@@ -207,3 +207,44 @@ TEST(SettingsReaders, APackageReadForOtherTracksThanWrittenShiftsTheLaterFields)
 
 }  // namespace
 }  // namespace quorvel::settings
+
+namespace quorvel::settings {
+namespace {
+
+// The lyric encoding line after a layout: found by the new reader, never reached by the
+// layout readers, which read such a file as the same file without it.
+TEST(SettingsLyricEncoding, ALineAfterTheLayoutThatLayoutReadersDoNotReach) {
+  EXPECT_EQ(lyricEncodingLine("CP1251"), QByteArray("LyricEncoding=CP1251\r\n"));
+
+  MidiSettings m;
+  m.soundFontPath = QStringLiteral("/sf/chorium.SF2");
+  m.tempo = 12;
+  m.key = -2;
+  AudioSettings a;
+  a.tempo = 5;
+  PackageSettings p;
+  p.tracks = {{40, 1}, {27, 0}};
+  p.reverbOn = 1;
+  const QByteArray midi = writeMidi(m), audio = writeAudio(a), package = writePackage(p);
+  for (const QByteArray& layout : {midi, audio, package}) {
+    EXPECT_EQ(readLyricEncoding(layout), std::nullopt);
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      QByteArray withLine = layout + lyricEncodingLine("Shift-JIS");
+      withLine.replace("\r\n", end);
+      EXPECT_EQ(readLyricEncoding(withLine), QStringLiteral("Shift-JIS")) << end;
+    }
+  }
+  const QByteArray tail = lyricEncodingLine("Detect");
+  EXPECT_EQ(writeMidi(readMidi(midi + tail)), midi);
+  EXPECT_TRUE(readMidi(midi + tail).fault.isEmpty());
+  EXPECT_EQ(writeAudio(readAudio(audio + tail)), audio);
+  EXPECT_TRUE(readAudio(audio + tail).fault.isEmpty());
+  EXPECT_EQ(writePackage(readPackage(package + tail, 2)), package);
+  EXPECT_TRUE(readPackage(package + tail, 2).fault.isEmpty());
+
+  // A SoundFont path on line 1 is no encoding, however it is spelled.
+  EXPECT_EQ(readLyricEncoding(lines({"LyricEncoding=CP1251", " 0 "})), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel::settings
