@@ -67,10 +67,8 @@ void frmWordsFullScreen::paintEvent(QPaintEvent*) {
   }
   const QColor back = pane_.isNull() ? background_ : pane_.pixelColor(0, 0);
   p.fillRect(rect(), back);
-  if (!pane_.isNull()) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(area, pane_);
-  }
+  // Enlarged pixel for pixel: a CD+G screen in the pane stays sharp, as in the pane itself.
+  if (!pane_.isNull()) p.drawImage(area, pane_);
 }
 
 void frmWordsFullScreen::mouseDoubleClickEvent(QMouseEvent* event) {

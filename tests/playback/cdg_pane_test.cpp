@@ -1,6 +1,7 @@
 // MP3+G songs through the window: loaded by LOAD FILE, played on the null output, the CD+G
 // screen in the lyrics pane at the heard position of the audio (also at another tempo and
 // after a seek), cleared at stop and at the next load; the files that cannot be one said.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 
@@ -89,6 +90,29 @@ TEST_F(Mp3gWindow, TheScreenOfEachHeardSecondFillsThePaneScaledSharpAndStopClear
     EXPECT_EQ(img.pixelColor(img.width() - 1, img.height() / 2), QColor(Qt::black));
     EXPECT_EQ(pixelsOtherThan({Qt::black, Qt::white, cdgColourOfSecond(k)}), 0);
   }
+
+  // The words window (F11) enlarges the same screen, as sharp.
+  person->pressKey(Qt::Key_F11);
+  QWidget* words = nullptr;
+  ASSERT_TRUE(Person::waitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == "frmWordsFullScreen" && w->isVisible()) words = w;
+        return words != nullptr;
+      },
+      5000));
+  words->resize(words->size() * 2);  // as the singer drags its frame
+  Person::wait(3 * CdgPane::kRefreshMs);
+  const QImage big = words->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor shown = cdgColourOfSecond(secondShown());
+  int blended = 0;
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) {
+      const QColor p = big.pixelColor(x, y);
+      blended += p != QColor(Qt::black) && p != QColor(Qt::white) && p != shown;
+    }
+  EXPECT_EQ(blended, 0) << "smoothing blends the tile's edges";
+  person->pressKey(Qt::Key_F11);
 
   person->click(c().CmdStw);
   EXPECT_FALSE(cdgPane().following());
