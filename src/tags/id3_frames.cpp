@@ -184,7 +184,7 @@ class SyltParser {
     }
     struct Piece {
       bool lineFeed = false;
-      std::string_view text;
+      std::string text;
       uint32_t stamp = 0;
     };
     std::vector<Piece> pieces;
@@ -200,10 +200,8 @@ class SyltParser {
         ++i;
       } else {
         if (!c.has(i + 1, 4)) break;  // a time stamp cut off by the frame's end: no syllable
-        pieces.push_back({false, {}, c.be32(i + 1)});
-        texts_.push_back(current);
-        all += current;
-        all += '\n';
+        all += current + '\n';
+        pieces.push_back({false, std::move(current), c.be32(i + 1)});
         current.clear();
         i += 5;
       }
@@ -211,12 +209,11 @@ class SyltParser {
     const LyricEncoding lyrics = text_.lyrics.resolvedFor(encoding.byte == 0 ? all : "");
     info_.SyltEncoding = lyrics;
     if (descriptor) info_.SyltDescriptor = decodeLyric8(encoding, lyrics, *descriptor);
-    size_t next = 0;
     for (const Piece& p : pieces) {
       if (p.lineFeed)
         lineFeed();
       else
-        add(p.stamp, decodeLyric8(encoding, lyrics, texts_[next++]));
+        add(p.stamp, decodeLyric8(encoding, lyrics, p.text));
     }
   }
 
@@ -278,7 +275,6 @@ class SyltParser {
 
   ID3TagInfo& info_;
   const FrameText& text_;
-  std::vector<std::string> texts_;
   size_t firstOfFrame_ = 0;
   std::vector<size_t> beganLine_;
   bool newLine_ = false;
