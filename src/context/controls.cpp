@@ -165,6 +165,30 @@ void addLyricEncodingMenu(Controls& c) {
   }
 }
 
+// The same choice on the lyrics pane's context menu: "Opzioni" is off while an audio song is
+// loaded until its first stop, and the pane is where a singer sees the wrong letters.
+void addPaneLyricEncodingMenu(Controls& c) {
+  c.PaneLyricEncoding = named(new QMenu(c.Picture3), QStringLiteral("PaneLyricEncoding"));
+  QMenu* menu = c.PaneLyricEncoding;
+  // A heading, since the style draws a section's title as a bare line.
+  menu->addAction(c.MnuLyricEncoding->title())->setEnabled(false);
+  menu->addSeparator();
+  for (QAction* a : c.MnuLyricEncoding->actions()) {
+    if (a->isSeparator()) {
+      menu->addSeparator();
+    } else if (QMenu* sub = a->menu()) {
+      QMenu* copy = named(menu->addMenu(sub->title()), sub->objectName() + QStringLiteral("Pane"));
+      copy->addActions(sub->actions());
+    } else {
+      menu->addAction(a);
+    }
+  }
+  c.Picture3->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(
+      c.Picture3, &QWidget::customContextMenuRequested, menu,
+      [pane = c.Picture3, menu](const QPoint& at) { menu->popup(pane->mapToGlobal(at)); });
+}
+
 // One column of the slider panels: value label on top, vertical slider, caption below.
 constexpr int kColTop = 26;
 constexpr int kValueH = 16;
@@ -554,6 +578,7 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.inputmenu = action(c.mnutil, "inputmenu", QStringLiteral("Configura Scheda Audio"));
   c.mnutil->addSeparator();
   addLyricEncodingMenu(c);
+  addPaneLyricEncodingMenu(c);
   c.cvmenu = named(menuBar->addMenu(QStringLiteral("Convert")), QStringLiteral("cvmenu"));
   c.wavp3 = action(c.cvmenu, "wavp3", QStringLiteral("Wav to Mp3"));
 

@@ -190,6 +190,8 @@ struct Controls {
   // encoding (Standard, Detect, the code pages), each holding its name as data.
   QMenu* MnuLyricEncoding = nullptr;
   QActionGroup* LyricEncodings = nullptr;
+  // The lyrics pane's context menu: the same items as "Lyrics encoding".
+  QMenu* PaneLyricEncoding = nullptr;
 };
 
 // Creates every control as a child of `window` (widgets under `central`, menus in `menuBar`,

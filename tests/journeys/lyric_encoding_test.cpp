@@ -15,6 +15,7 @@
 #include "package_files.h"
 #include "person_fixture.h"
 #include "platform/ui/button.h"
+#include "platform/ui/picture_box.h"
 
 namespace quorvel::testing {
 namespace {
@@ -179,6 +180,38 @@ TEST_F(LyricEncodingChoice, AnMp3AndAPackageAfterTheirFirstStop) {
   ASSERT_NO_FATAL_FAILURE(choose("EUC-JP"));
   EXPECT_EQ(checked(), "EUC-JP");
   EXPECT_NE(heldLines(), upperLines(ja));
+}
+
+TEST_F(LyricEncodingChoice, TheLyricsPaneOffersTheChoiceWhileOpzioniIsOff) {
+  const LyricSample& zh = chineseGbk();
+  std::string lrc;
+  for (const char* line : zh.lines) lrc += "[00:01]" + inCodePage(zh, line) + "\r\n";
+  const std::string audio = encodeMp3(songs.path(), 2.0);
+  ASSERT_FALSE(audio.empty()) << "lame failed";
+  const QString mp3 = songs.filePath("gbk.mp3");
+  ASSERT_TRUE(writeBytes(mp3, audio + id3::lyrics3({{"IND", "10"}, {"LYR", lrc}})));
+  loadWithScriptedDialog(mp3);
+  ASSERT_FALSE(c().mnutil->isEnabled());
+
+  // Right click on the pane, then the item, through the submenu it is in.
+  person->rightClickAt(person->centreOf(c().Picture3));
+  QMenu* menu = c().PaneLyricEncoding;
+  ASSERT_TRUE(Person::waitFor([&] { return menu->isVisible(); }, 3000)) << "no menu";
+  QAction* gbk = encodingItem("GBK");
+  ASSERT_NE(gbk, nullptr);
+  if (!menu->actions().contains(gbk)) {
+    QMenu* sub = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->menu() && a->menu()->actions().contains(gbk)) sub = a->menu();
+    ASSERT_NE(sub, nullptr) << "GBK is in no submenu of the pane's menu";
+    Person(menu).clickAt(menu->actionGeometry(sub->menuAction()).center());
+    ASSERT_TRUE(Person::waitFor([&] { return sub->isVisible(); }, 3000));
+    menu = sub;
+  }
+  Person(menu).clickAt(menu->actionGeometry(gbk).center());
+  Person::wait(50);
+  EXPECT_EQ(checked(), "GBK");
+  EXPECT_EQ(heldLines(), upperLines(zh));
 }
 
 TEST_F(LyricEncodingChoice, WithoutASongAndWithAnUnknownNameInTheFile) {

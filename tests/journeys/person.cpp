@@ -36,6 +36,13 @@ void Person::clickAt(QPoint pos) {
   QTest::mouseRelease(w, Qt::LeftButton, {}, pos, 20);
 }
 
+void Person::rightClickAt(QPoint pos) {
+  QWindow* w = window();
+  QTest::mouseMove(w, pos);
+  QTest::mousePress(w, Qt::RightButton, {}, pos);
+  QTest::mouseRelease(w, Qt::RightButton, {}, pos, 20);
+}
+
 void Person::click(const QWidget* target) {
   clickAt(centreOf(target));
 }

@@ -21,6 +21,8 @@ class Person {
   // Left click at the centre of where `target` is on the window (whatever lies on top).
   void click(const QWidget* target);
   void clickAt(QPoint windowPos);
+  // Right click there (a context menu opens on the press).
+  void rightClickAt(QPoint windowPos);
   // Presses on the slider's thumb and drags it to the place of `value`, then lets go.
   void dragSlider(const QSlider* slider, int value);
   // Keys to whatever window has the focus now (a dialog if one is open).
