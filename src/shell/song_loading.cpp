@@ -265,6 +265,12 @@ void SongLoading::load(bool reload) {
       return;
     }
     ctx_.subsystems.audio().prepareSong();
+    if (songKind(s.SongPath) == SongKind::Package && s.Tracks.TrackCount == 0) {
+      // Its message is said and it has nothing to play: the next song can be loaded at once.
+      setOn(c.CmdPlw, false);
+      setOn(c.CmdCarica, true);
+      return;
+    }
     setOn(c.CmdPlw, true);
     s.AudioLoaded = true;
     if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)

@@ -340,11 +340,10 @@ TEST_F(PackageWindow, APackageThatCannotBePlayedSaysWhyAndLeavesNothingBehind) {
     EXPECT_EQ(dialogs.messages()[0].icon, ui::MsgIcon::Exclamation);
     EXPECT_EQ(state().Tracks.TrackCount, 0);
     EXPECT_EQ(controls().lblTime->text(), "0:00");
-    play();  // says so again, and plays nothing
-    EXPECT_EQ(dialogs.messages().size(), 2u);
+    // Nothing to play, and the next song can be loaded at once.
+    EXPECT_FALSE(controls().CmdPlw->isEnabled());
+    EXPECT_TRUE(controls().CmdCarica->isEnabled());
     EXPECT_EQ(package::heardSeconds(state().Tracks), -1.0);
-    stop();
-    EXPECT_TRUE(controls().CmdPlw->isEnabled());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before) << "the package is left as it was";
     QStringList left;
