@@ -120,10 +120,14 @@ TEST(ID3Reader, VersionsTwoToFourAreReadButNotAnUnsynchronisedVersion3Tag) {
     std::string frames;
     bool read;
     bool message;
-  } cases[] = {{3, 0, v23, true, false},  {3, 0x80, v23, false, true},  {4, 0, v24, true, false},
-               {2, 0, v22, true, false},  {2, 0x40, v22, false, false},  // a compressed v2.2 tag:
-                                                                         // no scheme to read it
-               {5, 0, v24, false, false}, {1, 0, v23, false, false}};
+  } cases[] = {{3, 0, v23, true, false},
+               {3, 0x80, v23, false, true},
+               {4, 0, v24, true, false},
+               {2, 0, v22, true, false},
+               {2, 0x40, v22, false, false},  // a compressed v2.2 tag:
+                                              // no scheme to read it
+               {5, 0, v24, false, false},
+               {1, 0, v23, false, false}};
   for (const auto& c : cases) {
     const ID3TagInfo info = read(tag(c.frames, c.major, c.flags));
     EXPECT_EQ(info.TagRead, c.read) << int(c.major) << "/" << int(c.flags);
