@@ -484,23 +484,27 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
     c.lblEqBands->setFont(mono);
   }
 
-  // Voice reverb and music compressor.
+  // Voice reverb and music compressor. A package's two on/off boxes go under the captions,
+  // so these sliders are shorter than the others and every control stays inside the panel.
   QFrame* fx = panel(central, {920, rowY, 136, rowH}, QStringLiteral("FX"));
-  c.LblComp = label(fx, "LblComp", QStringLiteral("MusicCompress"), {44, 5, 88, 16}, "caption",
+  constexpr int kFxRaise = 16;
+  const auto fxSlider = [](int x) { return sliderRect(x, 60).adjusted(0, 0, 0, -kFxRaise); };
+  const auto fxCaption = [](int x) { return captionRect(x, 60).translated(0, -kFxRaise); };
+  c.LblComp = label(fx, "LblComp", QStringLiteral("MusicCompress"), {28, 5, 104, 16}, "caption",
                     Qt::AlignRight | Qt::AlignVCenter);
   c.LblComp->hide();
   c.LblRev = label(fx, "LblRev", none, valueRect(6, 60), "value", Qt::AlignCenter);
-  c.Sldrev = slider(fx, "Sldrev", Qt::Vertical, 0, 10, 3, sliderRect(6, 60), false, false, none,
+  c.Sldrev = slider(fx, "Sldrev", Qt::Vertical, 0, 10, 3, fxSlider(6), false, false, none,
                     QStringLiteral("Voice Reverb"));
-  caption(fx, c.Sldrev->caption(), captionRect(6, 60));
+  caption(fx, c.Sldrev->caption(), fxCaption(6));
   c.LblCompr = label(fx, "LblCompr", none, valueRect(70, 60), "value", Qt::AlignCenter);
   c.Sldphaser[1] =
-      slider(fx, indexed("Sldphaser", 1), Qt::Vertical, 0, 10, 2, sliderRect(70, 60), true, false,
+      slider(fx, indexed("Sldphaser", 1), Qt::Vertical, 0, 10, 2, fxSlider(70), true, false,
              QStringLiteral("Compressor  Level"), QStringLiteral("Music Compr"));
-  caption(fx, c.Sldphaser[1]->caption(), captionRect(70, 60));
-  c.ChkRev = check(fx, "ChkRev", QStringLiteral("Rev"), {10, kCaptionTop + 14, 56, 16},
+  caption(fx, c.Sldphaser[1]->caption(), fxCaption(70));
+  c.ChkRev = check(fx, "ChkRev", QStringLiteral("Rev"), {10, kCaptionTop, 56, 16},
                    QStringLiteral("Reverb On/Off"));
-  c.Chkphaser = check(fx, "Chkphaser", QStringLiteral("Cmp"), {74, kCaptionTop + 14, 56, 16},
+  c.Chkphaser = check(fx, "Chkphaser", QStringLiteral("Cmp"), {74, kCaptionTop, 56, 16},
                       QStringLiteral("Compressor On/Off"));
   for (QCheckBox* b : {c.ChkRev, c.Chkphaser}) {
     b->setFont(ui::windowFont(7));

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -226,10 +227,25 @@ class ControlsTest : public ::testing::Test {
 };
 frmMain* ControlsTest::window = nullptr;
 
-// The whole window lies within the client area, so "in view" means inside the central widget.
+// The whole window lies within the client area, so "in view" means inside the central widget,
+// and inside the panel that holds the control: a panel clips what stands past its edge.
 bool inView(QWidget* w, QWidget* central) {
   const QRect r(w->mapTo(central, QPoint(0, 0)), w->size());
-  return central->rect().contains(r);
+  return central->rect().contains(r) && w->parentWidget()->rect().contains(w->geometry());
+}
+// A label's or check box's text is drawn whole.
+bool textFits(QWidget* w) {
+  QString text;
+  int room = w->width();
+  if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+  if (auto* b = qobject_cast<QCheckBox*>(w)) {
+    text = b->text();
+    room -= 20;  // the box and the space after it
+  }
+  // The band captions name one band more than the seven sliders: the last falls past the
+  // panel's edge, as it always has.
+  if (w->objectName() == QLatin1String("lblEqBands")) return true;
+  return text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room;
 }
 
 TEST_F(ControlsTest, EveryControlMatchesTheInventory) {
@@ -262,10 +278,12 @@ TEST_F(ControlsTest, EveryControlMatchesTheInventory) {
       case Vis::Shown:
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(inView(w, central));
+        EXPECT_TRUE(textFits(w));
         break;
       case Vis::Later:
         EXPECT_FALSE(w->isVisible());
         EXPECT_TRUE(inView(w, central)) << "shown in place by code later";
+        EXPECT_TRUE(textFits(w));
         break;
       case Vis::Outside:
         EXPECT_FALSE(w->isVisible());
