@@ -86,6 +86,8 @@ class VoiceEffects {
   virtual void applyVocalRemover() = 0;   // Chkrem ticked at play
   virtual void applyBassBoost() = 0;      // bass boost and gain, both sliders
   virtual void Chkequalizer_Click() = 0;  // the voice equaliser to its other state
+  // A package's Rev and Cmp boxes ticked before its play act on the tracks the play made.
+  virtual void applyPackageBoxes() = 0;
 };
 
 // Lyrics read from the audio file's tags.
@@ -140,6 +142,7 @@ struct NullVoiceEffects final : VoiceEffects {
   void applyVocalRemover() override {}
   void applyBassBoost() override {}
   void Chkequalizer_Click() override {}
+  void applyPackageBoxes() override {}
 };
 struct NullTagLyrics final : TagLyrics {
   void clearLyrics3Flag() override {}

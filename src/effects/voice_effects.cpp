@@ -69,6 +69,13 @@ HSTREAM VoiceEffectsPanel::voiceTrack() const {
 
 // ---- reverb on the voice track
 
+void VoiceEffectsPanel::applyPackageBoxes() {
+  // The library started afresh at play: what a box applied before went with it.
+  Controls& c = *ctx_.controls;
+  if (ticked(c.ChkRev)) ChkRev_Click();
+  if (ticked(c.Chkphaser)) Chkphaser_Click();
+}
+
 void VoiceEffectsPanel::ChkRev_Click() {
   Controls& c = *ctx_.controls;
   PlayerState& s = ctx_.state;

@@ -57,6 +57,7 @@ class VoiceEffectsPanel final : public VoiceEffects {
   // sliders stay without effect: the vocal remover sets the first to 10 at every switch-off,
   // and a gain read from it would change the loudness of every song after.
   void applyBassBoost() override;
+  void applyPackageBoxes() override;
 
   VocalRemoverPanel& vocalRemover() { return remover_; }
 

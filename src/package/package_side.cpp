@@ -310,6 +310,8 @@ void PackageMix::preparePackage() {
 
   setText(c.LabelSongLength, withoutExtension(s.SongPath));
   s.SongFileName = GetFileName(s.SongPath);
+  // Before the settings, which tick a box only when it is not ticked yet.
+  ctx_.subsystems.effects().applyPackageBoxes();
   if (QFileInfo(ctx_.folder.file(QStringLiteral("SONGCUSTOM"), s.SongFileName + ".txt")).isFile())
     ctx_.subsystems.settings().ModMulti();
   setOn(c.CmdMidi, true);
