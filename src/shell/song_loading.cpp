@@ -205,6 +205,9 @@ void SongLoading::load(bool reload) {
   if (!reload) {
     cdgChosen_.clear();
     song::clearZipFolder(cdgZipFolder());
+    // Asked with no song loaded, the settings forget a lyric encoding chosen and not saved,
+    // so the song loaded next, even the same one, reads its own from its file.
+    ctx_.subsystems.settings().lyricEncoding();
   }
   life_.ZeroVariables();
   if (s.PausedOnce) {

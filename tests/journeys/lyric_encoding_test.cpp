@@ -139,6 +139,33 @@ TEST_F(LyricEncodingChoice, AKaraokeSongsChoiceReadsItsLyricsAgainAndIsKeptBySav
   EXPECT_EQ(standard.count("\r\n"), 18);
 }
 
+TEST_F(LyricEncodingChoice, AChoiceNotSavedGoesWhenTheSameSongIsLoadedAnew) {
+  const LyricSample& ru = russianCp1251();
+  const QString song = writeSong(ru);
+  loadWithScriptedDialog(song);
+  const QStringList standard = heldLines();
+  ASSERT_NO_FATAL_FAILURE(choose("CP1251"));
+  ASSERT_EQ(heldLines(), upperLines(ru));
+
+  // A load given up leaves no song: the menu says so.
+  ASSERT_NO_FATAL_FAILURE(playMidiAndStop());
+  dialogs.cancelFile();
+  person->click(c().CmdCarica);
+  Person::wait(50);
+  ASSERT_TRUE(state().SongPath.isEmpty());
+  EXPECT_EQ(checked(), "Standard");
+
+  loadWithScriptedDialog(song);
+  ASSERT_EQ(state().SongPath, song);
+  ASSERT_NO_FATAL_FAILURE(choose("CP1251"));
+  ASSERT_NO_FATAL_FAILURE(playMidiAndStop());
+  // Straight after it, without SAVE MODIFY.
+  loadWithScriptedDialog(song);
+  ASSERT_EQ(state().SongPath, song);
+  EXPECT_EQ(checked(), "Standard") << "nothing was saved for the song";
+  EXPECT_EQ(heldLines(), standard);
+}
+
 TEST_F(LyricEncodingChoice, AnMp3AndAPackageAfterTheirFirstStop) {
   const LyricSample& zh = chineseGbk();
   std::string lrc;
