@@ -40,9 +40,10 @@ void frmWordsFullScreen::showPage(const LyricsRenderer* renderer, const LyricTim
   update();
 }
 
-void frmWordsFullScreen::showPane(const QImage& pane) {
+void frmWordsFullScreen::showPane(const QImage& pane, bool pixelArt) {
   step_.reset();
   pane_ = pane;
+  pixelArt_ = pixelArt;
   update();
 }
 
@@ -67,8 +68,10 @@ void frmWordsFullScreen::paintEvent(QPaintEvent*) {
   }
   const QColor back = pane_.isNull() ? background_ : pane_.pixelColor(0, 0);
   p.fillRect(rect(), back);
-  // Enlarged pixel for pixel: a CD+G screen in the pane stays sharp, as in the pane itself.
-  if (!pane_.isNull()) p.drawImage(area, pane_);
+  if (!pane_.isNull()) {
+    if (!pixelArt_) p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(area, pane_);
+  }
 }
 
 void frmWordsFullScreen::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -195,7 +198,7 @@ void WordsWindow::follow() {
   if (page && page->PaneKey == key)
     form_->showPage(&renderer(), &ctx_.state.Lyrics, page->Step);
   else
-    form_->showPane(pane);
+    form_->showPane(pane, c->Picture3->pixelArt());
 }
 
 }  // namespace quorvel

@@ -27,10 +27,11 @@ class frmWordsFullScreen : public QWidget {
   explicit frmWordsFullScreen(QWidget* parent = nullptr);
 
   // A highlighted page of `timeline`, drawn by `renderer`, or (without a page) `pane` as it
-  // stands, both scaled to the window keeping their proportions.
+  // stands, both scaled to the window keeping their proportions; pixel art is enlarged
+  // pixel for pixel, anything else smoothed.
   void showPage(const LyricsRenderer* renderer, const LyricTimeline* timeline,
                 const HighlightStep& step);
-  void showPane(const QImage& pane);
+  void showPane(const QImage& pane, bool pixelArt = false);
   // The area the pane takes in the window.
   QRectF paneRect() const;
 
@@ -48,6 +49,7 @@ class frmWordsFullScreen : public QWidget {
   const LyricTimeline* timeline_ = nullptr;
   std::optional<HighlightStep> step_;
   QImage pane_;
+  bool pixelArt_ = false;
   QColor background_{64, 64, 64};
 };
 

@@ -44,7 +44,6 @@ bool CdgPane::prepare(const QString& audioPath) {
   const QString cdg = song::cdgBeside(audioPath);
   if (cdg.isEmpty()) {
     decoder_.reset();
-    cdgPath_.clear();
     failedPath_.clear();
     return false;
   }
@@ -52,7 +51,6 @@ bool CdgPane::prepare(const QString& audioPath) {
   std::optional<cdg::Decoder> d = song::readCdg(cdg, &why);
   if (!d) {
     decoder_.reset();
-    cdgPath_.clear();
     if (failedPath_ != cdg) {
       failedPath_ = cdg;
       ctx_.dialogs.msgBox(QStringLiteral("%1\ncannot be read: %2\nThe song plays without its "
@@ -63,7 +61,6 @@ bool CdgPane::prepare(const QString& audioPath) {
     return false;
   }
   decoder_ = std::move(d);
-  cdgPath_ = cdg;
   failedPath_.clear();
   drawn_ = ~uint64_t{0};
   return true;
@@ -72,7 +69,6 @@ bool CdgPane::prepare(const QString& audioPath) {
 void CdgPane::forget() {
   stop();
   decoder_.reset();
-  cdgPath_.clear();
   failedPath_.clear();
 }
 
@@ -81,12 +77,14 @@ void CdgPane::start() {
   channel_ = ctx_.state.PlayChannel;
   if (!channel_) return;
   drawn_ = ~uint64_t{0};
+  if (ctx_.controls && ctx_.controls->Picture3) ctx_.controls->Picture3->setPixelArt(true);
   tick();
   timer_.start();
 }
 
 void CdgPane::stop() {
   timer_.stop();
+  if (ctx_.controls && ctx_.controls->Picture3) ctx_.controls->Picture3->setPixelArt(false);
   channel_ = 0;
   if (decoder_) decoder_->reset();
   drawn_ = ~uint64_t{0};
@@ -97,6 +95,7 @@ void CdgPane::tick() {
   // Another song took the channel (or none plays): this one's screen is over.
   if (!decoder_ || !ch || ch != channel_) {
     timer_.stop();
+    if (ctx_.controls && ctx_.controls->Picture3) ctx_.controls->Picture3->setPixelArt(false);
     return;
   }
   const QWORD pos = BASS_ChannelGetPosition(ch, BASS_POS_BYTE);

@@ -54,7 +54,6 @@ class CdgPane {
   AppContext& ctx_;
   QTimer timer_;
   std::optional<cdg::Decoder> decoder_;
-  QString cdgPath_;
   QString failedPath_;             // said once
   HSTREAM channel_ = 0;            // followed since start()
   uint64_t drawn_ = ~uint64_t{0};  // the decoder's generation last drawn

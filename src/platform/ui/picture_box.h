@@ -34,6 +34,9 @@ class PictureBox : public QWidget {
   }
   // Shows what was drawn into image().
   void refresh() { update(); }
+  // The image holds pixel art (a CD+G screen): views that enlarge it keep it sharp.
+  void setPixelArt(bool on) { pixelArt_ = on; }
+  bool pixelArt() const { return pixelArt_; }
 
  signals:
   void clicked();
@@ -50,6 +53,7 @@ class PictureBox : public QWidget {
   QColor background_{0, 0, 0};
   QColor foreground_{255, 255, 255};
   bool dimWhenDisabled_ = false;
+  bool pixelArt_ = false;
 };
 
 }  // namespace quorvel::ui
