@@ -5,6 +5,9 @@
 
 namespace quorvel {
 
+// The subfolder of TMPK a ZIP'd MP3+G song's two members are unpacked into.
+inline const QString kMp3gFolder = QStringLiteral("MP3G");
+
 // The part of `path` after its last '/' or '\'; the whole path when it has none.
 QString GetFileName(const QString& path);
 

@@ -12,6 +12,7 @@
 
 #include "context/app_context.h"
 #include "context/controls.h"
+#include "context/file_names.h"
 #include "context/forms/form1.h"
 #include "model/song_kind.h"
 #include "package/package_builder.h"
@@ -177,6 +178,8 @@ void PackageBuilderWindow::Command5_Click() {
   build.output = output;
   build.password = f.password->text();
   build.preservePaths = f.Check1->isChecked();
+  // The song sung over, when it came in a ZIP, is no part of the take.
+  build.leaveOut = {kMp3gFolder};
   build.progress = [this](const zip::Progress& p) { showProgress(p); };
   // The player finds the facts under the package's own name: a package named otherwise
   // than its title carries them under that name as well.

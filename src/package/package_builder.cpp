@@ -56,7 +56,7 @@ bool buildPackage(const PackageBuild& b, QString* error) {
   archive.setPreservePaths(b.preservePaths);
   archive.setProgress(b.progress);
   if (!archive.create(b.output, error)) return false;
-  if (!archive.addFolder(b.folder, error)) return false;
+  if (!archive.addFolder(b.folder, error, b.leaveOut)) return false;
   for (const auto& [name, bytes] : b.extraMembers)
     if (!archive.addBytes(name, bytes, error)) return false;
   if (archive.members().empty() && b.extraMembers.empty()) {

@@ -2,6 +2,7 @@
 // Building a song package from a folder: the steps of the builder window without it.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct PackageBuild {
   QString output;              // the package written; an existing one is replaced only when done
   QString password;            // empty: none (what the player expects)
   bool preservePaths = false;  // off: members at the top level
+  QStringList leaveOut;        // subfolders of `folder` that stay out even so
   // Members made in memory (the facts file of the command line), added after the
   // folder's files and replacing one of the same name.
   std::vector<std::pair<QString, QByteArray>> extraMembers;

@@ -90,7 +90,7 @@ QString chosenFileProblem(const QString& path) {
 }
 
 QString SongLoading::cdgZipFolder() const {
-  return ctx_.folder.folder(QStringLiteral("TMPK")) + QStringLiteral("/MP3G");
+  return ctx_.folder.folder(QStringLiteral("TMPK")) + QLatin1Char('/') + kMp3gFolder;
 }
 
 void SongLoading::forgetUnpackedSong() const {

@@ -364,3 +364,35 @@ TEST_F(BuilderWindow, AnEmptyWorkFolderGivesNoPackage) {
 
 }  // namespace
 }  // namespace quorvel::testing
+
+namespace quorvel::testing {
+namespace {
+
+TEST_F(BuilderWindow, KeptFolderPathsLeaveOutTheUnpackedSongOfAZip) {
+  // A take sung over an MP3+G song from a ZIP: its two members wait in TMPK/MP3G.
+  ASSERT_TRUE(QDir().mkpath(tmpk + "/MP3G"));
+  ASSERT_TRUE(putFile(tmpk + "/MP3G/Party.mp3", QByteArray(5000, 'p')));
+  ASSERT_TRUE(putFile(tmpk + "/MP3G/Party.cdg", QByteArray(2400, 'g')));
+  ASSERT_TRUE(QDir().mkpath(tmpk + "/Notes"));
+  ASSERT_TRUE(putFile(tmpk + "/Notes/words.txt", "the singer's own"));
+  c().CMDialog1.FileName.clear();
+
+  dialogs.chooseFile(out.filePath("Party.KPX"));
+  withBuilder([&](Form1& f) {
+    type(f, kCanzone);
+    f.Check1->setChecked(true);
+    f.CmdSalva->click();
+    f.Command5->click();
+  });
+  zip::Archive a;
+  QString error;
+  ASSERT_TRUE(a.open(out.filePath("Party.KPX"), &error)) << error.toStdString();
+  QStringList names;
+  for (const auto& m : a.members()) names << m.name;
+  EXPECT_TRUE(names.contains("Notes/words.txt")) << names.join(", ").toStdString();
+  EXPECT_TRUE(names.filter("MP3G", Qt::CaseInsensitive).isEmpty())
+      << names.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace quorvel::testing

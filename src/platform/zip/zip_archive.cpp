@@ -134,7 +134,8 @@ struct ListedFile {
 // Regular files of `folder` (links to them too), by name without regard to case, then
 // by name; with `recurse`, those of its subfolders as "sub/name" after them.
 void listFolder(const QString& folder, const QString& prefix, bool recurse, dev_t skipDev,
-                ino_t skipIno, std::vector<ListedFile>& out, QString* error, int depth = 0) {
+                ino_t skipIno, std::vector<ListedFile>& out, QString* error,
+                const QStringList& leaveOut = {}, int depth = 0) {
   const QByteArray dirName = localFileName(folder);
   DIR* dir = ::opendir(dirName.constData());
   if (!dir) {
@@ -152,7 +153,8 @@ void listFolder(const QString& folder, const QString& prefix, bool recurse, dev_
     if (S_ISREG(st.st_mode)) {
       if (st.st_dev == skipDev && st.st_ino == skipIno) continue;
       entries.push_back({name, false});
-    } else if (S_ISDIR(st.st_mode) && recurse) {
+    } else if (S_ISDIR(st.st_mode) && recurse &&
+               !(depth == 0 && leaveOut.contains(name, Qt::CaseInsensitive))) {
       struct stat lst {};
       // A linked folder is not walked: it could lead anywhere, round and round.
       if (::fstatat(::dirfd(dir), e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -171,7 +173,7 @@ void listFolder(const QString& folder, const QString& prefix, bool recurse, dev_
     if (isDir) {
       if (depth < 64)
         listFolder(path, prefix + name + QLatin1Char('/'), recurse, skipDev, skipIno, out, error,
-                   depth + 1);
+                   {}, depth + 1);
       continue;
     }
     struct stat st {};
@@ -735,7 +737,7 @@ ExtractResult Archive::extract(const QString& mask) {
   return r;
 }
 
-bool Archive::addFolder(const QString& folder, QString* error) {
+bool Archive::addFolder(const QString& folder, QString* error, const QStringList& leaveOut) {
   Impl& d = *d_;
   if (!d.za || !d.creating) {
     if (error) *error = QStringLiteral("no archive is being created");
@@ -747,7 +749,7 @@ bool Archive::addFolder(const QString& folder, QString* error) {
   std::vector<ListedFile> files;
   QString why;
   listFolder(folder, QString(), d.preserve, haveOwn ? own.st_dev : dev_t(-1),
-             haveOwn ? own.st_ino : ino_t(-1), files, &why);
+             haveOwn ? own.st_ino : ino_t(-1), files, &why, leaveOut);
   if (!why.isEmpty()) {
     if (error) *error = why;
     return false;

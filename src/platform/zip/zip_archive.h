@@ -11,6 +11,7 @@
 // declaring more than kMaxArchiveBytes in all, is refused before anything is written.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
 #include <ctime>
@@ -127,8 +128,9 @@ class Archive {
   ExtractResult extract(const QString& mask = QStringLiteral("*.*"));
 
   // Adds every file of `folder` (with preserve-paths on, of its subfolders too, under
-  // their relative paths), in name order. The archive's own file is left out.
-  bool addFolder(const QString& folder, QString* error);
+  // their relative paths, but for the subfolders of `folder` named in `leaveOut`, matched
+  // without regard to case), in name order. The archive's own file is left out.
+  bool addFolder(const QString& folder, QString* error, const QStringList& leaveOut = {});
   bool addFile(const QString& file, const QString& memberName, QString* error);
   bool addBytes(const QString& memberName, const QByteArray& bytes, QString* error);
   bool remove(const QString& memberName, QString* error);
