@@ -12,13 +12,12 @@
 #include "cli/cmd_song.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
+#include "song/cdg_song.h"
 
 namespace quorvel::cli {
 namespace {
 
 constexpr const char* kCmd = "cdg";
-// About nine hours of graphics (7200 bytes a second): far more than any song.
-constexpr qint64 kMaxCdgBytes = qint64(1) << 28;
 
 struct CdgArgs {
   QString file, out;
@@ -70,7 +69,7 @@ int cmdCdg(const QStringList& args, CliIo& io) {
   if (!parseArgs(args, r, io, code, seconds)) return code;
 
   QString why;
-  const std::optional<QByteArray> file = readRegularFile(r.file, kMaxCdgBytes, &why);
+  const std::optional<QByteArray> file = readRegularFile(r.file, song::kMaxCdgBytes, &why);
   if (!file) return failure(io, kCmd, why);
   std::vector<uint8_t> bytes(file->begin(), file->end());
   if (!hasGraphics(bytes))
