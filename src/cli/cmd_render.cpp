@@ -15,6 +15,7 @@
 #include "common/input_file.h"
 #include "context/app_folder.h"
 #include "context/file_names.h"
+#include "context/sound_font_path.h"
 #include "midi/midi_adjust.h"
 #include "song/package_song.h"
 #include "song/song_streams.h"
@@ -111,15 +112,12 @@ int pullToWav(CliIo& io, DWORD channel, const RenderArgs& r, double planned) {
   return 0;
 }
 
-// The SoundFont the player would load: chorium.SF2 of the application folder, any case.
+// The SoundFont the player would load.
 QString defaultSoundFont(const QString& appDir) {
   QStringList folderArgs;
   if (!appDir.isEmpty()) folderArgs << QStringLiteral("--app-dir") << appDir;
   const AppFolder folder = resolveAppFolder(folderArgs);
-  QString font = folder.file(QStringLiteral("chorium.SF2"));
-  if (!QFileInfo::exists(font) && !folder.installDir.isEmpty())
-    font = findNoCase(folder.installDir, QStringLiteral("chorium.SF2"));
-  return font;
+  return defaultSoundFontPath(folder);
 }
 
 int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {

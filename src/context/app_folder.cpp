@@ -175,11 +175,22 @@ QString argAppDir(const QStringList& args) {
 
 }  // namespace
 
+bool isInstalledLayout(const QString& exeDir) {
+  return QFileInfo(QDir(exeDir).filePath(QStringLiteral("../share/quorvel"))).isDir();
+}
+
 AppFolder resolveAppFolder(const QStringList& args, const QString& envDir, const QString& exeDir) {
   AppFolder f;
   f.installDir = QDir::cleanPath(QFileInfo(exeDir).absoluteFilePath());
   QString chosen = argAppDir(args);
   if (chosen.isEmpty()) chosen = envDir;
+  if (chosen.isEmpty() && isInstalledLayout(exeDir)) {
+    // An installed program keeps its working files with the user, even where root could
+    // write beside the executable.
+    f.path = fallbackAppFolder();
+    QDir().mkpath(f.path);
+    return f;
+  }
   if (chosen.isEmpty()) chosen = exeDir;
   chosen = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
   if (canWriteIn(chosen)) {

@@ -38,10 +38,15 @@ QStringList makeWorkFolders(AppFolder& folder);
 QStringList emptyFolderNoFollow(const QString& dir);
 
 // Chooses the application folder: `--app-dir DIR` (or `--app-dir=DIR`) in `args`, else
-// `envDir` (QUORVEL_APP_DIR), else `exeDir`. A folder that cannot be created or written
+// `envDir` (QUORVEL_APP_DIR), else `exeDir` (the user's fallback folder for an installed
+// program, see isInstalledLayout). A folder that cannot be created or written
 // falls back to $XDG_DATA_HOME/quorvel (~/.local/share/quorvel); the reason goes to stderr
 // and `unwritable` names the folder asked for, so the window can say so too.
 AppFolder resolveAppFolder(const QStringList& args, const QString& envDir, const QString& exeDir);
+
+// True when `exeDir` is the bin folder of an installed prefix (PREFIX/share/quorvel beside it):
+// such a program keeps its working files in the user's fallback folder.
+bool isInstalledLayout(const QString& exeDir);
 
 // The same from the real process: QUORVEL_APP_DIR and the executable's folder.
 AppFolder resolveAppFolder(const QStringList& args);

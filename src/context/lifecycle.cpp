@@ -22,6 +22,7 @@
 #include "context/config_file.h"
 #include "context/controls.h"
 #include "context/file_names.h"
+#include "context/sound_font_path.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
@@ -184,9 +185,7 @@ bool AppLifecycle::Form_Load() {
   s.EqOn = false;
   ctx_.spectrum = makeSpectrumBitmap();
 
-  QString font = ctx_.folder.file(QStringLiteral("chorium.SF2"));
-  if (!QFileInfo::exists(font) && !ctx_.folder.installDir.isEmpty())
-    font = findNoCase(ctx_.folder.installDir, QStringLiteral("chorium.SF2"));
+  const QString font = defaultSoundFontPath(ctx_.folder);
   const QByteArray fontPath = localFileName(font);
   s.SoundFont = BASS_MIDI_FontInit(fontPath.constData(), 0);
   if (s.SoundFont) {

@@ -642,11 +642,15 @@ void VoiceRecording::latencyMenu_Click() {
 }
 
 void VoiceRecording::wavp3_Click() {
-  // The converter installed next to the player; nothing when it is not there.
-  const QString exe =
-      QDir(ctx_.folder.installDir.isEmpty() ? ctx_.folder.path : ctx_.folder.installDir)
-          .filePath(QStringLiteral("mp3enc"));
-  if (QFile::exists(exe)) QProcess::startDetached(exe, {});
+  // The converter next to the player in a build, in PREFIX/lib/quorvel when installed;
+  // nothing when it is not there.
+  const QDir bin(ctx_.folder.installDir.isEmpty() ? ctx_.folder.path : ctx_.folder.installDir);
+  for (const QString& exe : {bin.filePath(QStringLiteral("mp3enc")),
+                             bin.filePath(QStringLiteral("../lib/quorvel/mp3enc"))})
+    if (QFile::exists(exe)) {
+      QProcess::startDetached(exe, {});
+      return;
+    }
 }
 
 }  // namespace quorvel

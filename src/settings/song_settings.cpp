@@ -16,6 +16,7 @@
 #include "context/control_ops.h"
 #include "context/controls.h"
 #include "context/file_names.h"
+#include "context/sound_font_path.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
@@ -253,9 +254,7 @@ void PerSongSettings::useSoundFont(const QString& path) {
   PlayerState& s = ctx_.state;
   HSOUNDFONT font = BASS_MIDI_FontInit(localFileName(path).constData(), 0);
   if (!font) {
-    QString fallback = ctx_.folder.file(QStringLiteral("chorium.SF2"));
-    if (isMissingFile(fallback) && !ctx_.folder.installDir.isEmpty())
-      fallback = findNoCase(ctx_.folder.installDir, QStringLiteral("chorium.SF2"));
+    const QString fallback = defaultSoundFontPath(ctx_.folder);
     font = BASS_MIDI_FontInit(localFileName(fallback).constData(), 0);
   }
   // With neither font the one in use stays: a song without a font would be silent.

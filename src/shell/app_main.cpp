@@ -106,12 +106,13 @@ PlayerOptions parsePlayerOptions(const QStringList& args, bool qtOptions) {
 QString playerHelpText() {
   return QStringLiteral(
       "Usage: quorvel [options] [FILE]\n"
-      "Karaoke player and multitrack recorder. FILE (.mid, .midi, .kar, .mp3, .wav, .KPX)\n"
-      "is loaded as \"LOAD FILE\" would load it.\n"
+      "Karaoke player and multitrack recorder. FILE (.mid, .midi, .kar, .mp3, .wav, .KPX,\n"
+      ".cdg, .zip) is loaded as \"LOAD FILE\" would load it.\n"
       "\n"
       "Options:\n"
       "  --app-dir DIR      application folder (working folders, config.krn, chorium.SF2);\n"
       "                     default: $QUORVEL_APP_DIR, else the program's own folder\n"
+      "                     (for an installed program: $XDG_DATA_HOME/quorvel)\n"
       "  --quit-after-show  print the time the window appeared (ns since the epoch) and quit\n"
       "  --screenshot FILE  save the window as a PNG image once it is shown, then quit\n"
       "  -h, --help         show this help and exit\n"

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "context/sound_font_path.h"
+
 using namespace quorvel;
 
 namespace {
@@ -68,6 +70,41 @@ TEST(AppFolderTest, MissingFolderIsCreatedUnwritableOneFallsBack) {
   EXPECT_EQ(f.path, xdg.fallback());
   EXPECT_EQ(f.unwritable, base.filePath("file/app"));  // for the window to name
   EXPECT_TRUE(QDir(xdg.fallback()).exists());
+}
+
+TEST(AppFolderTest, AnInstalledProgramKeepsItsFilesWithTheUser) {
+  // PREFIX/bin beside PREFIX/share/quorvel, even when the bin folder could be written.
+  XdgHome xdg;
+  QTemporaryDir prefix;
+  ASSERT_TRUE(QDir(prefix.path()).mkpath("bin") && QDir(prefix.path()).mkpath("share/quorvel"));
+  const QString bin = prefix.filePath("bin");
+  const AppFolder f = resolveAppFolder({}, {}, bin);
+  EXPECT_EQ(f.path, xdg.fallback());
+  EXPECT_EQ(f.installDir, bin);
+  EXPECT_EQ(f.unwritable, QString());
+  // Asked for by name, a folder is still used.
+  EXPECT_EQ(resolveAppFolder({}, prefix.path(), bin).path, prefix.path());
+}
+
+TEST(AppFolderTest, SoundFontOfTheFolderThenBesideTheProgramThenTheSystems) {
+  QTemporaryDir app, install, system;
+  auto touch = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+  };
+  AppFolder folder;
+  folder.path = app.path();
+  folder.installDir = install.path();
+  // None anywhere: the name in the application folder, for the message to give.
+  EXPECT_EQ(defaultSoundFontPath(folder, system.path()), app.filePath("chorium.SF2"));
+  ASSERT_TRUE(touch(system.filePath("aaa.sf2")) && touch(system.filePath("TimGM6mb.sf2")));
+  EXPECT_EQ(defaultSoundFontPath(folder, system.path()), system.filePath("TimGM6mb.sf2"));
+  ASSERT_TRUE(touch(system.filePath("default-GM.sf2")));
+  EXPECT_EQ(defaultSoundFontPath(folder, system.path()), system.filePath("default-GM.sf2"));
+  ASSERT_TRUE(touch(install.filePath("Chorium.sf2")));
+  EXPECT_EQ(defaultSoundFontPath(folder, system.path()), install.filePath("Chorium.sf2"));
+  ASSERT_TRUE(touch(app.filePath("CHORIUM.SF2")));
+  EXPECT_EQ(defaultSoundFontPath(folder, system.path()), app.filePath("CHORIUM.SF2"));
 }
 
 TEST(AppFolderTest, NamesInsideAreMatchedWithoutRegardToCase) {
