@@ -12,6 +12,7 @@
 #include "record/digital_recorder.h"
 #include "record/voice_recording.h"
 #include "settings/song_settings.h"
+#include "shell/keyboard_habits.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
 
@@ -69,6 +70,9 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   lyricsOutputs_ = std::make_unique<LyricsOutputs>(ctx_, karaoke_->display);
   lyricsOutputs_->connectSignals();
 
+  keys_ = std::make_unique<KeyboardHabits>(ctx_);
+  keys_->connectSignals();
+
   openers_ = std::make_unique<SongOpeners>(ctx_, karaoke_->loading);
   karaoke_->loading.setAfterLoad([this](const QString& song) { openers_->loaded(song); });
   window_->setDrops(openers_.get());
@@ -78,6 +82,7 @@ CoreApp::~CoreApp() {
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
   openers_.reset();
+  keys_.reset();
   ctx_.subsystems.plugPackage(nullptr);
   ctx_.subsystems.plugPackageBuilder(nullptr);
   ctx_.subsystems.plugRecorder(nullptr);

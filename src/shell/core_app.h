@@ -20,6 +20,7 @@ class DigitalRecorder;
 struct Metering;
 struct LyricsOutputs;
 class SongOpeners;
+class KeyboardHabits;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -75,6 +76,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<DigitalRecorder> digital_;
   std::unique_ptr<Metering> metering_;
   std::unique_ptr<LyricsOutputs> lyricsOutputs_;  // follows karaoke_'s lyrics pane
+  std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons
   std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
 };
 

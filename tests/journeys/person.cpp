@@ -88,10 +88,10 @@ void Person::type(const QString& text) {
   }
 }
 
-void Person::pressKey(int key) {
+void Person::pressKey(int key, Qt::KeyboardModifiers modifiers) {
   QWindow* w = QGuiApplication::focusWindow();
   if (!w) w = window();
-  QTest::keyClick(w, Qt::Key(key));
+  QTest::keyClick(w, Qt::Key(key), modifiers);
 }
 
 void Person::whenDialogOpens(std::function<void(QWidget*)> step, int ms) {

@@ -27,7 +27,7 @@ class Person {
   void dragSlider(const QSlider* slider, int value);
   // Keys to whatever window has the focus now (a dialog if one is open).
   void type(const QString& text);
-  void pressKey(int key);
+  void pressKey(int key, Qt::KeyboardModifiers modifiers = {});
 
   // Runs `step` as soon as a modal dialog is open (for the dialogs a click opens and runs in
   // its own event loop); gives up after `ms`.
