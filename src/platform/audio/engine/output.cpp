@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio/engine/device_wish.h"
 #include "platform/audio/engine/heard.h"
 #include "platform/audio/engine/registry.h"
 #include "platform/audio/engine/render.h"
@@ -245,7 +246,10 @@ bool openOutput(int device, Output* o) {
     return false;
   ensurePortAudio();
   if (!outputState().paOk) return false;
-  const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+  std::string want = wantedOutput();
+  if (const char* v = std::getenv("QUORVEL_AUDIO_OUTPUT"); v && *v && std::strcmp(v, "device") != 0)
+    want = v;  // a device named for one run
+  const PaDeviceIndex dev = outputDeviceFor(want);
   if (dev == paNoDevice) return false;
   const PaDeviceInfo* info = Pa_GetDeviceInfo(dev);
   if (!info || info->maxOutputChannels < 2) return false;
@@ -254,7 +258,14 @@ bool openOutput(int device, Output* o) {
   p.channelCount = 2;
   p.sampleFormat = paFloat32;
   p.suggestedLatency = info->defaultLowOutputLatency;
-  if (Pa_OpenStream(&o->pa, nullptr, &p, kRate, 256, paClipOff, paCallback, o) != paNoError) {
+  // A sink asked for by name is opened as such; when that fails, the default plays.
+  ServerDeviceSpec spec;
+  PaStreamParameters named = p;
+  bool routed =
+      pointAtServerDevice(want, named, spec) &&
+      Pa_OpenStream(&o->pa, nullptr, &named, kRate, 256, paClipOff, paCallback, o) == paNoError;
+  if (!routed &&
+      Pa_OpenStream(&o->pa, nullptr, &p, kRate, 256, paClipOff, paCallback, o) != paNoError) {
     o->pa = nullptr;
     return false;
   }
@@ -266,7 +277,15 @@ bool openOutput(int device, Output* o) {
   }
   const PaStreamInfo* si = Pa_GetStreamInfo(o->pa);
   o->latency.store(si ? static_cast<uint64_t>(si->outputLatency * kRate) : 0);
+  if (!routed && !soundServerRuns()) routed = !want.empty() && dev != Pa_GetDefaultOutputDevice();
+  o->routedTo = routed ? want : std::string();
   return true;
+}
+
+bool outputIsOpen() {
+  OutputState& e = outputState();
+  std::lock_guard lk(e.devMutex);
+  return e.inited && e.out && e.out->pa;
 }
 
 // The null output: consumes the ring in real time, paced by the clock.

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Output {
   std::atomic<uint64_t> latency{0};
   std::atomic<bool> failed{false};
   PaStream* pa = nullptr;
+  std::string routedTo;  // the device asked for, once the stream plays into it
   std::thread nullThread;
   std::atomic<bool> nullRun{false};
 

@@ -7,9 +7,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "platform/audio/devices/sound_server.h"
+#include "platform/audio/engine/device_wish.h"
 #include "platform/audio/engine/engine.h"
 #include "platform/audio/engine/testing.h"
 
@@ -52,6 +57,8 @@ struct Recorder {
   bool paInited = false;
   std::vector<PaDeviceIndex> devices;
   std::vector<std::string> names;
+  // With a sound server: the source of each input (all opened through its default device).
+  std::vector<std::string> sources;
   std::array<std::atomic<float>, 64> gains{};
   std::atomic<int> selected{0};
   int defaultIndex = 0;
@@ -75,7 +82,13 @@ BOOL fail(int code) {
   return 0;
 }
 
-PaStream* openInput(PaDeviceIndex dev, int* chans) {
+std::string sourceOf(int input) {
+  const Recorder& r = rec();
+  if (input < 0 || static_cast<size_t>(input) >= r.sources.size()) return {};
+  return r.sources[static_cast<size_t>(input)];
+}
+
+PaStream* openInput(PaDeviceIndex dev, int* chans, const std::string& source = {}) {
   const PaDeviceInfo* info = Pa_GetDeviceInfo(dev);
   if (!info || info->maxInputChannels < 1) return nullptr;
   PaStreamParameters p{};
@@ -84,7 +97,15 @@ PaStream* openInput(PaDeviceIndex dev, int* chans) {
   p.sampleFormat = paFloat32;
   p.suggestedLatency = info->defaultLowInputLatency;
   PaStream* s = nullptr;
-  if (Pa_OpenStream(&s, &p, nullptr, kRate, kBlockFrames, paClipOff, nullptr, nullptr) != paNoError)
+  // Only a source asked for is named: otherwise the capture follows the server's default.
+  ServerDeviceSpec spec;
+  PaStreamParameters named = p;
+  if (!wantedInput().empty() && pointAtServerDevice(source, named, spec) &&
+      Pa_OpenStream(&s, &named, nullptr, kRate, kBlockFrames, paClipOff, nullptr, nullptr) !=
+          paNoError)
+    s = nullptr;
+  if (!s &&
+      Pa_OpenStream(&s, &p, nullptr, kRate, kBlockFrames, paClipOff, nullptr, nullptr) != paNoError)
     return nullptr;
   if (Pa_StartStream(s) != paNoError) {
     Pa_CloseStream(s);
@@ -154,7 +175,7 @@ void captureLoop(PaStream* stream, int chans) {
       // Another input was chosen: capture from its device from now on.
       const int want = r.selected.load();
       int ch = 2;
-      if (PaStream* s = openInput(r.devices[static_cast<size_t>(want)], &ch)) {
+      if (PaStream* s = openInput(r.devices[static_cast<size_t>(want)], &ch, sourceOf(want))) {
         Pa_StopStream(stream);
         Pa_CloseStream(stream);
         stream = s;
@@ -242,6 +263,18 @@ bool usingRealInput() {
 
 }  // namespace quorvel::audio
 
+namespace quorvel::audio {
+std::vector<NamedDevice> recordInputDevices() {
+  Recorder& r = rec();
+  std::lock_guard lk(r.m);
+  std::vector<NamedDevice> out;
+  if (!r.inited || !r.real) return out;
+  for (size_t i = 0; i < r.names.size(); ++i)
+    out.push_back({i < r.sources.size() ? r.sources[i] : r.names[i], r.names[i]});
+  return out;
+}
+}  // namespace quorvel::audio
+
 using namespace quorvel::audio;
 
 BOOL BASS_RecordInit(int device) {
@@ -251,9 +284,25 @@ BOOL BASS_RecordInit(int device) {
   if (device < -1 || device > 0) return fail(BASS_ERROR_DEVICE);
   r.devices.clear();
   r.names.clear();
+  r.sources.clear();
   // PortAudio stays initialised for the process: its host API modules are loaded once.
   if (!r.paInited) r.paInited = paInitQuiet();
-  if (r.paInited && !nullInput().forced.load()) {
+  const char* env = std::getenv("QUORVEL_AUDIO_INPUT");
+  const bool nullAsked = env && std::strcmp(env, "null") == 0;
+  std::optional<ServerDevices> server;
+  if (r.paInited && !nullInput().forced.load() && !nullAsked &&
+      Pa_GetDefaultInputDevice() != paNoDevice && soundServerRuns())
+    server = serverDevices();
+  if (server && !server->sources.empty()) {
+    // The server's sources by their names, each opened through the default device.
+    const PaDeviceIndex def = Pa_GetDefaultInputDevice();
+    for (const NamedDevice& d : server->sources) {
+      if (d.id == server->defaultSource) r.defaultIndex = static_cast<int>(r.devices.size());
+      r.devices.push_back(def);
+      r.names.push_back(d.description);
+      r.sources.push_back(d.id);
+    }
+  } else if (r.paInited && !nullInput().forced.load() && !nullAsked) {
     const PaDeviceIndex def = Pa_GetDefaultInputDevice();
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
@@ -268,7 +317,12 @@ BOOL BASS_RecordInit(int device) {
     r.names = {"Null input"};
     r.defaultIndex = 0;
   }
-  if (r.names.size() > r.gains.size()) r.names.resize(r.gains.size());
+  if (r.names.size() > r.gains.size()) {
+    r.names.resize(r.gains.size());
+    r.devices.resize(r.gains.size());
+    if (r.sources.size() > r.gains.size()) r.sources.resize(r.gains.size());
+  }
+  if (r.defaultIndex >= static_cast<int>(r.names.size())) r.defaultIndex = 0;
   for (auto& g : r.gains) g.store(1.0f);
   r.selected.store(r.defaultIndex);
   r.inited = true;
@@ -356,7 +410,8 @@ HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC* proc,
     PaStream* s = nullptr;
     int ch = 2;
     if (r.real) {
-      s = openInput(r.devices[static_cast<size_t>(std::max(0, r.selected.load()))], &ch);
+      const int sel = std::max(0, r.selected.load());
+      s = openInput(r.devices[static_cast<size_t>(sel)], &ch, sourceOf(sel));
       if (!s) s = openInput(r.devices[static_cast<size_t>(r.defaultIndex)], &ch);
       if (!s) return fail(BASS_ERROR_DEVICE);
     }
