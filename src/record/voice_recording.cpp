@@ -122,7 +122,6 @@ void VoiceRecording::connectSignals() {
   click(c->Cominput, &VoiceRecording::Cominput_Click);
   click(c->Comout, &VoiceRecording::Comout_Click);
   click(c->cmdstop, &VoiceRecording::cmdstop_Click);
-  menu(c->inputmenu, &VoiceRecording::inputmenu_Click);
   menu(c->wavp3, &VoiceRecording::wavp3_Click);
   tick(c->Timer3, &VoiceRecording::Timer3_Timer);
   tick(c->TmrStart, &VoiceRecording::TmrStart_Timer);
@@ -571,14 +570,6 @@ void VoiceRecording::SaveWave() {
 }
 
 // ---- inputs, level, mixers, cmdstop -------------------------------------------------------
-
-void VoiceRecording::inputmenu_Click() {
-  if (ctx_.dialogs.msgBox(QStringLiteral("Funzione Disponibile solo per XP Confermi ?"),
-                          MsgButtons::YesNo, MsgIcon::Information,
-                          QStringLiteral("REGISTRAZIONE")) == MsgAnswer::No)
-    return;
-  if (Controls* c = ctx_.controls) setShown(c->cmbInput, true);
-}
 
 void VoiceRecording::cmbInput_Click(int index) {
   PlayerState& s = ctx_.state;

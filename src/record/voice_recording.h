@@ -44,7 +44,6 @@ class VoiceRecording final : public QObject, public Recorder {
   void Mp3Enc();
   void SaveWave();
 
-  void inputmenu_Click();
   void cmbInput_Click(int index);
   void sldInputLevel_Change();
   void Cominput_Click();

@@ -9,6 +9,7 @@
 #include "package/form1_builder.h"
 #include "package/package_side.h"
 #include "playback/audio_transport.h"
+#include "record/audio_device_choice.h"
 #include "record/digital_recorder.h"
 #include "record/voice_recording.h"
 #include "settings/song_settings.h"
@@ -60,6 +61,9 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   recording_ = std::make_unique<VoiceRecording>(ctx_, life_);
   recording_->connectSignals();
   ctx_.subsystems.plugRecorder(recording_.get());
+  devices_ = std::make_unique<AudioDeviceChoice>(ctx_);
+  devices_->connectSignals();
+  devices_->applySavedChoice();
   digital_ = std::make_unique<DigitalRecorder>(ctx_, *recording_);
   digital_->connectSignals();
 
@@ -94,6 +98,7 @@ CoreApp::~CoreApp() {
   effects_.reset();
   builder_.reset();
   digital_.reset();
+  devices_.reset();
   recording_.reset();  // its capture stops before the state's buffer goes
   lyricsOutputs_.reset();
   metering_.reset();
@@ -120,6 +125,7 @@ bool CoreApp::mayClose() {
 bool CoreApp::start() {
   if (!life_.Form_Initialize()) return false;
   if (!life_.Form_Load()) return false;
+  devices_->reportStartUp();
   openers_->start();
   window_->show();
   return true;

@@ -17,6 +17,7 @@ class PackageBuilderWindow;
 class PackageMix;
 class VoiceRecording;
 class DigitalRecorder;
+class AudioDeviceChoice;
 struct Metering;
 struct LyricsOutputs;
 class SongOpeners;
@@ -74,6 +75,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<PackageBuilderWindow> builder_;
   std::unique_ptr<VoiceRecording> recording_;
   std::unique_ptr<DigitalRecorder> digital_;
+  std::unique_ptr<AudioDeviceChoice> devices_;  // "Configura Scheda Audio"
   std::unique_ptr<Metering> metering_;
   std::unique_ptr<LyricsOutputs> lyricsOutputs_;  // follows karaoke_'s lyrics pane
   std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons

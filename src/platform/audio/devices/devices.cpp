@@ -60,6 +60,11 @@ int chooseInputDevice(const std::string& id) {
   return index;
 }
 
+void preferDevices(const std::string& output, const std::string& input) {
+  setWantedOutput(output);
+  setWantedInput(input);
+}
+
 std::string chosenOutputDevice() {
   return wantedOutput();
 }

@@ -24,6 +24,10 @@ bool chooseOutputDevice(const std::string& id);
 // input index, or -1 (nothing changed) when there is none.
 int chooseInputDevice(const std::string& id);
 
+// The devices to open at BASS_Init and BASS_RecordInit, unchecked: an id not found there
+// leaves the default in use (see outputDeviceInUse and the recording inputs).
+void preferDevices(const std::string& output, const std::string& input);
+
 std::string chosenOutputDevice();
 std::string chosenInputDevice();
 

@@ -323,8 +323,13 @@ BOOL BASS_RecordInit(int device) {
     if (r.sources.size() > r.gains.size()) r.sources.resize(r.gains.size());
   }
   if (r.defaultIndex >= static_cast<int>(r.names.size())) r.defaultIndex = 0;
+  int start = r.defaultIndex;
+  // The input asked for before the device opened (the options of the last run).
+  if (const std::string want = wantedInput(); !want.empty())
+    for (size_t i = 0; i < r.names.size(); ++i)
+      if ((i < r.sources.size() ? r.sources[i] : r.names[i]) == want) start = static_cast<int>(i);
   for (auto& g : r.gains) g.store(1.0f);
-  r.selected.store(r.defaultIndex);
+  r.selected.store(start);
   r.inited = true;
   setError(BASS_OK);
   return 1;
