@@ -2,11 +2,11 @@
 // the song's settings file, without the window.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <map>
 
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
+#include "common/signal_cleanup.h"
 #include "context/app_folder.h"
 #include "context/file_names.h"
 #include "package/package_reader.h"
@@ -41,7 +41,7 @@ int cmdMixdown(const QStringList& args, CliIo& io) {
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, withBassReason(QStringLiteral("the audio layer")));
 
-  QTemporaryDir work;
+  TemporaryFolder work;
   if (!work.isValid())
     return failure(io, kCmd, QStringLiteral("no temporary folder: %1").arg(work.errorString()));
   package::DecryptOptions options_;

@@ -132,7 +132,7 @@ PackageExtraction::PackageExtraction() = default;
 PackageExtraction::~PackageExtraction() = default;
 
 int PackageExtraction::extract(CliIo& io, const char* command, const QString& path) {
-  dir_ = std::make_unique<QTemporaryDir>();
+  dir_ = std::make_unique<TemporaryFolder>();
   if (!dir_->isValid())
     return failure(io, command, QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));
   package::DecryptOptions options;
@@ -154,7 +154,7 @@ CdgArgument::~CdgArgument() = default;
 int CdgArgument::find(CliIo& io, const char* command, const QString& path) {
   QString folder;
   if (song::isZipFile(path)) {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<TemporaryFolder>();
     if (!dir_->isValid())
       return failure(io, command,
                      QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/input_file.h"
+#include "common/signal_cleanup.h"
 #include "common/text_codec.h"
 
 namespace quorvel::zip {
@@ -206,6 +207,11 @@ struct Archive::Impl {
   std::map<QByteArray, qint64> pendingSizes;  // stored name -> bytes, of members added
   int lastFilePercent = -1, lastAllPercent = -1;
 
+  // A new archive is written in a folder of our own beside the target (libzip puts its
+  // temporary file next to the archive), then renamed over it whole.
+  QByteArray workFolder, workFile, target;
+  RemovedOnSignal workGuard;
+
   void report(Progress& p, bool force) {
     if (!progress) return;
     const int f = p.filePercent(), a = p.overallPercent();
@@ -218,6 +224,11 @@ struct Archive::Impl {
   void release() {
     if (za) zip_discard(za);
     za = nullptr;
+    removeTemporary(workFolder, TemporaryKind::Folder);
+    workGuard.release();
+    workFolder.clear();
+    workFile.clear();
+    target.clear();
     path.clear();
     creating = forUpdate = changed = false;
     writing = {};
@@ -225,6 +236,7 @@ struct Archive::Impl {
   }
 
   QString archiveName() const { return shownFileName(path); }
+  bool moveIntoPlace(QString* error);
 
   MemberInfo memberAt(zip_uint64_t index) const;
   bool addSource(const QString& memberName, const QString& file, std::optional<QByteArray> bytes,
@@ -480,14 +492,38 @@ bool Archive::create(const QString& path, QString* error) {
   if (::stat(parent.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
     return fail(QStringLiteral("%1: the folder %2 does not exist")
                     .arg(shownPath(path), decodeFileText(parent)));
+  QByteArray work = parent + "/.quorvel-" + name.mid(cut + 1).left(180) + "-XXXXXX";
+  if (!::mkdtemp(work.data()))
+    return fail(QStringLiteral("%1 cannot be created (%2)").arg(shownPath(path), errnoText(errno)));
+  d_->workGuard = RemovedOnSignal(work, TemporaryKind::Folder);
+  d_->workFolder = work;
+  d_->workFile = work + '/' + name.mid(cut + 1);
+  d_->target = name;
   int code = 0;
-  zip_t* za = zip_open(name.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!za)
+  zip_t* za = zip_open(d_->workFile.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!za) {
+    d_->release();
     return fail(
         QStringLiteral("%1 cannot be created (%2)").arg(shownPath(path), libzipCodeText(code)));
+  }
   d_->za = za;
   d_->path = fileNameFromLocal(name);
   d_->creating = true;
+  return true;
+}
+
+bool Archive::Impl::moveIntoPlace(QString* error) {
+  auto fail = [&](int err) {
+    if (error)
+      *error = QStringLiteral("%1 cannot be written (%2)").arg(shownPath(path), errnoText(err));
+    return false;
+  };
+  // A file replaced keeps its permissions, as libzip keeps them when it writes in place.
+  struct stat st {};
+  if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::chmod(workFile.constData(), st.st_mode & 07777) != 0)
+    return fail(errno);
+  if (::rename(workFile.constData(), target.constData()) != 0) return fail(errno);
   return true;
 }
 
@@ -661,6 +697,9 @@ ExtractResult Archive::extract(const QString& mask) {
       skip(m, SkipKind::Unwritable, QStringLiteral("it cannot be written (%1)").arg(errnoText(e)));
       continue;
     }
+    QByteArray partPath = folderName;
+    for (size_t k = 0; k < folders; ++k) partPath += '/' + localFileName(parts[k]);
+    const RemovedOnSignal partGuard(partPath + '/' + temp, TemporaryKind::File);
 
     prog.member = m.name;
     prog.fileDone = 0;
@@ -817,8 +856,9 @@ bool Archive::close(QString* error) {
     return false;
   }
   d.za = nullptr;
+  const bool placed = d.workFile.isEmpty() || d.moveIntoPlace(error);
   d.release();
-  return true;
+  return placed;
 }
 
 void Archive::discard() {
