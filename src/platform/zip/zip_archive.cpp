@@ -19,6 +19,7 @@
 #include "common/input_file.h"
 #include "common/signal_cleanup.h"
 #include "common/text_codec.h"
+#include "platform/zip/winzip_aes.h"
 
 namespace quorvel::zip {
 
@@ -646,9 +647,10 @@ ExtractResult Archive::extract(const QString& mask) {
 
     // A protected member: the password set, else the one asked for (once).
     zip_file_t* zf = nullptr;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    QByteArray pw;
     if (m.encrypted) {
-      zip_stat_t st;
-      zip_stat_init(&st);
       zip_stat_index(d.za, p.index, 0, &st);
       if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
           !zip_encryption_method_supported(st.encryption_method, 0)) {
@@ -664,7 +666,7 @@ ExtractResult Archive::extract(const QString& mask) {
              QStringLiteral("it is protected by a password, and none was given"));
         continue;
       }
-      const QByteArray pw = storedText(*password, nullptr);
+      pw = storedText(*password, nullptr);
       zf = zip_fopen_index_encrypted(d.za, p.index, 0, pw.constData());
     } else {
       zf = zip_fopen_index(d.za, p.index, 0);
@@ -709,16 +711,27 @@ ExtractResult Archive::extract(const QString& mask) {
     QString failure;
     SkipKind failKind = SkipKind::Damaged;
     qint64 written = 0;
+    bool vouched = false;  // libzip's CRC complaint overruled by the authentication code
     for (;;) {
       const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
       if (n == 0) break;
       if (n < 0) {
         zip_error_t* e = zip_file_get_error(zf);
         const int code = zip_error_code_zip(e);
+        const bool aes = m.encrypted && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                         isWinzipAes(st.encryption_method);
+        // An AE-2 member stores no CRC (libzip checks it against 0 all the same); its
+        // authentication code says whether the bytes are the writer's.
+        if (aes && code == ZIP_ER_CRC && (st.valid & ZIP_STAT_CRC) && st.crc == 0 &&
+            winzipAesAuthentic(d.za, p.index, st.encryption_method, pw)) {
+          vouched = true;
+          break;
+        }
         // Traditional encryption lets one wrong password in 256 past its check byte;
-        // what it decrypts to then fails here.
-        if (m.encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA ||
-                            code == ZIP_ER_ZLIB || code == ZIP_ER_INCONS)) {
+        // what it decrypts to then fails here. AES checks the password when it opens.
+        if (m.encrypted && !aes &&
+            (code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB ||
+             code == ZIP_ER_INCONS)) {
           failKind = SkipKind::Locked;
           failure = QStringLiteral("the password is wrong");
         } else {
@@ -741,7 +754,7 @@ ExtractResult Archive::extract(const QString& mask) {
       report(false);
     }
     const int closed = zip_fclose(zf);
-    if (failure.isEmpty() && closed != 0)
+    if (failure.isEmpty() && closed != 0 && !vouched)
       failure = QStringLiteral("its data is damaged (%1)").arg(libzipCodeText(closed));
     if (failure.isEmpty() && m.size >= 0 && written != m.size)
       failure = QStringLiteral("it holds %1 of the %2 bytes it declares").arg(written).arg(m.size);
