@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
+#include "cli/member_log.h"
 #include "common/signal_cleanup.h"
 #include "context/app_folder.h"
 #include "context/file_names.h"
@@ -45,14 +46,14 @@ int cmdMixdown(const QStringList& args, CliIo& io) {
   if (!work.isValid())
     return failure(io, kCmd, QStringLiteral("no temporary folder: %1").arg(work.errorString()));
   package::DecryptOptions options_;
-  options_.log = [&io](const QString& line) {
-    io.err << "quorvel-cli " << kCmd << ": " << line << "\n";
-  };
+  MemberLog log(io, kCmd);
+  options_.log = log.sink();
   options_.password = [&]() -> std::optional<QString> {
     if (password) return password;
     return std::nullopt;
   };
   const package::PackageTracks tracks = package::Decrypt(pkg, work.path(), options_);
+  log.finish();
   if (!tracks.extracted) return failure(io, kCmd, tracks.error);
   if (tracks.paths.isEmpty())
     return failure(io, kCmd, QStringLiteral("%1 holds no audio track").arg(pkg));
