@@ -76,14 +76,24 @@ void cleanupLoop() {
     if (n != 1) return;
     const int sig = byte;
     Registry& r = registry();
+    // The tasks first, free to write files of their own the usual way.
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(r.mutex);
+      tasks = r.tasks;
+    }
+    for (const auto& task : tasks) task();
     r.dying.store(true);
     // Held from here to the end, so no work thread registers or finishes a temporary.
     std::unique_lock lock(r.mutex);
-    for (const auto& task : r.tasks) task();
     removeEverything(r.entries);
     r.entries.clear();
     for (size_t i = 0; i < std::size(kSignals); ++i)
       if (kSignals[i] == sig && g_handled[i]) sigaction(sig, &g_previous[i], nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     raise(sig);
     // A previous handler that returns: the program goes on, with ours back in place.
     r.dying.store(false);

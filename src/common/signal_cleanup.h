@@ -53,7 +53,7 @@ class TemporaryFolder {
 void installSignalCleanup();
 
 // Run on the clean-up thread before the registered paths go (what the window must save
-// first). Tasks run in the order added.
+// first), in the order added, while the other threads go on.
 void addSignalCleanupTask(std::function<void()> task);
 
 // Removes a file, or a folder with all it holds, without following links; false when

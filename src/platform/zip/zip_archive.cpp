@@ -498,7 +498,7 @@ bool Archive::create(const QString& path, QString* error) {
     return fail(QStringLiteral("%1 cannot be created (%2)").arg(shownPath(path), errnoText(errno)));
   d_->workGuard = RemovedOnSignal(work, TemporaryKind::Folder);
   d_->workFolder = work;
-  d_->workFile = work + '/' + name.mid(cut + 1);
+  d_->workFile = work + "/archive";  // short: libzip's own temporary adds to the name
   d_->target = name;
   int code = 0;
   zip_t* za = zip_open(d_->workFile.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
