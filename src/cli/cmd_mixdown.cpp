@@ -2,11 +2,12 @@
 // the song's settings file, without the window.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <map>
 
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
+#include "cli/member_log.h"
+#include "common/signal_cleanup.h"
 #include "context/app_folder.h"
 #include "context/file_names.h"
 #include "package/package_reader.h"
@@ -41,18 +42,18 @@ int cmdMixdown(const QStringList& args, CliIo& io) {
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, withBassReason(QStringLiteral("the audio layer")));
 
-  QTemporaryDir work;
+  TemporaryFolder work;
   if (!work.isValid())
     return failure(io, kCmd, QStringLiteral("no temporary folder: %1").arg(work.errorString()));
   package::DecryptOptions options_;
-  options_.log = [&io](const QString& line) {
-    io.err << "quorvel-cli " << kCmd << ": " << line << "\n";
-  };
+  MemberLog log(io, kCmd);
+  options_.log = log.sink();
   options_.password = [&]() -> std::optional<QString> {
     if (password) return password;
     return std::nullopt;
   };
   const package::PackageTracks tracks = package::Decrypt(pkg, work.path(), options_);
+  log.finish();
   if (!tracks.extracted) return failure(io, kCmd, tracks.error);
   if (tracks.paths.isEmpty())
     return failure(io, kCmd, QStringLiteral("%1 holds no audio track").arg(pkg));

@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPrinter>
-#include <QTemporaryDir>
 
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "common/output_file.h"
+#include "common/signal_cleanup.h"
 #include "context/file_names.h"
 #include "lyrics/lyrics_printout.h"
 #include "tags/sylt_lyrics.h"
@@ -71,7 +71,7 @@ int cmdPrint(const QStringList& args, CliIo& io) {
   const QStringList& lines = song.timeline.Lines;
 
   // The printer writes by name: a finished document goes over OUT.pdf, a failed one leaves it.
-  QTemporaryDir work;
+  TemporaryFolder work;
   if (!work.isValid())
     return failure(io, kCmd,
                    QStringLiteral("cannot make a temporary folder: %1").arg(work.errorString()));

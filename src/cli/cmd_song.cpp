@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/member_log.h"
 #include "common/input_file.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
@@ -132,16 +133,16 @@ PackageExtraction::PackageExtraction() = default;
 PackageExtraction::~PackageExtraction() = default;
 
 int PackageExtraction::extract(CliIo& io, const char* command, const QString& path) {
-  dir_ = std::make_unique<QTemporaryDir>();
+  dir_ = std::make_unique<TemporaryFolder>();
   if (!dir_->isValid())
     return failure(io, command, QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));
   package::DecryptOptions options;
-  options.log = [&io, command](const QString& line) {
-    io.err << "quorvel-cli " << command << ": " << line << '\n';
-  };
+  MemberLog log(io, command);
+  options.log = log.sink();
   // Asked for nothing: a protected member stays silent, as when the password box is cancelled.
   options.password = [] { return std::optional<QString>(); };
   tracks_ = package::Decrypt(path, dir_->path(), options);
+  log.finish();
   if (!tracks_.extracted) return failure(io, command, tracks_.error);
   if (tracks_.names.isEmpty())
     return failure(io, command, QStringLiteral("%1 holds no audio track").arg(path));
@@ -154,7 +155,7 @@ CdgArgument::~CdgArgument() = default;
 int CdgArgument::find(CliIo& io, const char* command, const QString& path) {
   QString folder;
   if (song::isZipFile(path)) {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<TemporaryFolder>();
     if (!dir_->isValid())
       return failure(io, command,
                      QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));

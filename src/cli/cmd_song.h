@@ -4,12 +4,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 #include "cli/cli.h"
 #include "common/lyric_encoding.h"
+#include "common/signal_cleanup.h"
 #include "context/player_state.h"
 #include "midi/song_facts.h"
 #include "model/lyric_timeline.h"
@@ -76,7 +76,7 @@ class CdgArgument {
   QString audio(const QString& path) const { return song_ ? song_->audio : path; }
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TemporaryFolder> dir_;
   std::optional<song::CdgSong> song_;
 };
 
@@ -113,7 +113,7 @@ class PackageExtraction {
   const package::PackageTracks& tracks() const { return tracks_; }
 
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TemporaryFolder> dir_;
   package::PackageTracks tracks_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
+#include "cli/member_log.h"
 #include "common/input_file.h"
 #include "common/text_codec.h"
 #include "platform/zip/zip_archive.h"
@@ -57,10 +58,11 @@ int cmdUnpack(const QStringList& args, CliIo& io) {
   if (!makeFolder(out, &error)) return failure(io, kCmd, error);
   archive.setExtractionFolder(out);
   archive.setPassword(password);
-  archive.setLog(
-      [&io](const QString& line) { io.err << "quorvel-cli " << kCmd << ": " << line << '\n'; });
+  MemberLog log(io, kCmd);
+  archive.setLog(log.sink());
   const zip::ExtractResult r = archive.extract(QStringLiteral("*.*"));
   archive.close(nullptr);
+  log.finish();
   if (!r.ok) return failure(io, kCmd, r.error);
   for (const zip::ExtractedMember& m : r.extracted) io.out << m.path << '\n';
   if (r.skipped.empty()) return 0;

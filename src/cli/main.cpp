@@ -13,7 +13,8 @@
 #include "common/output_file.h"
 
 int main(int argc, char** argv) {
-  // An interrupted render or write leaves no hidden temporary file behind.
+  // An interrupted command leaves none of its temporary files and folders behind. Before
+  // any thread starts, so every thread has the handlers.
   quorvel::installTemporaryFileCleanup();
   // Printing lays out text, which needs the fonts of a GUI application. It shows nothing,
   // so it never needs a display; the other commands start without the GUI at all.

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,53 +9,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "common/input_file.h"
+#include "common/signal_cleanup.h"
 
 namespace quorvel {
 namespace {
-
-// ---- temporary files removed when a signal ends the program ------------------------------
-// Fixed slots so the handler touches no allocator and no lock: 0 free, 1 being filled,
-// 2 a live temporary file.
-constexpr int kSlots = 64;
-constexpr size_t kSlotPath = 4096;
-struct Slot {
-  std::atomic<int> state{0};
-  char path[kSlotPath];
-};
-Slot g_slots[kSlots];
-
-int registerTemporary(const QByteArray& path) {
-  if (size_t(path.size()) >= kSlotPath) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = 0;
-    if (!g_slots[i].state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(g_slots[i].path, path.constData(), size_t(path.size()) + 1);
-    g_slots[i].state.store(2, std::memory_order_release);
-    return i;
-  }
-  return -1;  // more live outputs than slots: that one just is not cleaned up on a signal
-}
-
-void unregisterTemporary(int slot) {
-  if (slot >= 0) g_slots[slot].state.store(0, std::memory_order_release);
-}
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous[std::size(kCleanupSignals)];
-
-extern "C" void removeTemporariesAndReraise(int sig) {
-  const int saved = errno;
-  for (Slot& s : g_slots)
-    if (s.state.load(std::memory_order_acquire) == 2) unlink(s.path);
-  for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
-    if (kCleanupSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  errno = saved;
-  raise(sig);  // delivered with the previous action once this handler returns
-}
 
 QString why(int err) {
   return QString::fromLocal8Bit(strerror(err));
@@ -170,7 +129,7 @@ bool OutputFile::open(QString* error) {
     if (fd >= 0) {
       fd_ = fd;
       temp_ = candidate;
-      slot_ = registerTemporary(temp_);
+      guard_ = RemovedOnSignal(temp_, TemporaryKind::File);
       seekable_ = true;
       return true;
     }
@@ -245,8 +204,7 @@ bool OutputFile::commit(QString* error) {
   fd_ = -1;
   if (::close(fd) != 0) return fail(errno);
   if (rename(temp_.constData(), final_.constData()) != 0) return fail(errno);
-  unregisterTemporary(slot_);
-  slot_ = -1;
+  guard_.release();
   temp_.clear();
   committed_ = true;
   // The rename is only durable once the folder is; a failure here loses nothing.
@@ -266,8 +224,7 @@ void OutputFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.isEmpty()) unlink(temp_.constData());
-  unregisterTemporary(slot_);
-  slot_ = -1;
+  guard_.release();
   temp_.clear();
 }
 
@@ -277,18 +234,7 @@ bool writeFileAtomically(const QString& target, const QByteArray& bytes, QString
 }
 
 void installTemporaryFileCleanup() {
-  static std::atomic<bool> installed{false};
-  if (installed.exchange(true)) return;
-  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-    const int sig = kCleanupSignals[i];
-    if (sigaction(sig, nullptr, &g_previous[i]) != 0) continue;
-    if (g_previous[i].sa_handler == SIG_IGN) continue;  // nohup and background jobs
-    struct sigaction act {};
-    act.sa_handler = &removeTemporariesAndReraise;
-    sigemptyset(&act.sa_mask);
-    for (int other : kCleanupSignals) sigaddset(&act.sa_mask, other);
-    sigaction(sig, &act, nullptr);
-  }
+  installSignalCleanup();
 }
 
 }  // namespace quorvel

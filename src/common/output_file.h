@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "common/signal_cleanup.h"
+
 namespace quorvel {
 
 // Writes `target` the safe way: a temporary file in the target's folder, every write
@@ -39,7 +41,7 @@ class OutputFile {
   QByteArray final_;  // encoded name of the file the rename replaces
   QByteArray temp_;   // encoded name of the temporary file, empty when there is none
   int fd_ = -1;
-  int slot_ = -1;  // in the registry of temporary files removed on SIGINT/SIGTERM
+  RemovedOnSignal guard_;  // the temporary file goes on SIGINT, SIGTERM and SIGHUP
   unsigned mode_ = 0;
   bool keepMode_ = false;
   bool seekable_ = false;
@@ -52,8 +54,9 @@ class OutputFile {
 // Whole-file convenience for small files (config, settings, LRC, facts).
 bool writeFileAtomically(const QString& target, const QByteArray& bytes, QString* error);
 
-// Removes every live temporary output file on SIGINT, SIGTERM and SIGHUP, then lets the
-// signal do what it did before. Call once from main; signals set to be ignored stay so.
+// Removes every live temporary output file (and every other registered temporary) on
+// SIGINT, SIGTERM and SIGHUP, then lets the signal do what it did before. Call once, early
+// in main; signals set to be ignored stay so.
 void installTemporaryFileCleanup();
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "common/item_list.h"
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
@@ -270,8 +271,8 @@ void PackageMix::preparePackage() {
   } else if (atLoad && !tracks_.skipped.empty()) {
     QStringList lines;
     for (const zip::SkippedMember& m : tracks_.skipped) lines << m.reason;
-    ctx_.dialogs.msgBox(kPackageMembersLeftOut.arg(lines.join(QLatin1Char('\n'))),
-                        ui::MsgButtons::Ok, ui::MsgIcon::Exclamation);
+    ctx_.dialogs.msgBox(kPackageMembersLeftOut.arg(itemList(lines)), ui::MsgButtons::Ok,
+                        ui::MsgIcon::Exclamation);
   }
 
   if (s.Tracks.TrackCount == package::kMaxTracks) {

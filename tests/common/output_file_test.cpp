@@ -256,16 +256,23 @@ TEST_F(OutputFileTest, StandardOutputIsWrittenDirectly) {
   ::close(full);
 }
 
+// With a registered folder full of files, and a task that saves a file first.
 TEST_F(OutputFileTest, SignalsRemoveTheTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     const QString target = path("interrupted.wav");
+    const QString folder = path("work"), saved = path("saved.txt");
+    QFile::remove(saved);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       installTemporaryFileCleanup();
+      addSignalCleanupTask([&] { writeFileAtomically(saved, "rescued", nullptr); });
+      if (!QDir().mkpath(folder + "/sub")) _exit(5);
+      put(folder + "/sub/member.wav", "extracted");
+      const RemovedOnSignal guard(QFile::encodeName(folder), TemporaryKind::Folder);
       OutputFile out(target);
       QString error;
       if (!out.open(&error) || !out.write("half", 4, &error)) _exit(3);
@@ -283,6 +290,8 @@ TEST_F(OutputFileTest, SignalsRemoveTheTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "the signal still ends it";
     EXPECT_EQ(temporaries(dir_.path()), QStringList{});
     EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(contents(saved), "rescued");
   }
 }
 

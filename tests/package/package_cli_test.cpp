@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 
 #include "cli/cli.h"
 #include "package/package_facts.h"
@@ -70,6 +71,29 @@ TEST(PackCli, UnpackRefusesMembersLeadingOutsideAndNamesThem) {
   const CliRun withPassword = run({"unpack", pkg, "-o", dir.path() + "/dest", "--password", "kpx"});
   EXPECT_EQ(withPassword.code, 1);  // the escaping member is still refused
   EXPECT_EQ(fileBytes(dir.path() + "/dest/voice.mp3"), QByteArray("secret"));
+}
+
+TEST(PackCli, ManyMembersLeftOutAreNamedFirstFewThenCounted) {
+  QTemporaryDir dir;
+  const QString pkg = dir.path() + "/molti.KPX";
+  std::vector<quorvel::testing::Member> members = {{"song.wav", "fine"}};
+  for (int i = 0; i < 30; ++i)
+    members.push_back({QStringLiteral("p%1.wav").arg(i), "secret", true});
+  ASSERT_TRUE(quorvel::testing::makePackage(pkg, members));
+  for (const QStringList& args : {QStringList{"unpack", pkg, "-o", dir.path() + "/dest"},
+                                  QStringList{"info", pkg}, QStringList{"lyrics", pkg}}) {
+    SCOPED_TRACE(args.front().toStdString());
+    const CliRun r = run(args);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    const qsizetype named = std::count_if(lines.begin(), lines.end(), [](const QString& l) {
+      return l.contains("member \"p") && l.contains("not extracted");
+    });
+    EXPECT_EQ(named, 10) << r.err.toStdString();
+    EXPECT_TRUE(
+        lines.contains("quorvel-cli " + args.front() +
+                       QStringLiteral(": \u2026 and 20 more (30 in all) members not extracted")))
+        << r.err.toStdString();
+  }
 }
 
 TEST(PackCli, BadArgumentsAndBadInputsSayWhyAndWriteNothing) {

@@ -305,6 +305,24 @@ TEST_F(PackageWindow, AProtectedPackageAsksForItsPasswordOnceAndWithoutItsTracks
   }
 }
 
+// Many members left out: the first few, each on a line of bounded length, and a count.
+TEST_F(PackageWindow, AMessageAboutManyMembersLeftOutShowsTheFirstFewAndACount) {
+  const QByteArray audio = wav(0.2);
+  std::vector<Member> members = {{"a.wav", audio}, {QString(300, 'n') + ".wav", audio, true}};
+  for (int i = 0; i < 30; ++i)
+    members.push_back({QStringLiteral("p%1.wav").arg(i, 2, 10, QChar('0')), audio, true});
+  dialogs.clearRecord();
+  dialogs.cancelInput();
+  load(package("Molti.KPX", members));
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  const QStringList lines = dialogs.messages()[0].text.split('\n');
+  EXPECT_EQ(lines.front(), "These members of the package are left out:");
+  ASSERT_EQ(lines.size(), 12) << dialogs.messages()[0].text.toStdString();
+  EXPECT_EQ(lines.back(), QStringLiteral("\u2026 and 21 more (31 in all)"));
+  for (const QString& line : lines) EXPECT_LE(line.size(), 200) << line.toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << "the long name is cut";
+}
+
 TEST_F(PackageWindow, APackageThatCannotBePlayedSaysWhyAndLeavesNothingBehind) {
   struct Row {
     const char* name;

@@ -17,7 +17,9 @@
 #include <utility>
 
 #include "common/input_file.h"
+#include "common/signal_cleanup.h"
 #include "common/text_codec.h"
+#include "platform/zip/winzip_aes.h"
 
 namespace quorvel::zip {
 
@@ -206,6 +208,11 @@ struct Archive::Impl {
   std::map<QByteArray, qint64> pendingSizes;  // stored name -> bytes, of members added
   int lastFilePercent = -1, lastAllPercent = -1;
 
+  // A new archive is written in a folder of our own beside the target (libzip puts its
+  // temporary file next to the archive), then renamed over it whole.
+  QByteArray workFolder, workFile, target;
+  RemovedOnSignal workGuard;
+
   void report(Progress& p, bool force) {
     if (!progress) return;
     const int f = p.filePercent(), a = p.overallPercent();
@@ -218,6 +225,11 @@ struct Archive::Impl {
   void release() {
     if (za) zip_discard(za);
     za = nullptr;
+    removeTemporary(workFolder, TemporaryKind::Folder);
+    workGuard.release();
+    workFolder.clear();
+    workFile.clear();
+    target.clear();
     path.clear();
     creating = forUpdate = changed = false;
     writing = {};
@@ -225,6 +237,7 @@ struct Archive::Impl {
   }
 
   QString archiveName() const { return shownFileName(path); }
+  bool moveIntoPlace(QString* error);
 
   MemberInfo memberAt(zip_uint64_t index) const;
   bool addSource(const QString& memberName, const QString& file, std::optional<QByteArray> bytes,
@@ -480,14 +493,38 @@ bool Archive::create(const QString& path, QString* error) {
   if (::stat(parent.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
     return fail(QStringLiteral("%1: the folder %2 does not exist")
                     .arg(shownPath(path), decodeFileText(parent)));
+  QByteArray work = parent + "/.quorvel-" + name.mid(cut + 1).left(180) + "-XXXXXX";
+  if (!::mkdtemp(work.data()))
+    return fail(QStringLiteral("%1 cannot be created (%2)").arg(shownPath(path), errnoText(errno)));
+  d_->workGuard = RemovedOnSignal(work, TemporaryKind::Folder);
+  d_->workFolder = work;
+  d_->workFile = work + "/archive";  // short: libzip's own temporary adds to the name
+  d_->target = name;
   int code = 0;
-  zip_t* za = zip_open(name.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!za)
+  zip_t* za = zip_open(d_->workFile.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!za) {
+    d_->release();
     return fail(
         QStringLiteral("%1 cannot be created (%2)").arg(shownPath(path), libzipCodeText(code)));
+  }
   d_->za = za;
   d_->path = fileNameFromLocal(name);
   d_->creating = true;
+  return true;
+}
+
+bool Archive::Impl::moveIntoPlace(QString* error) {
+  auto fail = [&](int err) {
+    if (error)
+      *error = QStringLiteral("%1 cannot be written (%2)").arg(shownPath(path), errnoText(err));
+    return false;
+  };
+  // A file replaced keeps its permissions, as libzip keeps them when it writes in place.
+  struct stat st {};
+  if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::chmod(workFile.constData(), st.st_mode & 07777) != 0)
+    return fail(errno);
+  if (::rename(workFile.constData(), target.constData()) != 0) return fail(errno);
   return true;
 }
 
@@ -610,9 +647,10 @@ ExtractResult Archive::extract(const QString& mask) {
 
     // A protected member: the password set, else the one asked for (once).
     zip_file_t* zf = nullptr;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    QByteArray pw;
     if (m.encrypted) {
-      zip_stat_t st;
-      zip_stat_init(&st);
       zip_stat_index(d.za, p.index, 0, &st);
       if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
           !zip_encryption_method_supported(st.encryption_method, 0)) {
@@ -628,7 +666,7 @@ ExtractResult Archive::extract(const QString& mask) {
              QStringLiteral("it is protected by a password, and none was given"));
         continue;
       }
-      const QByteArray pw = storedText(*password, nullptr);
+      pw = storedText(*password, nullptr);
       zf = zip_fopen_index_encrypted(d.za, p.index, 0, pw.constData());
     } else {
       zf = zip_fopen_index(d.za, p.index, 0);
@@ -661,6 +699,9 @@ ExtractResult Archive::extract(const QString& mask) {
       skip(m, SkipKind::Unwritable, QStringLiteral("it cannot be written (%1)").arg(errnoText(e)));
       continue;
     }
+    QByteArray partPath = folderName;
+    for (size_t k = 0; k < folders; ++k) partPath += '/' + localFileName(parts[k]);
+    const RemovedOnSignal partGuard(partPath + '/' + temp, TemporaryKind::File);
 
     prog.member = m.name;
     prog.fileDone = 0;
@@ -670,16 +711,27 @@ ExtractResult Archive::extract(const QString& mask) {
     QString failure;
     SkipKind failKind = SkipKind::Damaged;
     qint64 written = 0;
+    bool vouched = false;  // libzip's CRC complaint overruled by the authentication code
     for (;;) {
       const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
       if (n == 0) break;
       if (n < 0) {
         zip_error_t* e = zip_file_get_error(zf);
         const int code = zip_error_code_zip(e);
+        const bool aes = m.encrypted && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                         isWinzipAes(st.encryption_method);
+        // An AE-2 member stores no CRC (libzip checks it against 0 all the same); its
+        // authentication code says whether the bytes are the writer's.
+        if (aes && code == ZIP_ER_CRC && (st.valid & ZIP_STAT_CRC) && st.crc == 0 &&
+            winzipAesAuthentic(d.za, p.index, st.encryption_method, pw)) {
+          vouched = true;
+          break;
+        }
         // Traditional encryption lets one wrong password in 256 past its check byte;
-        // what it decrypts to then fails here.
-        if (m.encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA ||
-                            code == ZIP_ER_ZLIB || code == ZIP_ER_INCONS)) {
+        // what it decrypts to then fails here. AES checks the password when it opens.
+        if (m.encrypted && !aes &&
+            (code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB ||
+             code == ZIP_ER_INCONS)) {
           failKind = SkipKind::Locked;
           failure = QStringLiteral("the password is wrong");
         } else {
@@ -702,7 +754,7 @@ ExtractResult Archive::extract(const QString& mask) {
       report(false);
     }
     const int closed = zip_fclose(zf);
-    if (failure.isEmpty() && closed != 0)
+    if (failure.isEmpty() && closed != 0 && !vouched)
       failure = QStringLiteral("its data is damaged (%1)").arg(libzipCodeText(closed));
     if (failure.isEmpty() && m.size >= 0 && written != m.size)
       failure = QStringLiteral("it holds %1 of the %2 bytes it declares").arg(written).arg(m.size);
@@ -817,8 +869,9 @@ bool Archive::close(QString* error) {
     return false;
   }
   d.za = nullptr;
+  const bool placed = d.workFile.isEmpty() || d.moveIntoPlace(error);
   d.release();
-  return true;
+  return placed;
 }
 
 void Archive::discard() {

@@ -183,6 +183,75 @@ TEST_F(ZipTest, ProtectedMembersTakeThePasswordAskedForOnce) {
   }
 }
 
+// A member 7-Zip protected with AES-256 (AE-2) and deflated: it stores no CRC, so its
+// authentication code decides. Made by 7-Zip 16.02:
+// 7z a -tzip -mem=AES256 -mm=Deflate -pkpx aes.zip Voce.txt
+const char kSevenZipAes[] =
+    "504b03043300010063001a1a245e00000000ce0000002e04000008000b00566f63652e747874019907000200414503"
+    "08"
+    "00ede42becbf1dc0b07039607d5dde68f31c9f2b62e17a8b12e524d15e2703e8e3cc49317bcf65231d46b8e1b61511"
+    "45"
+    "e241e4fe1a0352b185f2e4859c1d67d1eea47bd24519b1b3b4f952e086a21ddac00ff5ff84d91e5083235b02974db6"
+    "74"
+    "ae33578127775164571cc9d6ed27a88b23ba5c825f411b1f7a6a15ff55995afb3b30baf578b3301c6623fdb27ae05d"
+    "77"
+    "161dc2112a138613be17f4dab6e96667a8eb2d872c1af492eb772b9c7bab44d2bdc180375fefab59a4051b34e9fcf9"
+    "c0"
+    "8bee5ab96f337ac6b7123384bcddd3504b01023f033300010063001a1a245e00000000ce0000002e04000008002f00"
+    "00"
+    "00000000002080a48100000000566f63652e7478740a0020000000000001001800313e690afa9bdd01000000000000"
+    "00"
+    "0000000000000000000199070002004145030800504b0506000000000100010065000000ff0000000000";
+
+QByteArray sevenZipAesText() {
+  QByteArray text;
+  for (int i = 0; i < 40; ++i)
+    text += QStringLiteral("[00:%1.00]la la la riga %2\n")
+                .arg(i % 60, 2, 10, QLatin1Char('0'))
+                .arg(i)
+                .toLatin1();
+  return text;
+}
+
+TEST_F(ZipTest, ASevenZipAesMemberIsReadWithItsPasswordAndDamageIsNotAWrongPassword) {
+  const QByteArray archive = QByteArray::fromHex(kSevenZipAes);
+  ASSERT_EQ(archive.size(), 378);
+  struct Row {
+    const char* what;
+    QString password;
+    qsizetype flipped;  // a byte of the encrypted data changed; -1 none
+    std::optional<SkipKind> skipped;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"the right password", "kpx", -1, std::nullopt, ""},
+      {"a wrong password", "kpy", -1, SkipKind::Locked, "the password is wrong"},
+      // Still inflates, to other bytes: only the authentication code tells.
+      {"damage deflate lets through", "kpx", 103, SkipKind::Damaged, "its data is damaged"},
+      {"damage deflate sees", "kpx", 70, SkipKind::Damaged, "its data is damaged"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QByteArray bytes = archive;
+    if (r.flipped >= 0) bytes[r.flipped] = char(bytes[r.flipped] ^ 0x10);
+    const QString zip = root_ + QStringLiteral("/aes.zip");
+    ASSERT_TRUE(putFile(zip, bytes));
+    QTemporaryDir dir;
+    const Extraction e = extractAll(zip, dir.path(), std::optional<QString>(r.password));
+    ASSERT_TRUE(e.result.ok);
+    if (!r.skipped) {
+      EXPECT_EQ(e.log, std::vector<QString>{});
+      EXPECT_EQ(fileBytes(dir.path() + "/Voce.txt"), sevenZipAesText());
+      continue;
+    }
+    ASSERT_EQ(e.result.skipped.size(), 1u);
+    EXPECT_EQ(int(e.result.skipped[0].kind), int(*r.skipped));
+    EXPECT_TRUE(e.result.skipped[0].reason.contains(QLatin1String(r.says)))
+        << e.result.skipped[0].reason.toStdString();
+    EXPECT_EQ(treeUnder(dir.path()), std::set<QString>{}) << "nothing of it is written";
+  }
+}
+
 // What is not an archive says so with libzip's own words; a member whose data is broken
 // is left out whole. Either way nothing is left in or beside the folder.
 TEST_F(ZipTest, DamagedOrForeignFilesGiveAClearErrorAndWriteNothing) {
