@@ -16,7 +16,7 @@ long long lengthSeconds(const TrackTable& table);
 // Every track to the same second of its own timeline; a track that is shorter, to its end.
 void seekTracks(const TrackTable& table, double seconds);
 // The length lblTime shows with the package tempo slider at `tempoSlider` percent: the
-// first track's `seconds` less that percentage of them, rounded (+30 on 200 s: 140).
+// mix's `seconds` less that percentage of them, rounded (+30 on 200 s: 140).
 long long lengthAtTempo(long long seconds, double tempoSlider);
 
 }  // namespace quorvel::package
