@@ -80,6 +80,7 @@ int cmdMixdown(const QStringList& args, CliIo& io) {
     io.err << "quorvel-cli " << kCmd << ": " << settingsPath << ": " << fault
            << " (the values before it are applied)\n";
   const record::PackageMixdown result = record::mixPackageToWav(mix, out);
+  if (result.nothingHeard) return failure(io, kCmd, nothingHeard(pkg));
   if (!result.outcome.written) return failure(io, kCmd, result.outcome.error);
   if (result.cut)
     io.err << "quorvel-cli " << kCmd << ": note: cut at 237 seconds, as the player's mixdown is\n";

@@ -7,7 +7,6 @@
 #include "cli/cmd_song.h"
 #include "common/input_file.h"
 #include "common/text_codec.h"
-#include "context/file_names.h"
 #include "package/package_builder.h"
 #include "package/package_facts.h"
 
@@ -78,16 +77,13 @@ int cmdPack(const QStringList& args, CliIo& io) {
   build.output = out;
   build.password = password;
   // The facts go in as the builder's "SalvaTag" writes them, without touching FOLDER.
-  if (anyFact)
+  if (anyFact) {
     build.extraMembers.push_back(
         {facts.Title + QStringLiteral(".txt"), package::factsFileBytes(facts)});
+    package::addFactsUnderPackageName(build, facts);
+  }
   QString error;
   if (!package::buildPackage(build, &error)) return failure(io, kCmd, error);
-  if (anyFact && package::factsFileName(out).compare(facts.Title + QStringLiteral(".txt"),
-                                                     Qt::CaseInsensitive) != 0)
-    io.err << "quorvel-cli " << kCmd
-           << ": note: the player shows these facts for a package named \"" << facts.Title
-           << ".KPX\"; this one is named \"" << GetFileName(out) << "\"\n";
   return 0;
 }
 

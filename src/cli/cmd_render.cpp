@@ -17,6 +17,8 @@
 #include "context/file_names.h"
 #include "context/sound_font_path.h"
 #include "midi/midi_adjust.h"
+#include "package/audible_tracks.h"
+#include "package/package_clock.h"
 #include "song/package_song.h"
 #include "song/song_streams.h"
 #include "song/tempo_keeper.h"
@@ -28,7 +30,7 @@ constexpr const char* kCmd = "render";
 
 struct RenderArgs {
   QString file, out, soundFont, appDir;
-  std::optional<QString> tempo, key;
+  std::optional<QString> tempo, key, password;
 };
 
 // False after printing the usage error.
@@ -43,7 +45,8 @@ bool parseArgs(const QStringList& args, RenderArgs& r, CliIo& io, int& code) {
                          {QStringLiteral("--tempo"), &r.tempo},
                          {QStringLiteral("--key"), &r.key},
                          {QStringLiteral("--soundfont"), &r.soundFont},
-                         {QStringLiteral("--app-dir"), &r.appDir}},
+                         {QStringLiteral("--app-dir"), &r.appDir},
+                         {QStringLiteral("--password"), &r.password}},
                         "FILE", r.file);
   if (code) return false;
   if (r.out.isEmpty()) return fail(QStringLiteral("no output file given (-o OUT.wav)"));
@@ -181,7 +184,7 @@ int renderAudio(CliIo& io, const RenderArgs& r, double tempoSlider, double keySl
 // at its slider (the third of three silent), the package tempo and key on every track.
 int renderPackage(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
   PackageExtraction extraction;
-  if (const int code = extraction.extract(io, kCmd, r.file)) return code;
+  if (const int code = extraction.extract(io, kCmd, r.file, r.password)) return code;
   TrackTable table;
   const HSTREAM mixer = song::openPackageMix(extraction.tracks(), table, song::StreamUse::Decode);
   if (!mixer) return failure(io, kCmd, withBassReason(QStringLiteral("%1: no mixer").arg(r.file)));
@@ -189,11 +192,14 @@ int renderPackage(CliIo& io, const RenderArgs& r, double tempoSlider, double key
     song::applyTrackSlider(table, i, song::startSlider(i, table.TrackCount));
   song::applyPackageTempo(table, tempoSlider);
   song::applyPackageKey(table, keySlider);
-  // The mix lasts as long as its longest track.
-  double planned = 0;
-  for (const HSTREAM t : table.TrackStreams)
-    if (t) planned = std::max(planned, seconds(t));
-  const int code = pullToWav(io, mixer, r, planned * 100 / (100 + std::floor(tempoSlider)));
+  // The mix lasts as long as its longest audible track; with none it would be endless.
+  int code = 1;
+  if (package::markAudible(table) == 0) {
+    failure(io, kCmd, nothingHeard(r.file) + QStringLiteral("; nothing was written"));
+  } else {
+    const double planned = seconds(package::clockTrack(table));
+    code = pullToWav(io, mixer, r, planned * 100 / (100 + std::floor(tempoSlider)));
+  }
   BASS_StreamFree(mixer);
   for (const HSTREAM t : table.TrackStreams)
     if (t) BASS_StreamFree(t);

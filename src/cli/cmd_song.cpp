@@ -8,6 +8,7 @@
 #include "common/input_file.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
+#include "package/audible_tracks.h"
 #include "package/package_clock.h"
 #include "package/package_facts.h"
 #include "song/audio_lyric_choice.h"
@@ -132,15 +133,16 @@ LyricTimeline audioLyrics(const QString& path, const LyricEncoding& lyrics, Lyri
 PackageExtraction::PackageExtraction() = default;
 PackageExtraction::~PackageExtraction() = default;
 
-int PackageExtraction::extract(CliIo& io, const char* command, const QString& path) {
+int PackageExtraction::extract(CliIo& io, const char* command, const QString& path,
+                               const std::optional<QString>& password) {
   dir_ = std::make_unique<TemporaryFolder>();
   if (!dir_->isValid())
     return failure(io, command, QStringLiteral("no temporary folder: %1").arg(dir_->errorString()));
   package::DecryptOptions options;
   MemberLog log(io, command);
   options.log = log.sink();
-  // Asked for nothing: a protected member stays silent, as when the password box is cancelled.
-  options.password = [] { return std::optional<QString>(); };
+  // Without one, a protected member stays silent, as when the password box is cancelled.
+  options.password = [password] { return password; };
   tracks_ = package::Decrypt(path, dir_->path(), options);
   log.finish();
   if (!tracks_.extracted) return failure(io, command, tracks_.error);
@@ -170,11 +172,12 @@ int CdgArgument::find(CliIo& io, const char* command, const QString& path) {
 
 namespace {
 
-// The package's tracks, length (of the first track) and lyrics as the player holds them
-// while it plays, and the lines of its facts file.
-int loadPackage(CliIo& io, const char* command, const QString& path, SongLoad& song) {
+// The package's tracks, length (of its mix) and lyrics as the player holds them while it
+// plays, and the lines of its facts file.
+int loadPackage(CliIo& io, const char* command, const QString& path, SongLoad& song,
+                const std::optional<QString>& password) {
   PackageExtraction extraction;
-  if (const int code = extraction.extract(io, command, path)) return code;
+  if (const int code = extraction.extract(io, command, path, password)) return code;
   const package::PackageTracks& tracks = extraction.tracks();
   song.tracks = tracks.names;
   song.timeline = song::packagePlayLyrics(tracks, song.encodingChoice.value_or(LyricEncoding()),
@@ -188,13 +191,15 @@ int loadPackage(CliIo& io, const char* command, const QString& path, SongLoad& s
   }
   TrackTable table;
   const HSTREAM mixer = song::openPackageMix(tracks, table, song::StreamUse::Decode);
+  // The volumes the sliders start at, as the player's clock counts them.
+  for (int i = 0; i < table.TrackCount; ++i)
+    song::applyTrackSlider(table, i, song::startSlider(i, table.TrackCount));
+  const bool heard = package::markAudible(table) > 0;
   const long long seconds = package::lengthSeconds(table);
   for (const HSTREAM t : table.TrackStreams)
     if (t) BASS_StreamFree(t);
   if (mixer) BASS_StreamFree(mixer);
-  if (seconds < 0)
-    return failure(io, command,
-                   QStringLiteral("%1: no track of the package can be played").arg(path));
+  if (!heard || seconds < 0) return failure(io, command, nothingHeard(path));
   song.lengthSeconds = double(seconds);
   return 0;
 }
@@ -215,21 +220,25 @@ void addEncoding(QJsonObject& doc, const SongLoad& song) {
 }
 
 int loadSongArgument(CliIo& io, const char* command, const QStringList& given, SongLoad& song) {
-  // --encoding is taken out wherever it stands; the rest is the FILE as before.
+  // --encoding and --password are taken out wherever they stand; the rest is the FILE.
   QStringList args;
+  std::optional<QString> password;
   for (qsizetype i = 0; i < given.size(); ++i) {
     const QString& a = given[i];
     std::optional<QString> name;
-    if (a == QLatin1String("--encoding")) {
+    if (a == QLatin1String("--encoding") || a == QLatin1String("--password")) {
       if (i + 1 >= given.size())
-        return usageError(io, command, QStringLiteral("--encoding needs a value"));
-      name = given[++i];
+        return usageError(io, command, QStringLiteral("%1 needs a value").arg(a));
+      (a == QLatin1String("--password") ? password : name) = given[++i];
     } else if (a.startsWith(QLatin1String("--encoding="))) {
       name = a.mid(qsizetype(std::strlen("--encoding=")));
+    } else if (a.startsWith(QLatin1String("--password="))) {
+      password = a.mid(qsizetype(std::strlen("--password=")));
     } else {
       args << a;
       continue;
     }
+    if (!name) continue;
     int code = 0;
     song.encodingChoice = lyricEncodingOption(io, command, *name, code);
     if (!song.encodingChoice) return code;
@@ -243,7 +252,7 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& given, S
   if (const QString why = unreadableReason(path); !why.isEmpty()) return failure(io, command, why);
   AudioSession audio;
   if (!audio.ok()) return failure(io, command, "cannot open the audio layer: " + bassError());
-  if (song.kind == SongKind::Package) return loadPackage(io, command, path, song);
+  if (song.kind == SongKind::Package) return loadPackage(io, command, path, song, password);
 
   HSTREAM stream = 0;
   if (song.kind == SongKind::Midi) {
@@ -269,6 +278,13 @@ int loadSongArgument(CliIo& io, const char* command, const QStringList& given, S
                    withBassReason(QStringLiteral("%1: the song has no length").arg(path)));
   song.lengthSeconds = *seconds;
   return 0;
+}
+
+QString nothingHeard(const QString& packagePath) {
+  return QStringLiteral(
+             "%1: no track of the package can be heard (each is silent or cannot be decoded; "
+             "protected members need --password)")
+      .arg(packagePath);
 }
 
 void printJson(CliIo& io, const QJsonObject& doc) {

@@ -109,7 +109,9 @@ class PackageExtraction {
   PackageExtraction& operator=(const PackageExtraction&) = delete;
   // Returns 0 with tracks() set, else the exit code after saying why on stderr; a package
   // without a single audio track is refused too. Members left out are named on stderr.
-  int extract(CliIo& io, const char* command, const QString& path);
+  // Protected members are read with `password`; without one they stay silent.
+  int extract(CliIo& io, const char* command, const QString& path,
+              const std::optional<QString>& password = std::nullopt);
   const package::PackageTracks& tracks() const { return tracks_; }
 
  private:
@@ -119,8 +121,9 @@ class PackageExtraction {
 
 // The one FILE argument of info and lyrics, loaded as the player loads it: MIDI facts,
 // mark scan and stream; audio lyric source and decoding stream. "--encoding NAME" (or
-// "--encoding=NAME") among the arguments decodes the lyrics with that encoding. Returns 0
-// with `song` filled, else the exit code after saying why on stderr.
+// "--encoding=NAME") among the arguments decodes the lyrics with that encoding, and
+// "--password TEXT" opens a package's protected members. Returns 0 with `song` filled,
+// else the exit code after saying why on stderr.
 int loadSongArgument(CliIo& io, const char* command, const QStringList& args, SongLoad& song);
 
 // The value of --encoding: nullopt after the usage error naming the encodings (exit 2).
@@ -131,6 +134,10 @@ void addEncoding(QJsonObject& doc, const SongLoad& song);
 
 // One JSON document on a line of its own.
 void printJson(CliIo& io, const QJsonObject& doc);
+
+// Why a package is refused when none of its tracks can be heard (the mix would be endless
+// silence).
+QString nothingHeard(const QString& packagePath);
 
 // What a song command that has no meaning for a package answers.
 inline constexpr const char* kPackagesNotSupported = "song packages (.kpx) are not supported yet";

@@ -181,12 +181,7 @@ void PackageBuilderWindow::Command5_Click() {
   // The song sung over, when it came in a ZIP, is no part of the take.
   build.leaveOut = {kMp3gFolder};
   build.progress = [this](const zip::Progress& p) { showProgress(p); };
-  // The player finds the facts under the package's own name: a package named otherwise
-  // than its title carries them under that name as well.
-  const QString factsName = package::factsFileName(output);
-  if (savedFacts_ &&
-      factsName.compare(savedFacts_->Title + QStringLiteral(".txt"), Qt::CaseInsensitive) != 0)
-    build.extraMembers.push_back({factsName, package::factsFileBytes(*savedFacts_)});
+  if (savedFacts_) package::addFactsUnderPackageName(build, *savedFacts_);
   if (!package::buildPackage(build, &error)) {
     logLine(error);
     f.ProgressBar1->setValue(0);

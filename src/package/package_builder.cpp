@@ -50,6 +50,12 @@ bool copyFile(const QString& from, const QString& to, QString* error) {
 
 }  // namespace
 
+void addFactsUnderPackageName(PackageBuild& build, const PackageFacts& facts) {
+  const QString name = factsFileName(build.output);
+  if (name.compare(facts.Title + QStringLiteral(".txt"), Qt::CaseInsensitive) != 0)
+    build.extraMembers.push_back({name, factsFileBytes(facts)});
+}
+
 bool buildPackage(const PackageBuild& b, QString* error) {
   zip::Archive archive;
   archive.setPassword(b.password);

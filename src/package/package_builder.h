@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/song_kind.h"
+#include "package/package_facts.h"
 #include "platform/zip/zip_archive.h"
 
 namespace quorvel::package {
@@ -22,6 +23,10 @@ struct PackageBuild {
   std::vector<std::pair<QString, QByteArray>> extraMembers;
   zip::ProgressFn progress;  // per file and overall, real bytes
 };
+
+// The player finds a package's facts under the package's own name: a package named
+// otherwise than its title carries them under that name as well.
+void addFactsUnderPackageName(PackageBuild& build, const PackageFacts& facts);
 
 // Writes the package. False with the reason (the folder unreadable or empty, the output
 // a folder or not writable); the file at `output` is then as it was.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "package/audible_tracks.h"
+
 namespace quorvel::package {
 
 namespace {
@@ -15,9 +17,21 @@ long long roundEven(double v) {
 }  // namespace
 
 HSTREAM clockTrack(const TrackTable& table) {
-  for (int i = 0; i < tracksOf(table); ++i)
-    if (const HSTREAM t = table.TrackStreams[size_t(i)]) return t;
-  return 0;
+  HSTREAM first = 0, longest = 0;
+  QWORD longestBytes = 0;
+  for (int i = 0; i < tracksOf(table); ++i) {
+    const HSTREAM t = table.TrackStreams[size_t(i)];
+    if (!t) continue;
+    if (!first) first = t;
+    if (!markedAudible(t)) continue;
+    const QWORD bytes = BASS_ChannelGetLength(t, BASS_POS_BYTE);
+    if (bytes == ~QWORD{0}) continue;
+    if (!longest || bytes > longestBytes) {
+      longest = t;
+      longestBytes = bytes;
+    }
+  }
+  return longest ? longest : first;
 }
 
 double heardSeconds(const TrackTable& table) {

@@ -16,6 +16,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "package/audible_tracks.h"
 #include "package/package_clock.h"
 #include "package/package_facts.h"
 #include "package/package_files.h"
@@ -281,6 +282,12 @@ void PackageMix::preparePackage() {
     SyltContrM();
     if (s.HasSylt) Mp3SyltM();
   }
+  // The volumes the sliders start at, so what is heard, and so the length, is known now.
+  for (int i = 0; i < s.Tracks.TrackCount; ++i)
+    if (const Slider* slider = c.Slider2[size_t(i)])
+      song::applyTrackSlider(s.Tracks, i, slider->value());
+  const bool heardAtStart = package::markAudible(s.Tracks) > 0;
+  if (atLoad && s.Tracks.TrackCount > 0 && !heardAtStart) sayNothingHeard();
 
   setShown(c.HscrollTempo, true);
   setShown(c.LblToneM, true);
@@ -320,16 +327,37 @@ void PackageMix::preparePackage() {
     BASS_ChannelSetAttribute(s.PlayChannel, BASS_ATTRIB_VOL,
                              float(100 - c.SldVolume->value()) / 100.0f);
   for (int i = 0; i < package::kMaxTracks; ++i) Slider2_Change(i);
+  // The mix starts here: the settings may have silenced tracks, or every one of them.
+  const long long shown = package::lengthSeconds(s.Tracks);
+  const bool heard = package::markAudible(s.Tracks) > 0;
+  if (const long long length = package::lengthSeconds(s.Tracks); heard && length != shown) {
+    if (c.Sldposition) c.Sldposition->setMaximum(int(std::max(0LL, length)));
+    setText(c.lblTime, minutesSeconds(package::lengthAtTempo(std::max(0LL, length),
+                                                             c.Hstempo ? c.Hstempo->value() : 0)));
+  }
 
   s.NextUnit = 0;
   KPXTag();
   KPXLEGGO_FILE();
+  if (!heard) {
+    // A mix of silence would never end: nothing plays, and the next song can be loaded.
+    sayNothingHeard();
+    setOn(c.CmdPlw, false);
+    setOn(c.CmdCarica, true);
+    return;
+  }
 
   // An end the monitor has not picked up yet belongs to the mixer before this one.
   s.StreamEnded = false;
   BASS_ChannelPlay(s.PlayChannel, FALSE);
   setOn(c.CmdStw, true);
   setOn(c.CmdPause, true);
+}
+
+void PackageMix::sayNothingHeard() {
+  ctx_.dialogs.msgBox(
+      kPackageUnreadable.arg(kPackageNothingHeard.arg(GetFileName(ctx_.state.SongPath))),
+      ui::MsgButtons::Ok, ui::MsgIcon::Exclamation);
 }
 
 // ---- controls --------------------------------------------------------------------------

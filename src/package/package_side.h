@@ -21,6 +21,9 @@ class StreamNotifications;
 // Shown when a package cannot be read at all, or holds no track to play.
 inline const QString kPackageUnreadable = QStringLiteral("The package cannot be played:\n%1");
 inline const QString kPackageNoTracks = QStringLiteral("%1 holds no audio track.");
+inline const QString kPackageNothingHeard = QStringLiteral(
+    "%1 has no track that can be heard: every track is silent or cannot be "
+    "decoded.");
 // Shown at load when members of the package are left out, one line each.
 inline const QString kPackageMembersLeftOut =
     QStringLiteral("These members of the package are left out:\n%1");
@@ -66,6 +69,7 @@ class PackageMix final : public PackageSide {
   std::optional<QString> askPassword();
   void clearLyricsPane();
   void startLyricTimers();
+  void sayNothingHeard();
 
   AppContext& ctx_;
   AppLifecycle& life_;

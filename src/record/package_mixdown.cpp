@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "package/audible_tracks.h"
 #include "package/package_reader.h"
 #include "settings/settings_file.h"
 
@@ -50,10 +51,14 @@ PackageMixdown mixPackageToWav(const std::vector<PackageMixTrack>& tracks, const
     BASS_ChannelSetAttribute(s, BASS_ATTRIB_TEMPO_PITCH, float(t.key));
     BASS_ChannelSetAttribute(s, BASS_ATTRIB_VOL, t.volume);
   }
-  if (std::all_of(sources.begin(), sources.end(), [](HSTREAM s) { return s == 0; })) {
-    BASS_StreamFree(mixer);  // a mixer without sources never ends
-    const bool none = false;
-    result.outcome = mixToWav(0, target, none);
+  // The mix ends with the last track heard; with none heard (a mixer without sources
+  // never ends) there is nothing to mix, and nothing is written.
+  if (package::markAudible(sources) == 0) {
+    for (HSTREAM s : sources)
+      if (s) BASS_StreamFree(s);
+    BASS_StreamFree(mixer);
+    result.nothingHeard = true;
+    result.outcome.error = QStringLiteral("no track of the package can be heard");
     return result;
   }
   const bool running = true;

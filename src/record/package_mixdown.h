@@ -24,7 +24,8 @@ std::vector<PackageMixTrack> packageMixTracks(const QStringList& trackPaths,
 
 struct PackageMixdown {
   MixdownOutcome outcome;
-  bool cut = false;  // stopped at kPackageMixLimit
+  bool cut = false;           // stopped at kPackageMixLimit
+  bool nothingHeard = false;  // no track audible: nothing written
 };
 
 PackageMixdown mixPackageToWav(const std::vector<PackageMixTrack>& tracks, const QString& target);

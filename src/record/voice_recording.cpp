@@ -22,6 +22,7 @@
 #include "context/file_names.h"
 #include "context/lifecycle.h"
 #include "midi/lrc_creator.h"
+#include "package/audible_tracks.h"
 #include "package/package_reader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -517,6 +518,9 @@ void VoiceRecording::BtnMix_Click() {
       if (ui::Slider* sl = c->Slider2[size_t(i)])
         BASS_ChannelSetAttribute(s.Tracks.TrackStreams[size_t(i)], BASS_ATTRIB_VOL,
                                  package::trackVolume(sl->value()));
+    // The mix ends with the last track heard, not with a longer silent one; with none heard
+    // it is empty, as without tracks (the mixer is freed with the rest).
+    if (package::markAudible(s.Tracks) == 0) return HSTREAM(0);
     return mixer;
   };
   auto free = [&] {

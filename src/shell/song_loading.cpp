@@ -16,6 +16,7 @@
 #include "context/file_names.h"
 #include "context/lifecycle.h"
 #include "midi/midi_transport.h"
+#include "package/audible_tracks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
@@ -66,7 +67,7 @@ QString SongLoading::loadedSong() const {
   const PlayerState& s = ctx_.state;
   const Controls* c = ctx_.controls;
   if (s.SongPath.isEmpty() || !c || !c->CmdCarica || c->CmdCarica->isEnabled()) return {};
-  if (songKind(s.SongPath) == SongKind::Package && s.Tracks.TrackCount == 0) return {};
+  if (songKind(s.SongPath) == SongKind::Package && !package::anyAudible(s.Tracks)) return {};
   // An MP3+G song is the file chosen, not its audio (which may be unpacked in TMPK).
   return cdgChosen_.isEmpty() ? s.SongPath : cdgChosen_;
 }
@@ -268,8 +269,8 @@ void SongLoading::load(bool reload) {
       return;
     }
     ctx_.subsystems.audio().prepareSong();
-    if (songKind(s.SongPath) == SongKind::Package && s.Tracks.TrackCount == 0) {
-      // Its message is said and it has nothing to play: the next song can be loaded at once.
+    if (songKind(s.SongPath) == SongKind::Package && !package::anyAudible(s.Tracks)) {
+      // Its message is said and it has nothing to hear: the next song can be loaded at once.
       setOn(c.CmdPlw, false);
       setOn(c.CmdCarica, true);
       return;

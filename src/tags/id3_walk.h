@@ -13,6 +13,8 @@ using modID3V230Reader::FrameHook;
 // Each starts behind the ten-byte tag header the caller has checked ("ID3" and the version).
 void walkV22(const ByteCursor& c, ID3TagInfo& info, const FrameHook& perFrame,
              const FrameText& text);
+// Whether the v2.2 tag at the start of `c` has a frame `id` that its walk reaches whole.
+bool v22HasFrame(const ByteCursor& c, std::string_view id);
 void walkV24(const ByteCursor& c, ID3TagInfo& info, const FrameHook& perFrame,
              const FrameText& text);
 

@@ -6,38 +6,39 @@
 #include "common/input_file.h"
 #include "common/text_codec.h"
 #include "tags/byte_view.h"
+#include "tags/id3_walk.h"
 
 namespace quorvel::sylt {
 
 namespace {
 
-// The bytes of an ID3v2.2 tag at the start of `head`, as far as `head` holds them; a null
-// view when `head` starts with no such tag.
-std::string_view v22Tag(std::string_view head) {
-  if (head.size() < 10 || head.substr(0, 4) != std::string_view("ID3\x02", 4)) return {};
-  size_t size = 0;
-  for (size_t i = 6; i < 10; ++i) size = (size << 7) | (uint8_t(head[i]) & 0x7F);
-  return head.substr(10, size);
+bool isV22Tag(std::string_view head) {
+  return head.size() >= 10 && head.substr(0, 4) == std::string_view("ID3\x02", 4);
+}
+
+// Three letters turn up by chance (in a picture, say) far more often than four: only a
+// frame of that name counts.
+bool v22HasSlt(std::string_view head) {
+  return isV22Tag(head) && tags::id3::v22HasFrame(tags::ByteCursor{head}, "SLT");
 }
 
 }  // namespace
 
 bool containsSylt(std::string_view file) {
-  return file.find("SYLT") != std::string_view::npos ||
-         v22Tag(file).find("SLT") != std::string_view::npos;
+  return file.find("SYLT") != std::string_view::npos || v22HasSlt(file);
 }
 
 std::optional<bool> SyltContr(const QString& path) {
   const std::optional<bool> found = tags::fileContains(path, "SYLT");
   if (!found || *found) return found;
   const auto header = tags::FileBytes::open(path, 10);
-  if (!header || v22Tag(header->head()).data() == nullptr) return false;
+  if (!header || !isV22Tag(header->head())) return false;
   // Only the tag is read, and of a tag larger than the reader takes, what it takes.
   const std::string_view h = header->head();
   size_t size = 0;
   for (size_t i = 6; i < 10; ++i) size = (size << 7) | (uint8_t(h[i]) & 0x7F);
   const auto tag = tags::FileBytes::open(path, std::min<size_t>(10 + size, kMaxTextFileBytes));
-  return tag && v22Tag(tag->head()).find("SLT") != std::string_view::npos;
+  return tag && v22HasSlt(tag->head());
 }
 
 AudioLyricSource audioLyricSource(const Mp3Info& info) {

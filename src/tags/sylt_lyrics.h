@@ -13,7 +13,7 @@
 namespace quorvel::sylt {
 
 // True when the four bytes "SYLT" occur anywhere in the file (not only inside a tag), or
-// the file starts with an ID3v2.2 tag holding "SLT", that version's name of the frame;
+// the file starts with an ID3v2.2 tag with an "SLT" frame, that version's name of it;
 // nullopt when it is no regular file or cannot be read. Read piece by piece.
 std::optional<bool> SyltContr(const QString& path);
 bool containsSylt(std::string_view file);

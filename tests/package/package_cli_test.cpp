@@ -50,11 +50,36 @@ TEST(PackCli, PacksAFolderWithItsFactsAndUnpacksItAgain) {
       << unpack.out.toStdString();
   EXPECT_EQ(fileBytes(dir.path() + "/new/dest/Canzone.txt"),
             QByteArray("Canzone\r\n\r\nRossi, Bianchi\r\n\r\nTonalit\xE0\r\n\r\n\r\n\r\n"));
+}
 
-  // Under another name the player finds no facts; the command says so.
-  const CliRun renamed = run({"pack", src, "-o", dir.path() + "/Other.kpx", "--title", "Canzone"});
-  EXPECT_EQ(renamed.code, 0);
-  EXPECT_TRUE(renamed.err.contains("Canzone.KPX")) << renamed.err.toStdString();
+// The player looks for the facts under the package's own name, so a package named
+// otherwise than its title carries them under both (one member when the names differ
+// only in case).
+TEST(PackCli, FactsAreFoundUnderThePackagesOwnName) {
+  QTemporaryDir dir;
+  const QString src = dir.path() + "/src";
+  ASSERT_TRUE(putFile(src + "/BackingTrack.MP3", QByteArray(5000, 'b')));
+  struct Case {
+    const char* package;
+    std::set<QString> members;
+  } cases[] = {
+      {"Built.KPX", {"BackingTrack.MP3", "Built.txt", "Titolo.txt"}},
+      {"titolo.kpx", {"BackingTrack.MP3", "Titolo.txt"}},
+  };
+  for (const Case& c : cases) {
+    const QString out = dir.path() + "/" + c.package;
+    const CliRun pack = run({"pack", src, "-o", out, "--title", "Titolo", "--performer", "Io"});
+    ASSERT_EQ(pack.code, 0) << pack.err.toStdString();
+    EXPECT_TRUE(pack.err.isEmpty()) << pack.err.toStdString();
+    const QString dest = dir.path() + "/dest-" + c.package;
+    const CliRun unpack = run({"unpack", out, "-o", dest});
+    ASSERT_EQ(unpack.code, 0) << unpack.err.toStdString();
+    EXPECT_EQ(treeUnder(dest), c.members) << c.package;
+    const std::optional<package::PackageFacts> facts = package::readFacts(dest, out);
+    ASSERT_TRUE(facts) << c.package;
+    EXPECT_EQ(facts->Title, "Titolo");
+    EXPECT_EQ(facts->Performer, "Io");
+  }
 }
 
 TEST(PackCli, UnpackRefusesMembersLeadingOutsideAndNamesThem) {

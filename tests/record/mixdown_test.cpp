@@ -216,9 +216,9 @@ TEST(MixdownCommand, APackageWithItsSettingsAndBadInput) {
   r = runCli({"mixdown", pkg, "-o", out, "--app-dir", dir.path()});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   w = readWav(out.toStdString());
-  EXPECT_NEAR(double(w.frames), 3 * 44100 / 1.3, 2000) << r.err.toStdString();
+  // The muted track is not heard, so the mix ends with the 2 s one.
+  EXPECT_NEAR(double(w.frames), 2 * 44100 / 1.3, 2000) << r.err.toStdString();
   EXPECT_NEAR(w.samples[size_t(22050) * 2], 0.2f * 100 / 127, 0.01f) << "one track sounds";
-  EXPECT_NEAR(w.samples[size_t(2 * 44100) * 2], 0.0f, 0.001f) << "the muted one is silent";
 
   struct Bad {
     QStringList args;

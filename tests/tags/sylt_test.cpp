@@ -316,6 +316,38 @@ TEST(SyltPresence, AnyFourBytesSyltCount) {
   }
 }
 
+// Version 2.2's three letters occur by chance (in a picture, say): only a frame the walk
+// reaches counts, and in the real file they are inside the cover.
+TEST(SyltPresence, V22CountsAnSltFrameNotTheThreeLetters) {
+  const std::string slt = frame22("SLT", syltBody(Syllables{{"la", 1}}));
+  const std::string title = frame22("TT2", "\0x"_b);
+  const std::string cover = frame22("PIC", "\0PNG\x03\0\x89SLT\xFF\xE0 pixels"_b);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool found;
+  } cases[] = {
+      {"an SLT frame", tag(slt, 2), true},
+      {"after other frames", tag(title + cover + slt, 2), true},
+      {"inside a picture", tag(title + cover, 2), false},
+      {"inside a text", tag(frame22("TT2", "\0SLT"_b), 2), false},
+      {"after a broken frame", tag(frame22("tt2", "\0x"_b) + slt, 2), false},
+      {"in the padding", tag(title + std::string(4, '\0') + slt, 2), false},
+      {"unsynchronised tag", tag(unsynchronised(cover + slt), 2, 0x80), true},
+      {"compressed tag", tag(slt, 2, 0x40), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sylt::containsSylt(c.bytes), c.found) << c.what;
+    const auto file = writeTemp("v22_case.mp3", c.bytes + std::string(3000, '\xAA'));
+    EXPECT_EQ(sylt::SyltContr(QString::fromStdString(file.string())), c.found) << c.what;
+  }
+
+  QUORVEL_REQUIRE_TESTDATA();
+  const auto real = quorvel::testing::testdataFile("mp3/music-metadata__id3v2.2.mp3");
+  ASSERT_TRUE(std::filesystem::exists(real));
+  EXPECT_EQ(sylt::SyltContr(QString::fromStdString(real.string())), false);
+}
+
 TEST(SyltPresence, Lyrics3DecidesBeforeSylt) {
   struct Case {
     bool has, read;

@@ -117,6 +117,11 @@ constexpr int BASS_BFX_CHANALL = -1;
 constexpr DWORD BASS_FX_FREESOURCE = 0x10000;
 constexpr DWORD BASS_MIXER_END = 0x10000;
 constexpr DWORD BASS_MIXER_NONSTOP = 0x20000;
+// A mixer source flag (BASS_Mixer_ChannelFlags): the source is mixed as the others are but
+// does not keep a BASS_MIXER_END mixer going, which ends with its other sources (with all
+// of them when every source has the flag). A silent track that lasts longer than the ones
+// heard must not make the mix longer.
+constexpr DWORD BASS_MIXER_CHAN_NOHOLD = 0x100000;
 constexpr DWORD BASS_ENCODE_PCM = 64;
 constexpr DWORD BASS_ENCODE_FP_16BIT = 4;
 constexpr DWORD BASS_INPUT_OFF = 0x10000;
@@ -277,6 +282,9 @@ BOOL BASS_FX_BPM_BeatFree(DWORD handle);
 // ---- mixer ---------------------------------------------------------------------------
 HSTREAM BASS_Mixer_StreamCreate(DWORD freq, DWORD chans, DWORD flags);
 BOOL BASS_Mixer_StreamAddChannel(HSTREAM handle, DWORD channel, DWORD flags);
+// Sets the source's mixer flags in `mask` to those of `flags` (only BASS_MIXER_CHAN_NOHOLD
+// is known); returns the flags then set, ~0 for an unknown handle.
+DWORD BASS_Mixer_ChannelFlags(DWORD handle, DWORD flags, DWORD mask);
 
 // ---- WAV writer ------------------------------------------------------------------------
 // cmdline is the output file name (UTF-8) for BASS_ENCODE_PCM, "-" for standard output.

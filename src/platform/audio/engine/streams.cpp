@@ -175,19 +175,24 @@ class MixerSource final : public Source {
       srcs = sources_;
     }
     std::vector<DWORD> gone;
+    // Sources that hold the mixer: those without NOHOLD, or all of them when none is.
+    std::vector<bool> holds(srcs.size(), true);
+    for (size_t i = 0; i < srcs.size(); ++i)
+      if (const auto c = findChannel(srcs[i]))
+        holds[i] = !(c->mixerFlags.load() & BASS_MIXER_CHAN_NOHOLD);
+    if (std::none_of(holds.begin(), holds.end(), [](bool h) { return h; }))
+      holds.assign(srcs.size(), true);
     size_t longest = 0;
     bool allEnded = !srcs.empty();
-    for (DWORD h : srcs) {
+    for (size_t k = 0; k < srcs.size(); ++k) {
+      const DWORD h = srcs[k];
       bool ended = false;
       const size_t n = pullChannelByHandle(h, tmp_.data(), frames, true, &ended, heardAt);
       for (size_t i = 0; i < n * 2; ++i) out[i] += tmp_[i];
-      longest = std::max(longest, n);
-      if (n) anyData = true;
-      if (!ended) {
-        allEnded = false;
-      } else if (!findChannel(h)) {
-        gone.push_back(h);  // freed
-      }
+      if (holds[k]) longest = std::max(longest, n);
+      if (n && holds[k]) anyData = true;
+      if (ended && !findChannel(h)) gone.push_back(h);  // freed
+      if (!ended && holds[k]) allEnded = false;
       // An ended source stays: moved back, it plays again, as a package's track does
       // when the song is sought back after that track's end.
     }
@@ -412,4 +417,18 @@ BOOL BASS_Mixer_StreamAddChannel(HSTREAM handle, DWORD channel, DWORD /*flags*/)
   if (already) return fail(BASS_ERROR_ALREADY);
   setError(BASS_OK);
   return 1;
+}
+
+DWORD BASS_Mixer_ChannelFlags(DWORD handle, DWORD flags, DWORD mask) {
+  const auto c = findChannel(handle);
+  if (!c) {
+    setError(BASS_ERROR_HANDLE);
+    return ~DWORD{0};
+  }
+  mask &= BASS_MIXER_CHAN_NOHOLD;
+  DWORD now = c->mixerFlags.load();
+  while (!c->mixerFlags.compare_exchange_weak(now, (now & ~mask) | (flags & mask))) {
+  }
+  setError(BASS_OK);
+  return (now & ~mask) | (flags & mask);
 }

@@ -71,6 +71,40 @@ TEST(AudioMixer, ASourceThatEndedPlaysAgainWhenMovedBack) {
   BASS_StreamFree(sb);
 }
 
+// A silent track that lasts longer than those heard (a package's source song) is mixed
+// but does not keep the mix going.
+TEST(AudioMixer, ASourceThatDoesNotHoldTheMixerSoundsButTheMixEndsWithTheOthers) {
+  const auto a = writeWav("hold_short.wav", constant(0.25f, 0.5), 44100, 2, true);
+  const auto b = writeWav("hold_long.wav", constant(0.1f, 2.0), 44100, 2, true);
+  constexpr DWORD kNo = BASS_MIXER_CHAN_NOHOLD;
+  struct Case {
+    DWORD a, b;
+    double seconds;
+  } cases[] = {{0, kNo, 0.5}, {kNo, 0, 2.0}, {0, 0, 2.0}, {kNo, kNo, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+    const HSTREAM mixer =
+        BASS_Mixer_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_MIXER_END | BASS_SAMPLE_FLOAT);
+    const HSTREAM sa = decodeFloat(a), sb = decodeFloat(b);
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, sa, 0));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, sb, 0));
+    // Set after the sources are added, as a mix sets them when it starts.
+    EXPECT_EQ(BASS_Mixer_ChannelFlags(sa, c.a, kNo), c.a);
+    EXPECT_EQ(BASS_Mixer_ChannelFlags(sb, c.b, kNo), c.b);
+    EXPECT_EQ(BASS_Mixer_ChannelFlags(sb, 0, 0), c.b) << "an empty mask only reads";
+    std::vector<float> head(4410 * 2);
+    ASSERT_EQ(BASS_ChannelGetData(mixer, head.data(), DWORD(head.size() * 4)), head.size() * 4);
+    EXPECT_NEAR(head[2 * 100], 0.35f, 1e-6) << "both sound";
+    const size_t rest = decodeAll(mixer).size() / 2;
+    EXPECT_NEAR(double(4410 + rest) / 44100, c.seconds, 0.001);
+    BASS_StreamFree(mixer);
+    BASS_StreamFree(sa);
+    BASS_StreamFree(sb);
+  }
+  EXPECT_EQ(BASS_Mixer_ChannelFlags(0xDEAD, kNo, kNo), ~DWORD{0});
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
 TEST(AudioMixer, NonstopKeepsASilentMixerRunning) {
   const auto a = writeWav("mix_short.wav", constant(0.3f, 0.1), 44100, 2, true);
   const HSTREAM mixer = BASS_Mixer_StreamCreate(
