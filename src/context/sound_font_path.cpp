@@ -26,6 +26,12 @@ QString systemSoundFont(const QString& dir) {
 
 }  // namespace
 
+QString systemSoundFontDir() {
+  if (qEnvironmentVariableIsSet("QUORVEL_SOUNDFONT_DIR"))
+    return qEnvironmentVariable("QUORVEL_SOUNDFONT_DIR");
+  return QStringLiteral("/usr/share/sounds/sf2");
+}
+
 QString defaultSoundFontPath(const AppFolder& folder, const QString& systemDir) {
   const QString own = folder.file(QStringLiteral("chorium.SF2"));
   if (isFile(own)) return own;

@@ -6,12 +6,14 @@
 
 namespace quorvel {
 
-// Where the distribution's General MIDI SoundFonts are installed.
-inline constexpr const char* kSystemSoundFontDir = "/usr/share/sounds/sf2";
+// Where the distribution's General MIDI SoundFonts are installed: /usr/share/sounds/sf2, or
+// the folder $QUORVEL_SOUNDFONT_DIR names (empty: none).
+QString systemSoundFontDir();
 
 // chorium.SF2 of the application folder (any case), else the one shipped beside the
-// executable, else the system's default GM SoundFont in `systemDir`. Empty when none exists.
+// executable, else the system's default GM SoundFont in `systemDir`. When none exists, the
+// application folder's chorium.SF2, for the message to name.
 QString defaultSoundFontPath(const AppFolder& folder,
-                             const QString& systemDir = QString::fromLatin1(kSystemSoundFontDir));
+                             const QString& systemDir = systemSoundFontDir());
 
 }  // namespace quorvel

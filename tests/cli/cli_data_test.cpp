@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <filesystem>
 
@@ -251,6 +252,9 @@ TEST_F(CliData, BadArgumentsAndUnreadableFiles) {
       {{"lyrics", package}, "is not a ZIP archive"},
       {{"render", package, "-o", out}, "is not a ZIP archive"},
   };
+  // No SoundFont anywhere: none in the application folder, none in the system's folder.
+  qputenv("QUORVEL_SOUNDFONT_DIR", dir_.filePath("empty").toUtf8());
+  const auto systemFonts = qScopeGuard([] { qunsetenv("QUORVEL_SOUNDFONT_DIR"); });
   for (const Case& c : failing) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     const CliRun r = run(c.args);
