@@ -580,6 +580,10 @@ TEST_F(Startup, SoundFontFoundWithoutRegardToCaseAtHalfVolume) {
 }
 
 TEST_F(Startup, MissingSoundFontIsSilent) {
+  // None in the application folder, beside the program or in the system's folder.
+  QTemporaryDir noFonts;
+  qputenv("QUORVEL_SOUNDFONT_DIR", noFonts.path().toUtf8());
+  const auto restore = qScopeGuard([] { qunsetenv("QUORVEL_SOUNDFONT_DIR"); });
   make();
   ASSERT_TRUE(app->start());
   EXPECT_EQ(state().SoundFont, 0u);
