@@ -22,6 +22,7 @@
 #include "context/config_file.h"
 #include "context/controls.h"
 #include "context/file_names.h"
+#include "context/take_rescue.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
@@ -269,18 +270,44 @@ void AppLifecycle::MakeDir() {
 }
 
 void AppLifecycle::KillTemp() {
+  emptyTemp(false, true);
+}
+
+void AppLifecycle::endOfProgram(bool tell) {
+  ctx_.subsystems.recorder().endTake();
+  releaseAudio();
+  emptyTemp(true, tell);
+}
+
+void AppLifecycle::emptyTemp(bool subFolders, bool tell) {
   const QString& app = ctx_.folder.path;
-  for (const char* name : kTempFiles)
-    for (const QString& p : entriesNoCase(app, QString::fromLatin1(name)))
-      if (!QFileInfo(p).isDir()) removeFile(p);
-  for (const char* sub : kTempFolders) {
-    const QString name = QString::fromLatin1(sub);
+  auto foldersNamed = [&](const QString& name) {
     QStringList dirs = entriesNoCase(app, name);
     if (ctx_.folder.standIns.contains(name)) dirs << ctx_.folder.standIns.value(name);
-    // Files and links (removed as links); sub-folders stay. A TKKK or TMPK that is a link
-    // is never followed: deleting "every file" there would empty whatever it points to.
-    for (const QString& dir : dirs)
-      for (const QString& fault : emptyFolderNoFollow(dir)) logFault(fault);
+    return dirs;
+  };
+  // A take is never emptied away: it moves first, and what could not move stays.
+  QStringList spared;
+  for (const QString& dir : foldersNamed(QStringLiteral("TKKK"))) {
+    if (QFileInfo(dir).isSymLink()) continue;
+    const Rescue r = rescueUnsaved(app, dir);
+    const QString said = rescueMessage(r);
+    if (said.isEmpty()) continue;
+    logFault(said);
+    if (tell)
+      ctx_.dialogs.msgBox(said, MsgButtons::Ok,
+                          r.keepTemp() ? MsgIcon::Exclamation : MsgIcon::Information, kMainTitle);
+    if (r.keepTemp()) spared << dir << findNoCase(app, QStringLiteral("LiveTrack.wav"));
+  }
+  for (const char* name : kTempFiles)
+    for (const QString& p : entriesNoCase(app, QString::fromLatin1(name)))
+      if (!QFileInfo(p).isDir() && !spared.contains(p)) removeFile(p);
+  for (const char* sub : kTempFolders) {
+    // Files and links (removed as links). A TKKK or TMPK that is a link is never followed:
+    // deleting "every file" there would empty whatever it points to.
+    for (const QString& dir : foldersNamed(QString::fromLatin1(sub)))
+      if (!spared.contains(dir))
+        for (const QString& fault : emptyFolderNoFollow(dir, subFolders)) logFault(fault);
   }
 }
 
@@ -355,8 +382,8 @@ void AppLifecycle::MnuExit_Click() {
   if (ctx_.dialogs.msgBox(QStringLiteral("Exit ?"), MsgButtons::YesNo, MsgIcon::Information,
                           QStringLiteral("Quorvel Multitrack Recorder")) != MsgAnswer::Yes)
     return;
-  releaseAudio();
   if (ctx_.controls && ctx_.controls->Timer1) ctx_.controls->Timer1->stop();
+  endOfProgram(true);
   ctx_.ending().closeOtherWindows();
   endProgram(0);
 }
@@ -366,8 +393,7 @@ void AppLifecycle::Form_Unload(bool& cancel) {
   if (ctx_.dialogs.msgBox(QStringLiteral("Exit ?"), MsgButtons::YesNo, MsgIcon::Information,
                           QStringLiteral("Quorvel Soft Synth")) != MsgAnswer::Yes)
     return;
-  releaseAudio();
-  KillTemp();
+  endOfProgram(true);
   ctx_.pause.wait(2000);
   ctx_.ending().closeOtherWindows();
   endProgram(0);

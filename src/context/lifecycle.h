@@ -48,7 +48,13 @@ class AppLifecycle {
 
   void BASSDLL();
   void MakeDir();
+  // At a load: an unsaved take or mix is moved to TAKES (a box says where), then the
+  // temporary files and the files of TKKK and TMPK are deleted.
   void KillTemp();
+  // The program ends (closed, Exit, a signal): a take under way is stopped so its files
+  // are whole, the audio is released, and KillTemp's work is done with the sub-folders of
+  // TKKK and TMPK too. `tell`: where a take went is said in a box, not only on stderr.
+  void endOfProgram(bool tell);
   void ZeroVariables();
   void Clear();
   void Error_(const QString& message);
@@ -77,6 +83,7 @@ class AppLifecycle {
  private:
   void centreWindow();
   void releaseAudio();
+  void emptyTemp(bool subFolders, bool tell);
   void endProgram(int code);
 
   AppContext& ctx_;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ending_signals.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/ui/pause.h"
@@ -201,7 +202,21 @@ int quorvelMain(int argc, char** argv) {
       QCoreApplication::exit(exitCode);
     });
   }
+  // SIGINT, SIGTERM, SIGHUP: the same end as closing the window, on the window's thread, then
+  // the signal's own.
+  setEndingSignalHandler([&app, &core](int sig) {
+    QMetaObject::invokeMethod(
+        &app,
+        [&core, sig] {
+          core.lifecycle().endOfProgram(false);
+          endBySignal(sig);
+        },
+        Qt::QueuedConnection);
+  });
   const int loopCode = app.exec();
+  setEndingSignalHandler({});
+  // However the loop ended, a take left unsaved is kept and the work folders are emptied.
+  core.lifecycle().endOfProgram(false);
   return exitCode ? exitCode : loopCode;
 }
 
