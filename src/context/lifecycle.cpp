@@ -279,16 +279,16 @@ void AppLifecycle::endOfProgram(bool tell) {
   emptyTemp(true, tell);
 }
 
-void AppLifecycle::emptyTemp(bool subFolders, bool tell) {
+QStringList AppLifecycle::tempFolders(const QString& name) const {
+  QStringList dirs = entriesNoCase(ctx_.folder.path, name);
+  if (ctx_.folder.standIns.contains(name)) dirs << ctx_.folder.standIns.value(name);
+  return dirs;
+}
+
+QStringList AppLifecycle::keepUnsaved(bool tell) {
   const QString& app = ctx_.folder.path;
-  auto foldersNamed = [&](const QString& name) {
-    QStringList dirs = entriesNoCase(app, name);
-    if (ctx_.folder.standIns.contains(name)) dirs << ctx_.folder.standIns.value(name);
-    return dirs;
-  };
-  // A take is never emptied away: it moves first, and what could not move stays.
-  QStringList spared;
-  for (const QString& dir : foldersNamed(QStringLiteral("TKKK"))) {
+  QStringList stayed;
+  for (const QString& dir : tempFolders(QStringLiteral("TKKK"))) {
     if (QFileInfo(dir).isSymLink()) continue;
     const Rescue r = rescueUnsaved(app, dir);
     const QString said = rescueMessage(r);
@@ -297,15 +297,26 @@ void AppLifecycle::emptyTemp(bool subFolders, bool tell) {
     if (tell)
       ctx_.dialogs.msgBox(said, MsgButtons::Ok,
                           r.keepTemp() ? MsgIcon::Exclamation : MsgIcon::Information, kMainTitle);
-    if (r.keepTemp()) spared << dir << findNoCase(app, QStringLiteral("LiveTrack.wav"));
+    if (r.keepTemp()) stayed << dir << findNoCase(app, QStringLiteral("LiveTrack.wav"));
   }
+  return stayed;
+}
+
+bool AppLifecycle::keepUnsavedWork() {
+  return keepUnsaved(true).isEmpty();
+}
+
+void AppLifecycle::emptyTemp(bool subFolders, bool tell) {
+  const QString& app = ctx_.folder.path;
+  // A take is never emptied away: it moves first, and what could not move stays.
+  const QStringList spared = keepUnsaved(tell);
   for (const char* name : kTempFiles)
     for (const QString& p : entriesNoCase(app, QString::fromLatin1(name)))
       if (!QFileInfo(p).isDir() && !spared.contains(p)) removeFile(p);
   for (const char* sub : kTempFolders) {
     // Files and links (removed as links). A TKKK or TMPK that is a link is never followed:
     // deleting "every file" there would empty whatever it points to.
-    for (const QString& dir : foldersNamed(QString::fromLatin1(sub)))
+    for (const QString& dir : tempFolders(QString::fromLatin1(sub)))
       if (!spared.contains(dir))
         for (const QString& fault : emptyFolderNoFollow(dir, subFolders)) logFault(fault);
   }

@@ -50,6 +50,8 @@ void DigitalRecorder::connectSignals() {
 void DigitalRecorder::mnew_Click() {
   Controls* c = ctx_.controls;
   if (!c) return;
+  // The new recording writes TKKK's voice file and drops LiveTrack.wav: unsaved ones go first.
+  if (!rec_.keepUnsavedWork()) return;
   stop(c->Timer3);
   setOn(c->Picture2, false);
   setOn(c->Cmd_play, false);

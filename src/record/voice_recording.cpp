@@ -161,6 +161,8 @@ void VoiceRecording::CmdRec_Click() {
     return;
   }
   if (!c) return;
+  // The take about to be made writes where the last one is.
+  if (!life_.keepUnsavedWork()) return;
   setOn(c->CmdRec, false);
   setOn(c->CmdPause, false);
   if (songKind(s.SongPath) != SongKind::Midi) setOn(c->Cmd_Stop, false);
@@ -206,6 +208,10 @@ void VoiceRecording::Encode_Wave() {
   capture_.setFolder(tkkk());
   capture_.StartVoiceRec();
   recording_ = true;
+}
+
+bool VoiceRecording::keepUnsavedWork() {
+  return life_.keepUnsavedWork();
 }
 
 void VoiceRecording::noteUnsaved() {
@@ -498,6 +504,8 @@ void VoiceRecording::BtnMix_Click() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
+  // The mixdown writes LiveTrack.wav: a mix not saved before goes first.
+  if (!life_.keepUnsavedWork()) return;
   s.Tracks = TrackTable{};
   waitCursor();
   setOn(c->BtnMix, false);

@@ -65,6 +65,8 @@ class VoiceRecording final : public QObject, public Recorder {
   // The shift that lines the voice of the last take up with its backing.
   int64_t voiceShift() const;
   double latencyCorrectionMs() const { return correctionMs_; }
+  // An unsaved take or mix moved out of the way of a new recording (AppLifecycle's).
+  bool keepUnsavedWork();
 
   record::MixdownFlag recordingMix, packageMix;
 

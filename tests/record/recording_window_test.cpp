@@ -409,9 +409,17 @@ TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
   c.mnew->trigger();
   ASSERT_TRUE(c.Start_Dig->isEnabled());
   EXPECT_FALSE(c.CmdCarica->isEnabled());
+  QByteArray unsaved;  // the first recording, its save cancelled
   for (int take = 0; take < 2; ++take) {
     SCOPED_TRACE(take);
     c.mnew->trigger();
+    if (take == 1) {
+      // A new recording writes where the unsaved one is: that one is kept first.
+      const QString kept = takesFolder(dir.path());
+      ASSERT_FALSE(kept.isEmpty());
+      EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("Registrazione "));
+      EXPECT_EQ(bytesOf(kept + "/vocaltrack.wav"), unsaved);
+    }
     c.Start_Dig->click();
     EXPECT_EQ(c.lblM->text(), "00");
     EXPECT_EQ(c.lblS->text(), "00");
@@ -431,6 +439,7 @@ TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
       c.Save_Digit->click();
       EXPECT_TRUE(dialogs.messages().empty()) << "a cancelled save says nothing";
       EXPECT_TRUE(QFile::exists(tkkk("vocaltrack.wav")));
+      unsaved = bytesOf(tkkk("vocaltrack.wav"));
     } else {
       const QString saved = path("digital.wav");
       dialogs.chooseFile(saved);
@@ -463,6 +472,23 @@ TEST_F(Recording, ThePackageMixdownOfTracksOfDifferentLengths) {
   EXPECT_EQ(QDir(ctx().folder.folder("TMPK")).entryList(QDir::Files), QStringList{})
       << "the package has to be loaded again";
   EXPECT_TRUE(controls().lblPos->text().startsWith("Pos: "));
+}
+
+// A second mixdown writes LiveTrack.wav again: the first, not saved, is kept before it.
+TEST_F(Recording, ASecondMixdownKeepsTheFirstThatWasNotSaved) {
+  state().SongPath = path("Song.KPX");
+  QByteArray first;
+  for (double seconds : {1.0, 0.5}) {
+    writeWav(tmpk("a.wav"), seconds);  // the mixdown empties TMPK after it
+    controls().BtnMix->setEnabled(true);
+    controls().BtnMix->click();  // "Save WAVE File As" cancelled
+    if (first.isEmpty()) first = bytesOf(path("LiveTrack.wav"));
+  }
+  const QString kept = takesFolder(dir.path());
+  ASSERT_FALSE(kept.isEmpty());
+  EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("Song ")) << kept.toStdString();
+  EXPECT_EQ(bytesOf(kept + "/LiveTrack.wav"), first);
+  EXPECT_EQ(readWav(path("LiveTrack.wav").toStdString(), false).frames, int64_t(0.5 * 44100));
 }
 
 TEST_F(Recording, APackageMixdownWithoutTracksWritesAnEmptyWav) {
