@@ -176,7 +176,21 @@ int quorvelMain(int argc, char** argv) {
   } ending(core.context());
   core.context().plugEnding(&ending);
   int& exitCode = ending.exitCode;
-  if (!core.start()) return exitCode;
+  // SIGINT, SIGTERM, SIGHUP: the same end as closing the window, on the window's thread, then
+  // the signal's own. Set before start-up, whose message boxes already run the window's events.
+  setEndingSignalHandler([&app, &core](int sig) {
+    QMetaObject::invokeMethod(
+        &app,
+        [&core, sig] {
+          core.lifecycle().endOfProgram(false);
+          endBySignal(sig);
+        },
+        Qt::QueuedConnection);
+  });
+  if (!core.start()) {
+    setEndingSignalHandler({});
+    return exitCode;
+  }
   if (!opts.songFile.isEmpty()) {
     QTimer::singleShot(0, &app,
                        [&core, file = songFile] { core.karaoke().loading.loadFile(file); });
@@ -202,17 +216,6 @@ int quorvelMain(int argc, char** argv) {
       QCoreApplication::exit(exitCode);
     });
   }
-  // SIGINT, SIGTERM, SIGHUP: the same end as closing the window, on the window's thread, then
-  // the signal's own.
-  setEndingSignalHandler([&app, &core](int sig) {
-    QMetaObject::invokeMethod(
-        &app,
-        [&core, sig] {
-          core.lifecycle().endOfProgram(false);
-          endBySignal(sig);
-        },
-        Qt::QueuedConnection);
-  });
   const int loopCode = app.exec();
   setEndingSignalHandler({});
   // However the loop ended, a take left unsaved is kept and the work folders are emptied.
