@@ -13,7 +13,8 @@ namespace quorvel {
 // with endBySignal when the work is done. A second signal, or one while no handler is set,
 // ends the program at once as it did before (the temporary output files removed, then the
 // signal's own action). Setting an empty handler waits until a handler under way has
-// returned, so its objects may go after it. A signal set to be ignored stays ignored.
+// returned, so its objects may go after it (`onSignal` itself must not call this). A signal
+// set to be ignored stays ignored.
 void setEndingSignalHandler(std::function<void(int)> onSignal);
 
 // Ends the process as `sig` ends it (the status a parent sees says so), after the temporary
