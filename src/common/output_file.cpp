@@ -41,7 +41,8 @@ const char* kindOf(mode_t mode) {
 
 }  // namespace
 
-OutputFile::OutputFile(QString target) : target_(std::move(target)) {}
+OutputFile::OutputFile(QString target, LinkAtTarget links)
+    : target_(std::move(target)), links_(links) {}
 
 OutputFile::~OutputFile() {
   if (!committed_) discard();
@@ -100,6 +101,8 @@ bool OutputFile::open(QString* error) {
       break;
     }
     if (S_ISLNK(st.st_mode)) {
+      if (links_ == LinkAtTarget::Refuse)
+        return fail(QStringLiteral("it is a symbolic link; it is left alone"));
       if (hops >= 40) return fail(why(ELOOP));
       QByteArray link(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
       const ssize_t n = readlink(path.constData(), link.data(), size_t(link.size()));
@@ -228,8 +231,9 @@ void OutputFile::discard() {
   temp_.clear();
 }
 
-bool writeFileAtomically(const QString& target, const QByteArray& bytes, QString* error) {
-  OutputFile f(target);
+bool writeFileAtomically(const QString& target, const QByteArray& bytes, QString* error,
+                         LinkAtTarget links) {
+  OutputFile f(target, links);
   return f.open(error) && f.write(bytes.constData(), bytes.size(), error) && f.commit(error);
 }
 

@@ -13,10 +13,15 @@ namespace quorvel {
 // checked, flushed and closed, then renamed over the target (permissions of a replaced
 // file kept). A symbolic link at the target is written through to what it points to;
 // any other non-regular target is refused. On failure nothing of the old file changes.
+// A file the program keeps for itself (written unasked) refuses a link at the target
+// instead, and the rename then replaces the name itself, never what a link points to.
+enum class LinkAtTarget { Follow, Refuse };
+
 class OutputFile {
  public:
-  explicit OutputFile(QString target);  // "-" means standard output (written directly)
-  ~OutputFile();                        // removes the temporary file unless committed
+  // "-" means standard output (written directly)
+  explicit OutputFile(QString target, LinkAtTarget links = LinkAtTarget::Follow);
+  ~OutputFile();  // removes the temporary file unless committed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -46,13 +51,15 @@ class OutputFile {
   bool keepMode_ = false;
   bool seekable_ = false;
   bool committed_ = false;
+  LinkAtTarget links_;
   int firstError_ = 0;  // errno of the first failed write or seek
   qint64 base_ = 0;     // where standard output stood when opened
   qint64 pos_ = 0;
 };
 
 // Whole-file convenience for small files (config, settings, LRC, facts).
-bool writeFileAtomically(const QString& target, const QByteArray& bytes, QString* error);
+bool writeFileAtomically(const QString& target, const QByteArray& bytes, QString* error,
+                         LinkAtTarget links = LinkAtTarget::Follow);
 
 // Removes every live temporary output file (and every other registered temporary) on
 // SIGINT, SIGTERM and SIGHUP, then lets the signal do what it did before. Call once, early

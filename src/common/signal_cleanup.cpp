@@ -183,6 +183,10 @@ bool removeTemporary(const QByteArray& path, TemporaryKind kind) {
   return ::lstat(path.constData(), &st) != 0 && errno == ENOENT;
 }
 
+bool signalCleanupInstalled() {
+  return g_installed.load();
+}
+
 void addSignalCleanupTask(std::function<void()> task) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);

@@ -52,6 +52,9 @@ class TemporaryFolder {
 // actions that were there before.
 void installSignalCleanup();
 
+// Whether installSignalCleanup has its thread waiting.
+bool signalCleanupInstalled();
+
 // Run on the clean-up thread before the registered paths go (what the window must save
 // first), in the order added, while the other threads go on.
 void addSignalCleanupTask(std::function<void()> task);

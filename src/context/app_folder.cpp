@@ -110,18 +110,14 @@ QStringList makeWorkFolders(AppFolder& folder) {
   return notes;
 }
 
-QStringList emptyFolderNoFollow(const QString& dir) {
-  QStringList faults;
-  // O_NOFOLLOW: a link in place of the folder fails here, so it is never emptied. All
-  // that follows works from this descriptor, so swapping the folder for a link while it
-  // is emptied changes nothing either.
-  const int fd =
-      ::open(localFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return faults;
+namespace {
+
+// Empties the folder open at `fd` (named `shown` in messages), closing `fd`.
+void emptyAt(int fd, const QString& shown, bool subFolders, QStringList& faults) {
   DIR* d = ::fdopendir(fd);
   if (!d) {
     ::close(fd);
-    return faults;
+    return;
   }
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
@@ -129,17 +125,34 @@ QStringList emptyFolderNoFollow(const QString& dir) {
     if (name != "." && name != "..") names.push_back(name);
   }
   for (const std::string& name : names) {
+    const QString entry = RPP(shown) + fileNameFromLocal(QByteArrayView(name.data(), name.size()));
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone already
-    if (S_ISDIR(st.st_mode)) continue;                                         // folders stay
-    if (::unlinkat(fd, name.c_str(), 0) != 0) {
+    if (S_ISDIR(st.st_mode)) {
+      if (!subFolders) continue;  // folders stay
+      // Opened without following, so a folder swapped for a link meanwhile is not entered.
+      const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) emptyAt(sub, entry, true, faults);
+    }
+    if (::unlinkat(fd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
       const int err = errno;
-      faults << QStringLiteral("cannot delete %1: %2")
-                    .arg(RPP(dir) + fileNameFromLocal(QByteArrayView(name.data(), name.size())),
-                         errnoText(err));
+      faults << QStringLiteral("cannot delete %1: %2").arg(entry, errnoText(err));
     }
   }
   ::closedir(d);
+}
+
+}  // namespace
+
+QStringList emptyFolderNoFollow(const QString& dir, bool subFolders) {
+  QStringList faults;
+  // O_NOFOLLOW: a link in place of the folder fails here, so it is never emptied. All
+  // that follows works from this descriptor, so swapping the folder for a link while it
+  // is emptied changes nothing either.
+  const int fd =
+      ::open(localFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return faults;
+  emptyAt(fd, dir, subFolders, faults);
   return faults;
 }
 

@@ -34,8 +34,10 @@ QStringList makeWorkFolders(AppFolder& folder);
 
 // Deletes every entry of `dir` that is not a folder: files, and links as links, never
 // what they point to. A `dir` that is itself a link, or no folder, is left alone and
-// nothing is deleted. Returns a line for each entry that could not be deleted.
-QStringList emptyFolderNoFollow(const QString& dir);
+// nothing is deleted. With `subFolders`, the folders inside go too, with all they hold,
+// and a link inside is never followed either. Returns a line for each entry that could
+// not be deleted.
+QStringList emptyFolderNoFollow(const QString& dir, bool subFolders = false);
 
 // Chooses the application folder: `--app-dir DIR` (or `--app-dir=DIR`) in `args`, else
 // `envDir` (QUORVEL_APP_DIR), else `exeDir` (the user's fallback folder for an installed

@@ -23,6 +23,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/sound_font_path.h"
+#include "context/take_rescue.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
@@ -268,18 +269,55 @@ void AppLifecycle::MakeDir() {
 }
 
 void AppLifecycle::KillTemp() {
+  emptyTemp(false, true);
+}
+
+void AppLifecycle::endOfProgram(bool tell) {
+  ctx_.subsystems.recorder().endTake();
+  releaseAudio();
+  emptyTemp(true, tell);
+}
+
+QStringList AppLifecycle::tempFolders(const QString& name) const {
+  QStringList dirs = entriesNoCase(ctx_.folder.path, name);
+  if (ctx_.folder.standIns.contains(name)) dirs << ctx_.folder.standIns.value(name);
+  return dirs;
+}
+
+QStringList AppLifecycle::keepUnsaved(bool tell) {
   const QString& app = ctx_.folder.path;
+  QStringList stayed;
+  for (const QString& dir : tempFolders(QStringLiteral("TKKK"))) {
+    if (QFileInfo(dir).isSymLink()) continue;
+    const Rescue r = rescueUnsaved(app, dir);
+    const QString said = rescueMessage(r);
+    if (said.isEmpty()) continue;
+    logFault(said);
+    if (tell)
+      ctx_.dialogs.msgBox(said, MsgButtons::Ok,
+                          r.keepTemp() ? MsgIcon::Exclamation : MsgIcon::Information, kMainTitle);
+    if (r.keepTemp()) stayed << dir << findNoCase(app, QStringLiteral("LiveTrack.wav"));
+  }
+  return stayed;
+}
+
+bool AppLifecycle::keepUnsavedWork() {
+  return keepUnsaved(true).isEmpty();
+}
+
+void AppLifecycle::emptyTemp(bool subFolders, bool tell) {
+  const QString& app = ctx_.folder.path;
+  // A take is never emptied away: it moves first, and what could not move stays.
+  const QStringList spared = keepUnsaved(tell);
   for (const char* name : kTempFiles)
     for (const QString& p : entriesNoCase(app, QString::fromLatin1(name)))
-      if (!QFileInfo(p).isDir()) removeFile(p);
+      if (!QFileInfo(p).isDir() && !spared.contains(p)) removeFile(p);
   for (const char* sub : kTempFolders) {
-    const QString name = QString::fromLatin1(sub);
-    QStringList dirs = entriesNoCase(app, name);
-    if (ctx_.folder.standIns.contains(name)) dirs << ctx_.folder.standIns.value(name);
-    // Files and links (removed as links); sub-folders stay. A TKKK or TMPK that is a link
-    // is never followed: deleting "every file" there would empty whatever it points to.
-    for (const QString& dir : dirs)
-      for (const QString& fault : emptyFolderNoFollow(dir)) logFault(fault);
+    // Files and links (removed as links). A TKKK or TMPK that is a link is never followed:
+    // deleting "every file" there would empty whatever it points to.
+    for (const QString& dir : tempFolders(QString::fromLatin1(sub)))
+      if (!spared.contains(dir))
+        for (const QString& fault : emptyFolderNoFollow(dir, subFolders)) logFault(fault);
   }
 }
 
@@ -354,8 +392,8 @@ void AppLifecycle::MnuExit_Click() {
   if (ctx_.dialogs.msgBox(QStringLiteral("Exit ?"), MsgButtons::YesNo, MsgIcon::Information,
                           QStringLiteral("Quorvel Multitrack Recorder")) != MsgAnswer::Yes)
     return;
-  releaseAudio();
   if (ctx_.controls && ctx_.controls->Timer1) ctx_.controls->Timer1->stop();
+  endOfProgram(true);
   ctx_.ending().closeOtherWindows();
   endProgram(0);
 }
@@ -365,8 +403,7 @@ void AppLifecycle::Form_Unload(bool& cancel) {
   if (ctx_.dialogs.msgBox(QStringLiteral("Exit ?"), MsgButtons::YesNo, MsgIcon::Information,
                           QStringLiteral("Quorvel Soft Synth")) != MsgAnswer::Yes)
     return;
-  releaseAudio();
-  KillTemp();
+  endOfProgram(true);
   ctx_.pause.wait(2000);
   ctx_.ending().closeOtherWindows();
   endProgram(0);

@@ -48,7 +48,17 @@ class AppLifecycle {
 
   void BASSDLL();
   void MakeDir();
+  // At a load: an unsaved take or mix is moved to TAKES (a box says where), then the
+  // temporary files and the files of TKKK and TMPK are deleted.
   void KillTemp();
+  // The program ends (closed, Exit, a signal): a take under way is stopped so its files
+  // are whole, the audio is released, and KillTemp's work is done with the sub-folders of
+  // TKKK and TMPK too. `tell`: where a take went is said in a box, not only on stderr.
+  void endOfProgram(bool tell);
+  // Before a new take or mixdown writes over them: an unsaved take or mix goes to TAKES, and
+  // a box says where. False when it could not move (the box says why): nothing may be
+  // written over it then.
+  bool keepUnsavedWork();
   void ZeroVariables();
   void Clear();
   void Error_(const QString& message);
@@ -77,6 +87,11 @@ class AppLifecycle {
  private:
   void centreWindow();
   void releaseAudio();
+  void emptyTemp(bool subFolders, bool tell);
+  // Each TKKK in use (its case variants, a stand-in).
+  QStringList tempFolders(const QString& name) const;
+  // Rescues; returns what stayed (the folders and the mix) and must not be deleted.
+  QStringList keepUnsaved(bool tell);
   void endProgram(int code);
 
   AppContext& ctx_;

@@ -58,6 +58,8 @@ class Recorder {
   virtual void Encode_Wave() = 0;
   // Stop while armed. True when the click ends with the recording's own sequence.
   virtual bool FinishRecording(const QString& title) = 0;
+  // The program ends: a capture under way stops, and its files are made whole.
+  virtual void endTake() {}
 };
 
 // Per-song settings files (SONGCUSTOM).

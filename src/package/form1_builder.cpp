@@ -14,6 +14,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/forms/form1.h"
+#include "context/take_rescue.h"
 #include "model/song_kind.h"
 #include "package/package_builder.h"
 #include "package/package_facts.h"
@@ -192,6 +193,9 @@ void PackageBuilderWindow::Command5_Click() {
                         ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, kMakerTitle);
     return;
   }
+  // A package made of the take's own MP3s keeps the take: it need not be rescued any more.
+  if (QFileInfo(findNoCase(folder, QStringLiteral("vocaltrack.MP3"))).isFile())
+    markSaved(ctx_.folder.folder(QStringLiteral("TKKK")));
   endOfCreation();
 }
 

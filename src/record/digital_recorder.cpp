@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 #include "common/output_file.h"
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
+#include "context/take_rescue.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
@@ -48,6 +50,8 @@ void DigitalRecorder::connectSignals() {
 void DigitalRecorder::mnew_Click() {
   Controls* c = ctx_.controls;
   if (!c) return;
+  // The new recording writes TKKK's voice file and drops LiveTrack.wav: unsaved ones go first.
+  if (!rec_.keepUnsavedWork()) return;
   stop(c->Timer3);
   setOn(c->Picture2, false);
   setOn(c->Cmd_play, false);
@@ -71,7 +75,12 @@ void DigitalRecorder::Start_Dig_Click() {
   setOn(c->Start_Dig, false);
   setOn(c->Stop_dig, true);
   start(c->TmrDigit);
-  rec_.capture().setFolder(ctx_.folder.folder(QStringLiteral("TKKK")));
+  const QString tkkk = ctx_.folder.folder(QStringLiteral("TKKK"));
+  QString why;
+  if (!markUnsaved(tkkk, QString(), &why))
+    std::fprintf(stderr, "quorvel: the recording will not be kept at the next load: %s\n",
+                 qPrintable(why));
+  rec_.capture().setFolder(tkkk);
   rec_.capture().StartVoiceRec();
 }
 
@@ -137,6 +146,7 @@ void DigitalRecorder::savemicro() {
     if (c) setOn(c->Save_Digit, true);
     return;
   }
+  markSaved(ctx_.folder.folder(QStringLiteral("TKKK")));
   ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::None);
 }
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 #include "common/output_file.h"
 #include "context/app_context.h"
@@ -21,6 +22,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/take_rescue.h"
 #include "midi/lrc_creator.h"
 #include "package/audible_tracks.h"
 #include "package/package_reader.h"
@@ -159,6 +161,8 @@ void VoiceRecording::CmdRec_Click() {
     return;
   }
   if (!c) return;
+  // The take about to be made writes where the last one is.
+  if (!life_.keepUnsavedWork()) return;
   setOn(c->CmdRec, false);
   setOn(c->CmdPause, false);
   if (songKind(s.SongPath) != SongKind::Midi) setOn(c->Cmd_Stop, false);
@@ -198,11 +202,32 @@ void VoiceRecording::Encode_Wave() {
   if (!backingEncoder_) life_.Error_(QStringLiteral("Can't RECORDING"));
 
   if (!s.RecordArmed) return;
+  noteUnsaved();
   start(c->Timer3);
   setOn(c->Picture2, true);
   capture_.setFolder(tkkk());
   capture_.StartVoiceRec();
   recording_ = true;
+}
+
+bool VoiceRecording::keepUnsavedWork() {
+  return life_.keepUnsavedWork();
+}
+
+void VoiceRecording::noteUnsaved() {
+  QString why;
+  if (!markUnsaved(tkkk(), ctx_.state.SongPath, &why))
+    std::fprintf(stderr, "quorvel: the take will not be kept at the next load: %s\n",
+                 qPrintable(why));
+}
+
+void VoiceRecording::endTake() {
+  // The backing's file is closed with its sizes, and so is the voice's copy on disk.
+  if (recording_)
+    if (const HSTREAM ch = ctx_.state.PlayChannel.load()) BASS_Encode_Stop(ch);
+  backingEncoder_ = 0;
+  recording_ = false;
+  capture_.StopVoiceRec();
 }
 
 void VoiceRecording::noteBackingStart() {
@@ -364,6 +389,7 @@ void VoiceRecording::Annulla_Rec() {
   }
   s.RecordArmed = false;
   s.releaseRecBuffer();
+  markSaved(tkkk());  // thrown away on purpose: nothing to keep at the next load
   normalCursor();
   ctx_.dialogs.msgBox(QStringLiteral("Registrazione Annullata"), MsgButtons::Ok, MsgIcon::Question);
 }
@@ -478,6 +504,8 @@ void VoiceRecording::BtnMix_Click() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
+  // The mixdown writes LiveTrack.wav: a mix not saved before goes first.
+  if (!life_.keepUnsavedWork()) return;
   s.Tracks = TrackTable{};
   waitCursor();
   setOn(c->BtnMix, false);
@@ -530,6 +558,7 @@ void VoiceRecording::BtnMix_Click() {
     s.PlayChannel = 0;
   };
   if (packageMix.enter()) {
+    noteUnsaved();
     setShown(c->Pbregg, true);
     mixdownWithRetry(make, free, packageMix.running, [this, c](uint32_t position) {
       if (c->lblPos) c->lblPos->setText(QStringLiteral("Pos: ") + QString::number(position));
@@ -568,6 +597,8 @@ void VoiceRecording::SaveWave() {
                                          "cartella del programma.")
                               .arg(why, record::kLiveTrackName),
                           MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    else
+      markSaved(tkkk());
   }
   if (Controls* c = ctx_.controls) setOn(c->mnutil, true);
   ctx_.pause.wait(1000);

@@ -36,6 +36,7 @@ class VoiceRecording final : public QObject, public Recorder {
   void createEncoder() override;
   void Encode_Wave() override;
   bool FinishRecording(const QString& title) override;
+  void endTake() override;
 
   void CmdRec_Click();
   void Annulla_Rec();
@@ -63,6 +64,8 @@ class VoiceRecording final : public QObject, public Recorder {
   // The shift that lines the voice of the last take up with its backing.
   int64_t voiceShift() const;
   double latencyCorrectionMs() const { return correctionMs_; }
+  // An unsaved take or mix moved out of the way of a new recording (AppLifecycle's).
+  bool keepUnsavedWork();
 
   record::MixdownFlag recordingMix, packageMix;
 
@@ -70,6 +73,8 @@ class VoiceRecording final : public QObject, public Recorder {
   QString tkkk() const;
   QString tmpk() const;
   void progressDisplay(std::initializer_list<int> steps);
+  // A take or a mixdown begins: its files are kept at the next clean-up until saved.
+  void noteUnsaved();
   void noteBackingStart();
   void checkCaptureFaults();
   // Runs a mixdown into LiveTrack.wav, asking to try again when it cannot be written.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/ending_signals.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/ui/pause.h"
@@ -176,7 +177,21 @@ int quorvelMain(int argc, char** argv) {
   } ending(core.context());
   core.context().plugEnding(&ending);
   int& exitCode = ending.exitCode;
-  if (!core.start()) return exitCode;
+  // SIGINT, SIGTERM, SIGHUP: the same end as closing the window, on the window's thread, then
+  // the signal's own. Set before start-up, whose message boxes already run the window's events.
+  setEndingSignalHandler([&app, &core](int sig) {
+    QMetaObject::invokeMethod(
+        &app,
+        [&core, sig] {
+          core.lifecycle().endOfProgram(false);
+          endBySignal(sig);
+        },
+        Qt::QueuedConnection);
+  });
+  if (!core.start()) {
+    setEndingSignalHandler({});
+    return exitCode;
+  }
   if (!opts.songFile.isEmpty()) {
     QTimer::singleShot(0, &app,
                        [&core, file = songFile] { core.karaoke().loading.loadFile(file); });
@@ -203,6 +218,9 @@ int quorvelMain(int argc, char** argv) {
     });
   }
   const int loopCode = app.exec();
+  setEndingSignalHandler({});
+  // However the loop ended, a take left unsaved is kept and the work folders are emptied.
+  core.lifecycle().endOfProgram(false);
   return exitCode ? exitCode : loopCode;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/recent_songs.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/input_file.h"
 #include "common/output_file.h"
@@ -65,12 +66,21 @@ QString RecentSongs::remove(const QString& path) {
 QString RecentSongs::save() {
   if (!unreadable_.isEmpty())
     return QStringLiteral("the recent songs list is not saved: %1").arg(unreadable_);
+  if (linked_) return {};
   QByteArray bytes;
   for (const QString& song : songs_)
     if (fitsOnOneLine(song)) bytes += localFileName(song) + '\n';
   QString error;
-  if (!writeFileAtomically(file_, bytes, &error)) return error;
-  return {};
+  // Written at every load, unasked: a link there may lead anywhere, so it is never followed.
+  if (writeFileAtomically(file_, bytes, &error, LinkAtTarget::Refuse)) return {};
+  if (QFileInfo(file_).isSymLink()) {
+    linked_ = true;
+    return QStringLiteral(
+               "the recent songs list %1 is a symbolic link: it is left alone, and "
+               "the list is kept for this run only")
+        .arg(file_);
+  }
+  return error;
 }
 
 }  // namespace quorvel

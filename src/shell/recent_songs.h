@@ -25,7 +25,9 @@ class RecentSongs {
   const QStringList& songs() const { return songs_; }
 
   // `path` was loaded: it goes first, once, and the list keeps ten. Writes the file and
-  // returns why it could not, or empty; the list itself changes either way.
+  // returns why it could not, or empty; the list itself changes either way. The file is
+  // replaced whole and never written through a link: a link there is left alone, said once,
+  // and the list is kept in memory only from then on.
   QString add(const QString& path);
   // `path` is gone: it leaves the list, and the file is written as for add().
   QString remove(const QString& path);
@@ -38,7 +40,8 @@ class RecentSongs {
 
   QString file_;
   QStringList songs_;
-  QString unreadable_;  // why the file could not be read; it is then left alone
+  QString unreadable_;   // why the file could not be read; it is then left alone
+  bool linked_ = false;  // the file is a link: left alone for as long as this object lives
 };
 
 }  // namespace quorvel

@@ -23,6 +23,7 @@
 #include "context/config_file.h"
 #include "context/controls.h"
 #include "context/meter_bitmap.h"
+#include "context/take_rescue.h"
 #include "core_fixture.h"
 #include "odd_files.h"
 #include "platform/ui/button.h"
@@ -261,6 +262,55 @@ TEST_F(Folders, KillTempEmptiesTemporaryFilesAndFoldersOnly) {
   life().KillTemp();
 }
 
+// At the end of the program TKKK and TMPK lose their sub-folders too, and a link in them
+// goes as a link: what it points to is never emptied.
+TEST_F(Folders, TheEndEmptiesTheWorkFoldersWithTheirSubFoldersAndFollowsNoLink) {
+  for (const bool byMenu : {true, false}) {
+    SCOPED_TRACE(byMenu ? "Exit" : "closing the window");
+    make();
+    ASSERT_TRUE(app->start());
+    for (const char* f : {"TMPK/a.mp3", "TMPK/MP3G/song.cdg", "TMPK/sub/deep/er/x.txt",
+                          "TKKK/sub/y.wav", "outside/kept.txt"})
+      touch(f);
+    ASSERT_TRUE(QFile::link(path("outside"), path("TMPK/sub/folderlink")));
+    ASSERT_TRUE(QFile::link(path("outside/kept.txt"), path("TKKK/filelink")));
+    dialogs.answer(MsgAnswer::Yes);
+    if (byMenu)
+      controls().MnuExit->trigger();
+    else
+      app->window().close();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    ended.clear();
+    for (const char* f : {"TMPK", "TKKK"}) {
+      EXPECT_TRUE(QFileInfo(path(f)).isDir()) << f;
+      EXPECT_TRUE(QDir(path(f)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                        QDir::System))
+          << f;
+    }
+    EXPECT_TRUE(QFile::exists(path("outside/kept.txt")));
+  }
+}
+
+// A take that cannot be moved out of the way (TAKES cannot be made) is not emptied away by
+// a load: it stays in TKKK, its mix beside the program, and the box says so.
+TEST_F(Folders, KillTempLeavesATakeThatCouldNotBeRescued) {
+  make();
+  life().MakeDir();
+  touch("TKKK/vocaltrack.wav");
+  touch("LiveTrack.wav");
+  touch("TMPK/x.mp3");
+  touch("TAKES");  // a file where the folder goes
+  ASSERT_TRUE(markUnsaved(path("TKKK"), "/s/a.kar"));
+  life().KillTemp();
+  EXPECT_TRUE(QFile::exists(path("TKKK/vocaltrack.wav")));
+  EXPECT_TRUE(QFile::exists(path("LiveTrack.wav")));
+  EXPECT_FALSE(QFile::exists(path("TMPK/x.mp3"))) << "the rest is emptied as always";
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].icon, MsgIcon::Exclamation);
+  EXPECT_TRUE(dialogs.messages()[0].text.contains("TAKES"))
+      << dialogs.messages()[0].text.toStdString();
+}
+
 class Procedures : public CoreFixture {};
 
 TEST_F(Procedures, ZeroVariablesResetsTimelineMixerAndMelodyControls) {
@@ -427,10 +477,10 @@ TEST_F(Shutdown, ByMenuAndByClosingWithYesAndNo) {
     app->context().plugEnding(ending.get());
     EXPECT_EQ(otherClosed, yes);
     EXPECT_EQ(state().RecBuffer.load() == nullptr, yes);
-    // Only closing the window empties the temporary files, after which it waits 2 s.
+    // Both ways of ending empty the temporary files; closing the window then waits 2 s.
     const bool closedYes = yes && !c.byMenu;
-    EXPECT_EQ(!QFile::exists(path("TKKK/vocaltrack.wav")), closedYes);
-    EXPECT_EQ(!QFile::exists(path("LiveTrack.wav")), closedYes);
+    EXPECT_EQ(!QFile::exists(path("TKKK/vocaltrack.wav")), yes);
+    EXPECT_EQ(!QFile::exists(path("LiveTrack.wav")), yes);
     std::vector<int> waits(pause.waits().begin() + waitsBefore, pause.waits().end());
     EXPECT_EQ(waits, closedYes ? std::vector<int>{2000} : std::vector<int>{});
     EXPECT_EQ(controls().Timer1->isActive(), !(yes && c.byMenu));

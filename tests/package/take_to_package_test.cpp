@@ -3,6 +3,7 @@
 // "Crea KPX", and the builder that opens packing what the take left in TMPK.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <cmath>
@@ -140,6 +141,10 @@ TEST_F(TakeToPackage, TheBuilderPacksTheTakeWithItsSourceSongAndLyrics) {
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->Performer, QStringLiteral("Mario Rossi"));
   }
+  // A take made into a package is kept: the loads after it have nothing to rescue.
+  dialogs.chooseFile(songs.filePath(QLatin1String(rows[0].song)));
+  app->karaoke().loading.CmdCarica_Click();
+  EXPECT_FALSE(QFileInfo::exists(path("TAKES")));
 }
 
 }  // namespace

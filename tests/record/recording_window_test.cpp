@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "context/controls.h"
 #include "context/forms/form1.h"
@@ -218,6 +220,110 @@ TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
   }
 }
 
+// The files a take left, in TAKES (the one folder there, named after the song and a time).
+QString takesFolder(const QString& app) {
+  const QStringList made =
+      QDir(QDir(app).filePath("TAKES")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  return made.size() == 1 ? QDir(app).filePath("TAKES/" + made[0]) : QString();
+}
+
+// At the next load, a mix not saved (the save dialog cancelled, the save failed) and a take
+// made into neither a WAV nor a package are kept in TAKES, with the same bytes, and the box
+// names the folder; a mix saved, or a take cancelled, is not kept twice.
+TEST_F(Recording, AnUnsavedMixOrTakeIsKeptInTakesAtTheNextLoad) {
+  const QString song = path("backing.wav");
+  writeWav(song, 2.0);
+  const QString next = path("next.wav");
+  writeWav(next, 1.0);
+  const QStringList take{"BackingTrack.WAV", "vocaltrack.wav"};
+  const QStringList takeAndMix{"BackingTrack.WAV", "LiveTrack.wav", "vocaltrack.wav"};
+  struct Case {
+    const char* what;
+    MsgAnswer answer;
+    QString saveAs;
+    QStringList kept;
+  } cases[] = {
+      {"the save dialog cancelled", MsgAnswer::No, {}, takeAndMix},
+      {"the save failed", MsgAnswer::No, path("no such folder/mix.wav"), takeAndMix},
+      {"the package builder closed", MsgAnswer::Yes, {}, take},
+      {"the mix saved", MsgAnswer::No, path("mix.wav"), {}},
+      {"the take cancelled", MsgAnswer::Cancel, {}, {}},
+  };
+  QTimer builderWatch;
+  QObject::connect(&builderWatch, &QTimer::timeout, [&] {
+    if (Form1* f = app->packageBuilder().form(); f && f->isVisible()) f->close();
+  });
+  builderWatch.start(20);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    QDir(path("TAKES")).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(recordTake(song, 1000, k.answer, k.saveAs));
+    std::map<QString, QByteArray> before;
+    for (const QString& f : k.kept) before[f] = bytesOf(f == "LiveTrack.wav" ? path(f) : tkkk(f));
+    dialogs.clearRecord();
+    load(next);
+    EXPECT_TRUE(QDir(ctx().folder.folder("TKKK")).isEmpty());
+    EXPECT_FALSE(QFile::exists(path("LiveTrack.wav")));
+    const QString kept = takesFolder(dir.path());
+    if (k.kept.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(path("TAKES"))) << "nothing to keep";
+      continue;
+    }
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^backing \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d$")
+                    .match(QFileInfo(kept).fileName())
+                    .hasMatch())
+        << kept.toStdString();
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files, QDir::Name), k.kept);
+    for (const QString& f : k.kept) EXPECT_EQ(bytesOf(kept + "/" + f), before[f]) << qPrintable(f);
+    QStringList said;
+    for (const auto& m : dialogs.messages()) said << m.text;
+    EXPECT_EQ(said.filter(QDir::toNativeSeparators(kept)).size(), 1)
+        << said.join("\n").toStdString();
+  }
+}
+
+// At the end of the program a take is kept as at a load: one whose mix was not saved, and
+// one still being recorded, whose files are closed whole first.
+TEST_F(Recording, AnUnsavedTakeIsKeptInTakesAtTheEndOfTheProgram) {
+  const QString song = path("backing.wav");
+  writeWav(song, 3.0);
+  for (const bool finished : {true, false}) {
+    SCOPED_TRACE(finished ? "mix not saved" : "still recording");
+    if (!finished) {  // the exit before released the devices: a new window
+      app.reset();
+      BASS_RecordFree();
+      BASS_Free();
+      ASSERT_NO_FATAL_FAILURE(start());
+    }
+    QDir(path("TAKES")).removeRecursively();
+    if (finished) {
+      ASSERT_NO_FATAL_FAILURE(recordTake(song, 1000, MsgAnswer::No));
+    } else {
+      load(song);
+      controls().CmdRec->click();
+      controls().CmdPlw->click();
+      runEventsFor(1000);
+    }
+    dialogs.clearRecord();
+    ended.clear();
+    dialogs.answer(MsgAnswer::Yes);  // "Exit ?"
+    controls().MnuExit->trigger();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    const QString kept = takesFolder(dir.path());
+    ASSERT_FALSE(kept.isEmpty());
+    QStringList files{"BackingTrack.WAV", "vocaltrack.wav"};
+    if (finished) files.insert(1, "LiveTrack.wav");
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files, QDir::Name), files);
+    for (const QString& f : files) EXPECT_TRUE(wavSizesMatch(kept + "/" + f));
+    EXPECT_GT(readWav((kept + "/vocaltrack.wav").toStdString(), false).seconds(), 0.5);
+    EXPECT_TRUE(QDir(ctx().folder.folder("TKKK")).isEmpty());
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_TRUE(dialogs.messages()[1].text.contains(QDir::toNativeSeparators(kept)))
+        << dialogs.messages()[1].text.toStdString();
+  }
+}
+
 TEST_F(Recording, AFullDiskDuringATakeSaysSoAndTheVoiceIsSavedOnceThereIsRoom) {
   const QString song = path("backing.wav");
   writeWav(song, 3.0);
@@ -303,9 +409,17 @@ TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
   c.mnew->trigger();
   ASSERT_TRUE(c.Start_Dig->isEnabled());
   EXPECT_FALSE(c.CmdCarica->isEnabled());
+  QByteArray unsaved;  // the first recording, its save cancelled
   for (int take = 0; take < 2; ++take) {
     SCOPED_TRACE(take);
     c.mnew->trigger();
+    if (take == 1) {
+      // A new recording writes where the unsaved one is: that one is kept first.
+      const QString kept = takesFolder(dir.path());
+      ASSERT_FALSE(kept.isEmpty());
+      EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("Registrazione "));
+      EXPECT_EQ(bytesOf(kept + "/vocaltrack.wav"), unsaved);
+    }
     c.Start_Dig->click();
     EXPECT_EQ(c.lblM->text(), "00");
     EXPECT_EQ(c.lblS->text(), "00");
@@ -325,6 +439,7 @@ TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
       c.Save_Digit->click();
       EXPECT_TRUE(dialogs.messages().empty()) << "a cancelled save says nothing";
       EXPECT_TRUE(QFile::exists(tkkk("vocaltrack.wav")));
+      unsaved = bytesOf(tkkk("vocaltrack.wav"));
     } else {
       const QString saved = path("digital.wav");
       dialogs.chooseFile(saved);
@@ -357,6 +472,23 @@ TEST_F(Recording, ThePackageMixdownOfTracksOfDifferentLengths) {
   EXPECT_EQ(QDir(ctx().folder.folder("TMPK")).entryList(QDir::Files), QStringList{})
       << "the package has to be loaded again";
   EXPECT_TRUE(controls().lblPos->text().startsWith("Pos: "));
+}
+
+// A second mixdown writes LiveTrack.wav again: the first, not saved, is kept before it.
+TEST_F(Recording, ASecondMixdownKeepsTheFirstThatWasNotSaved) {
+  state().SongPath = path("Song.KPX");
+  QByteArray first;
+  for (double seconds : {1.0, 0.5}) {
+    writeWav(tmpk("a.wav"), seconds);  // the mixdown empties TMPK after it
+    controls().BtnMix->setEnabled(true);
+    controls().BtnMix->click();  // "Save WAVE File As" cancelled
+    if (first.isEmpty()) first = bytesOf(path("LiveTrack.wav"));
+  }
+  const QString kept = takesFolder(dir.path());
+  ASSERT_FALSE(kept.isEmpty());
+  EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("Song ")) << kept.toStdString();
+  EXPECT_EQ(bytesOf(kept + "/LiveTrack.wav"), first);
+  EXPECT_EQ(readWav(path("LiveTrack.wav").toStdString(), false).frames, int64_t(0.5 * 44100));
 }
 
 TEST_F(Recording, APackageMixdownWithoutTracksWritesAnEmptyWav) {

@@ -151,6 +151,42 @@ TEST_F(RecentSongsTest, AListFileThatCannotBeReadSaysWhyAndIsLeftAsItIs) {
   }
 }
 
+// Written at every load: a link in its place, to a list or to nothing yet, is never written
+// through. It is said once, and the list lives in memory for the run.
+TEST_F(RecentSongsTest, ALinkInPlaceOfTheListIsLeftAloneAndTheListKeptInMemory) {
+  struct Case {
+    const char* what;
+    bool targetExists;
+  } cases[] = {{"a link to another list", true}, {"a link to a file not there yet", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir d;
+    const QString target = d.filePath(QStringLiteral("elsewhere.txt"));
+    if (c.targetExists) {
+      ASSERT_TRUE(writeAll(target, "/s/old.kar\n"));
+    }
+    const QString file = d.filePath(kRecentSongsFile);
+    ASSERT_TRUE(QFile::link(target, file));
+    RecentSongs list(file);
+    EXPECT_TRUE(list.load().isEmpty());
+    const QString why = list.add(QStringLiteral("/s/a.kar"));
+    EXPECT_TRUE(why.contains(QLatin1String("symbolic link"))) << why.toStdString();
+    EXPECT_TRUE(list.add(QStringLiteral("/s/b.kar")).isEmpty()) << "said once";
+    QStringList expected{QStringLiteral("/s/b.kar"), QStringLiteral("/s/a.kar")};
+    if (c.targetExists) expected << QStringLiteral("/s/old.kar");
+    EXPECT_EQ(list.songs(), expected);
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), target);
+    EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
+    if (c.targetExists) {
+      EXPECT_EQ(readAll(target), "/s/old.kar\n");
+    }
+    QStringList left = QDir(d.path()).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    left.removeAll(QStringLiteral("elsewhere.txt"));
+    EXPECT_EQ(left, QStringList{kRecentSongsFile}) << "no temporary file left beside it";
+  }
+}
+
 TEST_F(RecentSongsTest, AFailedWriteSaysWhyAndTheListGoesOn) {
   const QString gone = dir.filePath(QStringLiteral("no such folder/") + kRecentSongsFile);
   RecentSongs list(gone);
