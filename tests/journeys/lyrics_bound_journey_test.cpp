@@ -131,6 +131,7 @@ TEST_F(LyricsBoundJourney, PlayedAndStoppedAtOnceWhateverTheLyricsCost) {
     int sung = 0;
     const qint64 lag = playThenClickStop(1500, sung);
     Person::screenshot(QStringLiteral("lyrics-bound-") + QFileInfo(row.file).baseName());
+    std::printf("%s: Stop acted on after %lld ms\n", row.name, static_cast<long long>(lag));
     EXPECT_GE(lag, 0) << "the click on Stop was never handled";
     EXPECT_LT(lag, 500) << "the window took " << lag << " ms to act on Stop";
     if (row.longSong) {
