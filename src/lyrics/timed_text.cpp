@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "common/input_file.h"
 #include "common/text_codec.h"
@@ -110,6 +111,7 @@ bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
     // Every tag of the line shares this one text, however many tags it has.
     std::optional<QString> shared;
     int16_t length = 0;
+    bool cut = false;  // counted once the line is in the timeline
     qsizetype pos = 0;
     while (true) {
       const qsizetype open = part.indexOf(u'[', pos);
@@ -122,18 +124,21 @@ bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
       static const QRegularExpression withMs(QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d\\d$"));
       if (content.size() > 8 && !withMs.match(content).hasMatch()) continue;
 
+      // Past a bound every later tag goes too: the timeline stays the song's beginning.
+      if (droppedTags > 0 || units.size() > size_t(kMaxTimedUnits)) {
+        ++droppedTags;
+        continue;
+      }
       if (!shared) {
-        bool cut = false;
         shared = lineText(part, lastClose + 1, &cut);
-        cutLines += cut ? 1 : 0;
         length = int16_t(characterCount(*shared));
       }
-      if (droppedTags > 0 || units.size() > size_t(kMaxTimedUnits) ||
-          textChars + length > kMaxTimedTextChars) {
+      if (textChars + length > kMaxTimedTextChars) {
         ++droppedTags;
         continue;
       }
       textChars += length;
+      cutLines += std::exchange(cut, false) ? 1 : 0;
 
       if (auto m = wholeNumber(content.left(2))) minutes = *m;
       const double seconds = leadingValue(content.mid(3, 2));
