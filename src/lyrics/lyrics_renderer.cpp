@@ -81,32 +81,57 @@ const LyricsRenderer::Rows& LyricsRenderer::rows(const LyricTimeline& tl) const 
   r.Lines = tl.Lines;
   r.LastLine = tl.LastLine;
   const int count = std::max(0, tl.LastLine + 1);
-  std::vector<std::vector<qsizetype>> starts(static_cast<size_t>(count));
+  r.Starts.resize(static_cast<size_t>(count));
   for (const LyricEvent& e : tl.Units) {
     r.Syllables.emplace_back(e.Line, e.Column);
     if (e.Line >= 0 && e.Line < count && e.Line < tl.Lines.size())
-      starts[size_t(e.Line)].push_back(offsetOfCharacter(tl.Lines[e.Line], e.Column));
+      r.Starts[size_t(e.Line)].push_back(offsetOfCharacter(tl.Lines[e.Line], e.Column));
   }
-  const QFontMetricsF metrics(font_);
-  const TextWidthFn width = [&](QStringView text, int w) {
-    return metrics.horizontalAdvance(text.toString()) * w / naturalAverage_;
-  };
-  const WrapRules rules{double(pane_.width() - kLeft), kFontWidth, kLeastFontWidth};
-  for (int line = 0; line < count; ++line) {
-    r.FirstRow.push_back(int(r.Pieces.size()));
-    const QString text = line < tl.Lines.size() ? tl.Lines[line] : QString();
-    for (const LinePiece& p : wrapLine(text, starts[size_t(line)], rules, width)) {
+  r.FirstRow.push_back(0);
+  rows_ = std::move(r);
+  return rows_;
+}
+
+void LyricsRenderer::breakNextLine(const LyricTimeline& tl) const {
+  Rows& r = rows_;
+  const int line = r.brokenLines();
+  const QString text = line < tl.Lines.size() ? tl.Lines[line] : QString();
+  const std::vector<qsizetype>& starts = r.Starts[size_t(line)];
+  // Lines that share one text and its syllables (a line sung at many times) break alike.
+  const bool likePrevious = line > 0 && starts == r.Starts[size_t(line) - 1] &&
+                            text.constData() == tl.Lines[line - 1].constData() &&
+                            text.size() == tl.Lines[line - 1].size();
+  if (likePrevious) {
+    const int from = r.FirstRow[size_t(line) - 1], to = r.FirstRow[size_t(line)];
+    for (int k = from; k < to; ++k) {
+      r.Pieces.push_back(r.Pieces[size_t(k)]);
+      r.LineOf.push_back(int16_t(line));
+    }
+  } else {
+    const QFontMetricsF metrics(font_);
+    const TextWidthFn width = [&](QStringView t, int w) {
+      return metrics.horizontalAdvance(t.toString()) * w / naturalAverage_;
+    };
+    const WrapRules rules{double(pane_.width() - kLeft), kFontWidth, kLeastFontWidth};
+    for (const LinePiece& p : wrapLine(text, starts, rules, width)) {
       r.Pieces.push_back(p);
       r.LineOf.push_back(int16_t(line));
     }
   }
   r.FirstRow.push_back(int(r.Pieces.size()));
-  rows_ = std::move(r);
-  return rows_;
+}
+
+void LyricsRenderer::breakThroughLine(const LyricTimeline& tl, int line) const {
+  while (!rows_.complete() && rows_.brokenLines() <= line) breakNextLine(tl);
+}
+
+void LyricsRenderer::breakRows(const LyricTimeline& tl, int rowCount) const {
+  while (!rows_.complete() && int(rows_.Pieces.size()) < rowCount) breakNextLine(tl);
 }
 
 std::vector<LinePiece> LyricsRenderer::pieces(const LyricTimeline& tl, int line) const {
   const Rows& r = rows(tl);
+  breakThroughLine(tl, line);
   if (line < 0 || line + 1 >= int(r.FirstRow.size())) return {};
   return {r.Pieces.begin() + r.FirstRow[size_t(line)],
           r.Pieces.begin() + r.FirstRow[size_t(line) + 1]};
@@ -117,16 +142,16 @@ std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& 
                                                            int32_t column) const {
   const Rows& rw = rows(tl);
   const int o = currentLine;
-  const int rowCount = int(rw.Pieces.size());
   const QString current =
       (o >= 0 && o < tl.Lines.size() && o <= tl.LastLine) ? tl.Lines[o] : QString();
   const QString sung = sungPart(current, text, column);
 
   // The row being sung: the piece of the current line that holds the end of the sung part.
   // Rows before the first line and past the last go on as the lines would.
+  breakThroughLine(tl, o);
   int row = o;
   if (o > tl.LastLine) {
-    row = rowCount + (o - tl.LastLine - 1);
+    row = int(rw.Pieces.size()) + (o - tl.LastLine - 1);
   } else if (o >= 0) {
     row = rw.FirstRow[size_t(o)];
     for (int k = row + 1; k < rw.FirstRow[size_t(o) + 1]; ++k)
@@ -134,6 +159,9 @@ std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& 
   }
   const bool odd = (row % 2) != 0;
   const int firstRow = odd ? row - 1 : row;
+  // The page's four rows, or as many as the song has.
+  breakRows(tl, firstRow + 4);
+  const int rowCount = int(rw.Pieces.size());
   const bool upper = (row % 4) < 2;
   static constexpr int kUpperY[] = {40, 70, 130, 160};
   static constexpr int kLowerY[] = {130, 160, 40, 70};

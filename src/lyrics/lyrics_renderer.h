@@ -76,17 +76,27 @@ class LyricsRenderer {
 
  private:
   // Every line's pieces, in order, as the pane's rows; kept while the timeline stays the same
-  // (a renderer is used by one thread).
+  // (a renderer is used by one thread). Lines are broken into pieces only as far as a page
+  // needs them, so a page costs the lines it shows, not the whole song.
   struct Rows {
     bool Made = false;
     QStringList Lines;
     int16_t LastLine = 0;
     std::vector<std::pair<int16_t, int32_t>> Syllables;  // line and column of each unit
-    std::vector<int> FirstRow;                           // of each line, then the row count
+    std::vector<std::vector<qsizetype>> Starts;          // syllable starts of each line
+    std::vector<int> FirstRow;  // of each line broken so far, then the rows so far
     std::vector<LinePiece> Pieces;
     std::vector<int16_t> LineOf;  // of each row
+    int lineCount() const { return int(Starts.size()); }
+    int brokenLines() const { return int(FirstRow.size()) - 1; }
+    bool complete() const { return brokenLines() >= lineCount(); }
   };
   const Rows& rows(const LyricTimeline& timeline) const;
+  // Breaks lines of the rows made from `timeline` until line `line` is broken, or until
+  // there are `rowCount` rows; every line when past the end.
+  void breakThroughLine(const LyricTimeline& timeline, int line) const;
+  void breakRows(const LyricTimeline& timeline, int rowCount) const;
+  void breakNextLine(const LyricTimeline& timeline) const;
 
   QSize pane_;
   LyricColors colors_;

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "common/input_file.h"
 #include "common/text_codec.h"
@@ -58,6 +60,39 @@ QString lyrics3Text(const QString& field) {
   return text;
 }
 
+namespace {
+
+// The text after a line's last tag, as its units show it: cut at the bound, upper case.
+QString lineText(const QString& part, qsizetype from, bool* cut) {
+  QStringView rest = QStringView(part).sliced(from);
+  qsizetype end = 0;
+  int32_t chars = 0;
+  while (end < rest.size() && chars < kMaxTimedLineChars) {
+    end += (rest[end].isHighSurrogate() && end + 1 < rest.size() && rest[end + 1].isLowSurrogate())
+               ? 2
+               : 1;
+    ++chars;
+  }
+  *cut = end < rest.size();
+  return upperOneToOne(rest.first(end).toString());
+}
+
+// Says in one line what the bounds left out of a text.
+void noteBounds(int cutLines, int droppedTags) {
+  if (cutLines == 0 && droppedTags == 0) return;
+  QStringList said;
+  if (cutLines > 0)
+    said << QStringLiteral("%1 line(s) cut to %2 characters").arg(cutLines).arg(kMaxTimedLineChars);
+  if (droppedTags > 0)
+    said << QStringLiteral("%1 time tag(s) dropped past %2 units or %3 characters in all")
+                .arg(droppedTags)
+                .arg(kMaxTimedUnits)
+                .arg(kMaxTimedTextChars);
+  std::fprintf(stderr, "quorvel: lyrics: %s\n", qPrintable(said.join(QStringLiteral("; "))));
+}
+
+}  // namespace
+
 bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
   if (trimSpaces(text).isEmpty() || !text.contains(u'[')) return false;
 
@@ -67,11 +102,18 @@ bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
   std::vector<LyricEvent> units(1, LyricTimeline::placeholder());
   QStringList lines{QString()};
   int minutes = 0;
+  int cutLines = 0;
+  int droppedTags = 0;
+  qsizetype textChars = 0;  // of all units
   for (const QString& raw : parts) {
     const QString part = trimSpaces(raw);
     const qsizetype lastClose = part.lastIndexOf(u']');
+    // Every tag of the line shares this one text, however many tags it has.
+    std::optional<QString> shared;
+    int16_t length = 0;
+    bool cut = false;  // counted once the line is in the timeline
     qsizetype pos = 0;
-    while (units.size() <= size_t(INT16_MAX)) {
+    while (true) {
       const qsizetype open = part.indexOf(u'[', pos);
       if (open < 0) break;
       const qsizetype close = part.indexOf(u']', open + 1);
@@ -82,21 +124,37 @@ bool Show_Lyrics(const QString& text, LyricTimeline& timeline) {
       static const QRegularExpression withMs(QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d\\d$"));
       if (content.size() > 8 && !withMs.match(content).hasMatch()) continue;
 
+      // Past a bound every later tag goes too: the timeline stays the song's beginning.
+      if (droppedTags > 0 || units.size() > size_t(kMaxTimedUnits)) {
+        ++droppedTags;
+        continue;
+      }
+      if (!shared) {
+        shared = lineText(part, lastClose + 1, &cut);
+        length = int16_t(characterCount(*shared));
+      }
+      if (textChars + length > kMaxTimedTextChars) {
+        ++droppedTags;
+        continue;
+      }
+      textChars += length;
+      cutLines += std::exchange(cut, false) ? 1 : 0;
+
       if (auto m = wholeNumber(content.left(2))) minutes = *m;
       const double seconds = leadingValue(content.mid(3, 2));
       const double time = std::nearbyint(minutes * 60.0 + seconds);
 
       LyricEvent e;
-      e.Text = upperOneToOne(part.mid(lastClose + 1));
-      if (e.Text.size() > INT16_MAX) e.Text.truncate(INT16_MAX);
-      e.Length = int16_t(characterCount(e.Text));
+      e.Text = *shared;
+      e.Length = length;
       e.Column = 0;
       e.Time = e.TimeCopy = time * 1000.0;
       e.Line = int16_t(lines.size());
       units.push_back(e);
-      lines.append(e.Text);
+      lines.append(*shared);
     }
   }
+  noteBounds(cutLines, droppedTags);
 
   if (units.size() > 1) {
     timeline.Units = std::move(units);

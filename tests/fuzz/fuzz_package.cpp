@@ -1,6 +1,7 @@
 // Package reader over arbitrary bytes as a package file: whatever the archive holds,
 // nothing is written outside the work folder, nothing but its members is left in it
-// (no half-written one), and at most three tracks are set up, each inside it.
+// (no half-written one), at most three tracks are set up, each inside it, and its lyrics
+// stay within the timeline's bounds.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "common/input_file.h"
+#include "lyrics/timed_text.h"
 #include "package/package_reader.h"
 #include "platform/zip/zip_archive.h"
 
@@ -43,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (t.names.size() > quorvel::package::kMaxTracks || t.names.size() != t.paths.size())
     __builtin_trap();
+  // The package's lyrics, as the player reads them.
+  if (const auto lrc = quorvel::Chargement_Paroles(t.lrcPath)) {
+    quorvel::LyricTimeline tl;
+    quorvel::Show_Lyrics(quorvel::trimSpaces(*lrc), tl);
+    if (tl.Units.size() > size_t(quorvel::kMaxTimedUnits) + 1) __builtin_trap();
+  }
   const QString inside = QString::fromStdString(tmpk.string()) + QLatin1Char('/');
   for (const QString& p : t.paths)
     if (!p.startsWith(inside) || p.mid(inside.size()).contains(QLatin1Char('/'))) __builtin_trap();

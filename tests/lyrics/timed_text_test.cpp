@@ -93,6 +93,49 @@ TEST(ShowLyrics, TextWithoutTagsLeavesTheTimeline) {
   }
 }
 
+// A text built to cost: its lines' tags share one text, a line is cut at 1,000 characters,
+// and the timeline stops at 32,767 units or 2^21 characters of unit text, saying so once.
+TEST(ShowLyrics, BoundedWhateverTheText) {
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+  struct Case {
+    const char* name;
+    QString text;
+    size_t units;            // after the placeholder
+    QString firstText;       // of unit 1
+    const char* stderrLine;  // "" when nothing is said
+  };
+  const Case cases[] = {
+      {"within the bounds", "[00:01]a\r\n[00:02]b\r\n", 2, "A", ""},
+      {"more tags than units", QString("[00:01]").repeated(40000) + "x\r\n", 32767, "X",
+       "quorvel: lyrics: 7233 time tag(s) dropped past 32767 units or 2097152 characters in "
+       "all\n"},
+      {"long line, many tags", QString("[00:01]").repeated(3000) + QString(1500, u'a') + "\r\n",
+       2097, QString(1000, u'A'),
+       "quorvel: lyrics: 1 line(s) cut to 1000 characters; 903 time tag(s) dropped past 32767 "
+       "units or 2097152 characters in all\n"},
+      {"a pair of surrogates is not split", "[00:01]" + QString(999, u'a') + smile + "b\r\n", 1,
+       QString(999, u'A') + smile, "quorvel: lyrics: 1 line(s) cut to 1000 characters\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LyricTimeline tl;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Show_Lyrics(c.text, tl));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderrLine);
+    ASSERT_EQ(tl.Units.size(), c.units + 1);
+    ASSERT_EQ(tl.Lines.size(), qsizetype(c.units + 1));
+    EXPECT_EQ(tl.LastLine, int(c.units));
+    EXPECT_EQ(tl.Units[1].Text, c.firstText);
+    EXPECT_EQ(tl.Units[1].Length, characterCount(c.firstText));
+    // One copy of the text, whatever the number of tags.
+    if (c.units > 2) {
+      const LyricEvent& last = tl.Units.back();
+      EXPECT_EQ(last.Text.constData(), tl.Units[1].Text.constData());
+      EXPECT_EQ(tl.Lines[last.Line].constData(), tl.Units[1].Text.constData());
+    }
+  }
+}
+
 class LrcFile : public ::testing::Test {
  protected:
   QString write(const QByteArray& bytes) {
