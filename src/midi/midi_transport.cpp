@@ -198,12 +198,11 @@ void MidiTransport::Cmd_play_Click() {
       findNoCase(ctx_.folder.folder(QStringLiteral("SONGCUSTOM")), s.SongFileName + ".txt");
   if (EsisteFile(settings)) ctx_.subsystems.settings().modMidi();
 
-  if (!s.TempoFromSettings) {
-    // The tempo slider may have scaled this stream since it was made; FileTempo is the
-    // file's own tempo, so no reading back here.
-    tempo_.scale(s.PlayChannel, false);
-    tempo_.keepExact(s.PlayChannel);
-  }
+  // The tempo slider may have scaled this stream since it was made; FileTempo is the
+  // file's own tempo, so no reading back here. Settings have scaled it already.
+  if (!s.TempoFromSettings) tempo_.scale(s.PlayChannel, false);
+  // Whoever set the factor, every later tempo event and seek must keep it.
+  tempo_.keepExact(s.PlayChannel);
   s.TempoFromSettings = false;
   start(c->tmrSpectrum);
 
