@@ -497,7 +497,8 @@ void VoiceRecording::BtnMix_Click() {
       const int n = s.Tracks.TrackCount;
       if (QCheckBox* box = c->Check1[size_t(n)]) {
         box->setEnabled(true);
-        box->setChecked(true);
+        // Ticked as a click ticks it, so its handler gives the muted track its slider back.
+        if (!box->isChecked()) box->click();
       }
       s.Tracks.MemberNames[size_t(n)] = name;
       s.Tracks.TrackStreams[size_t(n)] = record::addTempoSource(mixer, QDir(folder).filePath(name));
