@@ -58,6 +58,8 @@ class Recorder {
   virtual void Encode_Wave() = 0;
   // Stop while armed. True when the click ends with the recording's own sequence.
   virtual bool FinishRecording(const QString& title) = 0;
+  // Stop pressed: true when it fell in a count-in, which then ends as the take's cancel.
+  virtual bool cancelCountIn() { return false; }
 };
 
 // Per-song settings files (SONGCUSTOM).

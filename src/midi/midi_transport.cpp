@@ -14,6 +14,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/transport_reset.h"
 #include "lyrics/lyrics_display.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
@@ -207,14 +208,14 @@ void MidiTransport::Cmd_play_Click() {
   start(c->tmrSpectrum);
 
   if (s.RecordArmed) {
+    // Stop abandons the take in its count-in.
+    setOn(c->Cmd_Stop, true);
     ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
-      // Cancelled during the count-in.
-      stop(c->tmrSpectrum);
-      stop(c->tmrPlaybackPosition);
+      // Cancelled during the count-in: the window as before arming.
       if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
-      setOn(c->Cmd_play, true);
-      life_.enamenu();
+      display_.clearPane();
+      backToLoaded(ctx_, life_);
       return;
     }
   }
@@ -247,6 +248,8 @@ void MidiTransport::Cmd_Stop_Click() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
+  // In the count-in the play click still runs: it ends the take and tidies up itself.
+  if (ctx_.subsystems.recorder().cancelCountIn()) return;
   setOn(c->CmdPause, false);
   if (c->Sldposition) c->Sldposition->setValue(0);
   releaseSong();

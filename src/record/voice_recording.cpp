@@ -21,6 +21,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/transport_reset.h"
 #include "midi/lrc_creator.h"
 #include "package/package_reader.h"
 #include "platform/ui/button.h"
@@ -178,13 +179,22 @@ void VoiceRecording::Encode_Wave() {
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) stop(t);
 
   start(c->TmrStart);
-  for (int i = 0; i < 4; ++i) {
+  countingIn_ = true;
+  countInCancelled_ = false;
+  for (int i = 0; i < 4 && !countInCancelled_; ++i) {
     ctx_.pause.doEvents();
-    ctx_.pause.wait(1000);
+    if (!countInCancelled_) ctx_.pause.wait(1000);
   }
-  ctx_.pause.doEvents();
+  if (!countInCancelled_) ctx_.pause.doEvents();
   stop(c->TmrStart);
-  ctx_.pause.wait(500);
+  if (!countInCancelled_) ctx_.pause.wait(500);
+  countingIn_ = false;
+  if (countInCancelled_) {
+    // Given up before it began: nothing was captured, nothing is kept.
+    setShown(c->PicStart, false);
+    Annulla_Rec();
+    return;
+  }
   setShown(c->PicStart, true);
 
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) start(t);
@@ -203,6 +213,12 @@ void VoiceRecording::Encode_Wave() {
   capture_.setFolder(tkkk());
   capture_.StartVoiceRec();
   recording_ = true;
+}
+
+bool VoiceRecording::cancelCountIn() {
+  if (!countingIn_) return false;
+  countInCancelled_ = true;
+  return true;
 }
 
 void VoiceRecording::noteBackingStart() {
@@ -355,14 +371,8 @@ bool VoiceRecording::FinishRecording(const QString& title) {
 
 void VoiceRecording::Annulla_Rec() {
   PlayerState& s = ctx_.state;
-  if (Controls* c = ctx_.controls) {
-    stop(c->TimTps);
-    stop(c->tmrMidiTest);
-    s.RecordArmed = false;
-    setOn(c->CmdRec, false);
-    for (ui::Label* l : c->LblTm) setShown(l, false);
-  }
-  s.RecordArmed = false;
+  // The song as its load left it, so the next play of any song is not taken for this one.
+  backToLoaded(ctx_, life_);
   s.releaseRecBuffer();
   normalCursor();
   ctx_.dialogs.msgBox(QStringLiteral("Registrazione Annullata"), MsgButtons::Ok, MsgIcon::Question);

@@ -15,6 +15,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/transport_reset.h"
 #include "midi/midi_transport.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -172,6 +173,9 @@ void SongLoading::showMidiLayout() {
                      static_cast<QWidget*>(c.Hstempo), static_cast<QWidget*>(c.LbltKTM)})
     setShown(w, false);
   for (Slider* band : c.SldEq) setValue(band, 0);
+  // The SoundFont's volume, not the audio one, as the MIDI play shows them.
+  setShown(c.SldVolume, false);
+  setShown(c.Sldvol, true);
   setShown(c.SldTempo, true);
   setOn(c.SldTempo, true);
 }
@@ -190,15 +194,8 @@ void SongLoading::load(bool reload) {
   resetControls(reload);
   if (!reload) ctx_.subsystems.package().ClearKPX();
   if (!reload) life_.Clear();
-  setOn(c.CmdPlw, false);
-  setOn(c.CmdStw, false);
-  // Nothing plays after a load: its play button enables these again.
-  setOn(c.Cmd_Stop, false);
-  setOn(c.CmdPause, false);
-  setOn(c.CmdRec, false);
-  setOn(c.Chkrem, false);
-  s.RecordArmed = false;
-  s.StreamEnded = false;
+  // Nothing plays after a load: its play button enables the transport again.
+  resetTransport(ctx_);
   if (!reload) s.SongPath.clear();
   setOn(c.Cmd_play, false);
   life_.KillTemp();
