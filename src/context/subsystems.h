@@ -58,8 +58,9 @@ class Recorder {
   virtual void Encode_Wave() = 0;
   // Stop while armed. True when the click ends with the recording's own sequence.
   virtual bool FinishRecording(const QString& title) = 0;
-  // Stop pressed: true when it fell in a count-in, which then ends as the take's cancel.
-  virtual bool cancelCountIn() { return false; }
+  // Stop pressed while armed and no take runs yet: in a count-in the take ends there, before
+  // play the arming is given up at once. True when the stop ends so.
+  virtual bool stopWithoutTake() { return false; }
 };
 
 // Per-song settings files (SONGCUSTOM).

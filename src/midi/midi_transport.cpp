@@ -248,8 +248,8 @@ void MidiTransport::Cmd_Stop_Click() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
-  // In the count-in the play click still runs: it ends the take and tidies up itself.
-  if (ctx_.subsystems.recorder().cancelCountIn()) return;
+  // Armed with no take under way: the take is given up, nothing is stopped or asked.
+  if (ctx_.subsystems.recorder().stopWithoutTake()) return;
   setOn(c->CmdPause, false);
   if (c->Sldposition) c->Sldposition->setValue(0);
   releaseSong();

@@ -255,8 +255,8 @@ void AudioTransport::CmdStw_Click() {
   if (!cp) return;
   Controls& c = *cp;
   PlayerState& s = ctx_.state;
-  // In the count-in the play click still runs: it ends the take and tidies up itself.
-  if (ctx_.subsystems.recorder().cancelCountIn()) return;
+  // Armed with no take under way: the take is given up, nothing is stopped or asked.
+  if (ctx_.subsystems.recorder().stopWithoutTake()) return;
   setOn(c.CmdPause, false);
   setOn(c.CmdStw, false);
   setOn(c.CmdRec, true);

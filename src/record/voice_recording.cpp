@@ -215,9 +215,14 @@ void VoiceRecording::Encode_Wave() {
   recording_ = true;
 }
 
-bool VoiceRecording::cancelCountIn() {
-  if (!countingIn_) return false;
-  countInCancelled_ = true;
+bool VoiceRecording::stopWithoutTake() {
+  if (countingIn_) {
+    countInCancelled_ = true;  // the play click ends it and tidies up
+    return true;
+  }
+  if (!ctx_.state.RecordArmed || recording_) return false;
+  // Armed and stopped before play: there is no take to ask about.
+  Annulla_Rec();
   return true;
 }
 

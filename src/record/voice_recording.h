@@ -36,7 +36,7 @@ class VoiceRecording final : public QObject, public Recorder {
   void createEncoder() override;
   void Encode_Wave() override;
   bool FinishRecording(const QString& title) override;
-  bool cancelCountIn() override;
+  bool stopWithoutTake() override;
 
   void CmdRec_Click();
   void Annulla_Rec();

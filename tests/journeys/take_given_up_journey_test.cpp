@@ -81,10 +81,16 @@ class TakeGivenUp : public PersonFixture {
     QStringList texts;
     bool done = false;
   };
-  static std::shared_ptr<Boxes> okToEveryBox(int ms) {
+  std::shared_ptr<Boxes> okToEveryBox(int ms) {
     auto boxes = std::make_shared<Boxes>();
     watch(boxes, ms);
+    watchers_.push_back(boxes);
     return boxes;
+  }
+  void TearDown() override {
+    // A box of the next test is not this one's to answer.
+    for (const auto& w : watchers_) w->done = true;
+    PersonFixture::TearDown();
   }
   static void watch(std::shared_ptr<Boxes> boxes, int ms) {
     QElapsedTimer clock;
@@ -96,7 +102,8 @@ class TakeGivenUp : public PersonFixture {
           boxes->texts << box->text();
           const int left = ms - int(clock.elapsed());
           if (left > 0) watch(boxes, left);
-          if (QAbstractButton* ok = buttonOf(box, "OK")) Person(box).click(ok);
+          QAbstractButton* ok = buttonOf(box, "OK");
+          Person(box).click(ok ? ok : buttonOf(box, "Cancel"));
         },
         ms, nullptr);
   }
@@ -110,6 +117,8 @@ class TakeGivenUp : public PersonFixture {
     if (during) QTimer::singleShot(1500, during);
     person->click(play);  // the count-in runs inside the click
   }
+
+  std::vector<std::shared_ptr<Boxes>> watchers_;
 
   QStringList tkkk() {
     return QDir(app->context().folder.folder("TKKK")).entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -146,7 +155,7 @@ TEST_F(TakeGivenUp, AKaraokeTakeCancelledAndThenAnMp3BackingPlays) {
   // The MP3 backing, loaded and played: it plays.
   Person::wait(500);
   ASSERT_TRUE(loadThroughTheDialog(backing)) << "LOAD FILE opened no dialog";
-  const std::shared_ptr<Boxes> asked = okToEveryBox(8000);
+  const std::shared_ptr<Boxes> asked = okToEveryBox(12000);
   ASSERT_TRUE(c().CmdPlw->isEnabled());
   person->click(c().CmdPlw);
   Person::wait(300);
@@ -166,6 +175,18 @@ TEST_F(TakeGivenUp, AKaraokeTakeCancelledAndThenAnMp3BackingPlays) {
   EXPECT_EQ(asked->texts.join(" | ").toStdString(), "");
   EXPECT_TRUE(c().CmdPlw->isEnabled());
   EXPECT_TRUE(c().CmdCarica->isEnabled());
+
+  // Loaded again, armed and stopped before play: no take to ask about, the arming is given up.
+  ASSERT_TRUE(loadThroughTheDialog(backing));
+  ASSERT_TRUE(c().CmdStw->isEnabled());
+  person->click(c().CmdRec);
+  ASSERT_TRUE(state().RecordArmed);
+  person->click(c().CmdStw);
+  Person::wait(300);
+  EXPECT_EQ(asked->texts.join(" | ").toStdString(), "Registrazione Annullata");
+  EXPECT_FALSE(state().RecordArmed);
+  EXPECT_TRUE(c().CmdPlw->isEnabled());
+  EXPECT_TRUE(c().CmdRec->isEnabled());
 }
 
 TEST_F(TakeGivenUp, StopDuringTheCountInLeavesTheWindowAsBeforeArming) {
