@@ -60,6 +60,9 @@ class Recorder {
   virtual bool FinishRecording(const QString& title) = 0;
   // The program ends: a capture under way stops, and its files are made whole.
   virtual void endTake() {}
+  // Stop pressed while armed and no take runs yet: in a count-in the take ends there, before
+  // play the arming is given up at once. True when the stop ends so.
+  virtual bool stopWithoutTake() { return false; }
 };
 
 // Per-song settings files (SONGCUSTOM).

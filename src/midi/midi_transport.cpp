@@ -14,6 +14,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/transport_reset.h"
 #include "lyrics/lyrics_display.h"
 #include "midi/karaoke_load.h"
 #include "midi/midi_adjust.h"
@@ -198,24 +199,23 @@ void MidiTransport::Cmd_play_Click() {
       findNoCase(ctx_.folder.folder(QStringLiteral("SONGCUSTOM")), s.SongFileName + ".txt");
   if (EsisteFile(settings)) ctx_.subsystems.settings().modMidi();
 
-  if (!s.TempoFromSettings) {
-    // The tempo slider may have scaled this stream since it was made; FileTempo is the
-    // file's own tempo, so no reading back here.
-    tempo_.scale(s.PlayChannel, false);
-    tempo_.keepExact(s.PlayChannel);
-  }
+  // The tempo slider may have scaled this stream since it was made; FileTempo is the
+  // file's own tempo, so no reading back here. Settings have scaled it already.
+  if (!s.TempoFromSettings) tempo_.scale(s.PlayChannel, false);
+  // Whoever set the factor, every later tempo event and seek must keep it.
+  tempo_.keepExact(s.PlayChannel);
   s.TempoFromSettings = false;
   start(c->tmrSpectrum);
 
   if (s.RecordArmed) {
+    // Stop abandons the take in its count-in.
+    setOn(c->Cmd_Stop, true);
     ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
-      // Cancelled during the count-in.
-      stop(c->tmrSpectrum);
-      stop(c->tmrPlaybackPosition);
+      // Cancelled during the count-in: the window as before arming.
       if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
-      setOn(c->Cmd_play, true);
-      life_.enamenu();
+      display_.clearPane();
+      backToLoaded(ctx_, life_);
       return;
     }
   }
@@ -248,6 +248,8 @@ void MidiTransport::Cmd_Stop_Click() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
+  // Armed with no take under way: the take is given up, nothing is stopped or asked.
+  if (ctx_.subsystems.recorder().stopWithoutTake()) return;
   setOn(c->CmdPause, false);
   if (c->Sldposition) c->Sldposition->setValue(0);
   releaseSong();

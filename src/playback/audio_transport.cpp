@@ -14,6 +14,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/transport_reset.h"
 #include "effects/bpm_detect.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -206,12 +207,11 @@ void AudioTransport::CmdPlw_Click() {
   if (s.RecordArmed) {
     ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
-      stop(c.tmrSYLTmp3);
-      stop(c.tmrSpectrum);
-      stop(c.tmrPlaybackPosition);
+      // Cancelled during the count-in: the window as before arming.
       freePlayChannel();
-      setOn(c.CmdPlw, true);
-      life_.enamenu();
+      cdg_.stop();
+      clearLyricsPane();
+      backToLoaded(ctx_, life_);
       return;
     }
   }
@@ -255,6 +255,8 @@ void AudioTransport::CmdStw_Click() {
   if (!cp) return;
   Controls& c = *cp;
   PlayerState& s = ctx_.state;
+  // Armed with no take under way: the take is given up, nothing is stopped or asked.
+  if (ctx_.subsystems.recorder().stopWithoutTake()) return;
   setOn(c.CmdPause, false);
   setOn(c.CmdStw, false);
   setOn(c.CmdRec, true);

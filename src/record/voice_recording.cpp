@@ -23,6 +23,7 @@
 #include "context/file_names.h"
 #include "context/lifecycle.h"
 #include "context/take_rescue.h"
+#include "context/transport_reset.h"
 #include "midi/lrc_creator.h"
 #include "package/audible_tracks.h"
 #include "package/package_reader.h"
@@ -182,13 +183,22 @@ void VoiceRecording::Encode_Wave() {
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) stop(t);
 
   start(c->TmrStart);
-  for (int i = 0; i < 4; ++i) {
+  countingIn_ = true;
+  countInCancelled_ = false;
+  for (int i = 0; i < 4 && !countInCancelled_; ++i) {
     ctx_.pause.doEvents();
-    ctx_.pause.wait(1000);
+    if (!countInCancelled_) ctx_.pause.wait(1000);
   }
-  ctx_.pause.doEvents();
+  if (!countInCancelled_) ctx_.pause.doEvents();
   stop(c->TmrStart);
-  ctx_.pause.wait(500);
+  if (!countInCancelled_) ctx_.pause.wait(500);
+  countingIn_ = false;
+  if (countInCancelled_) {
+    // Given up before it began: nothing was captured, nothing is kept.
+    setShown(c->PicStart, false);
+    Annulla_Rec();
+    return;
+  }
   setShown(c->PicStart, true);
 
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) start(t);
@@ -228,6 +238,17 @@ void VoiceRecording::endTake() {
   backingEncoder_ = 0;
   recording_ = false;
   capture_.StopVoiceRec();
+}
+
+bool VoiceRecording::stopWithoutTake() {
+  if (countingIn_) {
+    countInCancelled_ = true;  // the play click ends it and tidies up
+    return true;
+  }
+  if (!ctx_.state.RecordArmed || recording_) return false;
+  // Armed and stopped before play: there is no take to ask about.
+  Annulla_Rec();
+  return true;
 }
 
 void VoiceRecording::noteBackingStart() {
@@ -380,14 +401,8 @@ bool VoiceRecording::FinishRecording(const QString& title) {
 
 void VoiceRecording::Annulla_Rec() {
   PlayerState& s = ctx_.state;
-  if (Controls* c = ctx_.controls) {
-    stop(c->TimTps);
-    stop(c->tmrMidiTest);
-    s.RecordArmed = false;
-    setOn(c->CmdRec, false);
-    for (ui::Label* l : c->LblTm) setShown(l, false);
-  }
-  s.RecordArmed = false;
+  // The song as its load left it, so the next play of any song is not taken for this one.
+  backToLoaded(ctx_, life_);
   s.releaseRecBuffer();
   markSaved(tkkk());  // thrown away on purpose: nothing to keep at the next load
   normalCursor();
@@ -525,7 +540,8 @@ void VoiceRecording::BtnMix_Click() {
       const int n = s.Tracks.TrackCount;
       if (QCheckBox* box = c->Check1[size_t(n)]) {
         box->setEnabled(true);
-        box->setChecked(true);
+        // Ticked as a click ticks it, so its handler gives the muted track its slider back.
+        if (!box->isChecked()) box->click();
       }
       s.Tracks.MemberNames[size_t(n)] = name;
       s.Tracks.TrackStreams[size_t(n)] = record::addTempoSource(mixer, QDir(folder).filePath(name));

@@ -37,6 +37,7 @@ class VoiceRecording final : public QObject, public Recorder {
   void Encode_Wave() override;
   bool FinishRecording(const QString& title) override;
   void endTake() override;
+  bool stopWithoutTake() override;
 
   void CmdRec_Click();
   void Annulla_Rec();
@@ -91,6 +92,8 @@ class VoiceRecording final : public QObject, public Recorder {
   double backingStart_ = 0;  // when the first backing frame was heard, once known
   double correctionMs_ = 0;
   bool recording_ = false;
+  // A stop in the count-in is noted here and ends it at its next pause.
+  bool countingIn_ = false, countInCancelled_ = false;
   bool faultShown_ = false, backingFaultShown_ = false, journalFaultShown_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "context/controls.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
+#include "context/transport_reset.h"
 #include "midi/midi_transport.h"
 #include "package/audible_tracks.h"
 #include "platform/ui/button.h"
@@ -159,22 +160,30 @@ void SongLoading::resetControls(bool reload) {
 
 void SongLoading::showMidiLayout() {
   Controls& c = *ctx_.controls;
-  // The MIDI key and tempo sliders, neutral; the audio and package ones hidden.
-  for (QWidget* w : {static_cast<QWidget*>(c.Vscroll1), static_cast<QWidget*>(c.LblPitch),
-                     static_cast<QWidget*>(c.SldTempo), static_cast<QWidget*>(c.LblTempo)})
-    setShown(w, true);
-  setValue(c.Vscroll1, 0);
-  setText(c.LblPitch, QStringLiteral("0"));
-  setValue(c.SldTempo, 10);
-  setText(c.LblTempo, QStringLiteral("0%"));
-  for (QWidget* w : {static_cast<QWidget*>(c.SldMp3[0]), static_cast<QWidget*>(c.SldMp3[1]),
-                     static_cast<QWidget*>(c.LblTone), static_cast<QWidget*>(c.Lbltmp),
-                     static_cast<QWidget*>(c.HscrollTempo), static_cast<QWidget*>(c.LblToneM),
-                     static_cast<QWidget*>(c.Hstempo), static_cast<QWidget*>(c.LbltKTM)})
-    setShown(w, false);
-  for (Slider* band : c.SldEq) setValue(band, 0);
+  // The MIDI key and tempo sliders shown and neutral, the others hidden, the equaliser off
+  // and flat.
+  ctx_.subsystems.settings().resetMidiNeutral();
+  setShown(c.Hstempo, false);
+  // The SoundFont's volume, not the audio one, as the MIDI play shows them.
+  setShown(c.SldVolume, false);
+  setShown(c.Sldvol, true);
   setShown(c.SldTempo, true);
   setOn(c.SldTempo, true);
+}
+
+void SongLoading::clearSongDisplays() {
+  Controls& c = *ctx_.controls;
+  ctx_.subsystems.package().ClearKPX();
+  ctx_.subsystems.package().KPXTagClear();
+  life_.Clear();
+  ctx_.state.SongTitle.clear();
+  setText(c.LabelSongLength, QString());
+  setText(c.lblTime, QString());
+  setText(c.lblBPM, QStringLiteral("Bpm: "));
+  setText(c.lblM, QStringLiteral("00"));
+  setText(c.lblS, QStringLiteral("00"));
+  setValue(c.Sldposition, 0);
+  for (Label* kind : {c.LblMidi, c.LblMp3, c.LblKPX}) setShown(kind, false);
 }
 
 void SongLoading::load(bool reload) {
@@ -189,17 +198,9 @@ void SongLoading::load(bool reload) {
   s.StreamReady = true;
   if (c.Picture3) c.Picture3->clear();
   resetControls(reload);
-  if (!reload) ctx_.subsystems.package().ClearKPX();
-  if (!reload) life_.Clear();
-  setOn(c.CmdPlw, false);
-  setOn(c.CmdStw, false);
-  // Nothing plays after a load: its play button enables these again.
-  setOn(c.Cmd_Stop, false);
-  setOn(c.CmdPause, false);
-  setOn(c.CmdRec, false);
-  setOn(c.Chkrem, false);
-  s.RecordArmed = false;
-  s.StreamEnded = false;
+  if (!reload) clearSongDisplays();
+  // Nothing plays after a load: its play button enables the transport again.
+  resetTransport(ctx_);
   if (!reload) s.SongPath.clear();
   setOn(c.Cmd_play, false);
   life_.KillTemp();
@@ -250,6 +251,8 @@ void SongLoading::load(bool reload) {
       answer = ctx_.dialogs.openFile(request);
     }
     if (answer.cancelled || answer.fileName.isEmpty()) {
+      // Nothing loaded: the sliders as at start-up.
+      ctx_.subsystems.settings().resetMidiNeutral();
       setOn(c.Cmd_play, false);
       setOn(c.BtnMix, false);
       setOn(c.CmdCarica, true);
@@ -275,6 +278,15 @@ void SongLoading::load(bool reload) {
       setOn(c.CmdCarica, true);
       return;
     }
+    if (songKind(s.SongPath) == SongKind::Package) {
+      // Shown at its load, not only once it plays.
+      const QString name = GetFileName(s.SongPath);
+      s.SongTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
+      setText(c.LabelSongLength, s.SongTitle);
+    } else {
+      // Its key, tempo and equaliser neutral from the load on, as its play sets them.
+      ctx_.subsystems.settings().resetAudioNeutral();
+    }
     setOn(c.CmdPlw, true);
     s.AudioLoaded = true;
     if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
@@ -284,6 +296,7 @@ void SongLoading::load(bool reload) {
 
   if (!reload) {
     ctx_.subsystems.package().ClearKPX();
+    ctx_.subsystems.package().KPXTagClear();
     setOn(c.CmdMidi, false);
   }
   setOn(c.CmdRec, true);

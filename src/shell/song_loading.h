@@ -51,6 +51,8 @@ class SongLoading {
   void load(bool reload);
   void resetControls(bool reload);
   void showMidiLayout();
+  // The facts, clock, length, tempo and kind the window showed of the song before.
+  void clearSongDisplays();
   QString loadedSong() const;
   // A ".cdg" or ".zip" in SongPath becomes its MP3+G song's audio; false (said, and the
   // load button given back) when it cannot be one.

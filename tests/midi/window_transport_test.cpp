@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -242,4 +244,63 @@ TEST_F(MidiTransportTest, PositionSliderSeeksInTicksAndTheClockFollows) {
   // The monitor moves the knob from there on.
   ASSERT_TRUE(runEventsUntil([&] { return pos->value() > 600; }, 2000));
   EXPECT_LT(pos->value(), 620);
+}
+
+// One tempo all through (100 beats per minute): after a seek the tempo played, and the one
+// shown, are the file's times the factor, whether the slider was moved before play or set
+// from the song's settings file.
+TEST_F(MidiTransportTest, TheTempoPlayedAndShownStayPutAfterASeek) {
+  quorvel::testing::Track t;
+  t.tempo(0, 600000);
+  for (uint32_t i = 0; i < 60; ++i) t.noteAt(i * 480, i * 480 + 240, 60);
+  t.end(480);
+  const QString song = writeMidi("one tempo.mid", quorvel::testing::smfFile(0, 480, {t}));
+  const QString settings = QDir(ctx().folder.folder("SONGCUSTOM")).filePath("one tempo.mid.txt");
+  struct Case {
+    int slider;
+    bool fromSettings;
+    const char* shown;
+    DWORD played;  // microseconds per quarter note in force in the stream
+  };
+  for (const Case& k : {Case{10, false, "Bpm: 100.0", 600000}, Case{12, false, "Bpm: 90.0", 666667},
+                        Case{8, false, "Bpm: 110.0", 545455}, Case{12, true, "Bpm: 90.0", 666667},
+                        Case{8, true, "Bpm: 110.0", 545455}}) {
+    SCOPED_TRACE(std::string(k.shown) + (k.fromSettings ? " from the settings file" : ""));
+    QFile::remove(settings);
+    loadSong(song);
+    if (k.fromSettings) {
+      // Saved with "SAVE MODIFY" while it plays; the next play sets the slider from the file.
+      QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
+      c().SldTempo->setValue(k.slider);
+      QTest::mouseClick(c().CmdMidi, Qt::LeftButton);
+      ASSERT_TRUE(QFile::exists(settings));
+      QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
+      c().SldTempo->setValue(10);
+    } else {
+      c().SldTempo->setValue(k.slider);
+    }
+    QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
+    const HSTREAM ch = state().PlayChannel;
+    ASSERT_TRUE(runEventsUntil([&] { return c().lblBPM->text() == k.shown; }, 2000))
+        << qPrintable(c().lblBPM->text());
+    for (int to : {100, 40, 150}) {
+      Slider* pos = c().Sldposition;
+      const QPoint mid(pos->width() / 2, pos->height() / 2);
+      QTest::mousePress(pos, Qt::LeftButton, {}, mid);
+      pos->setValue(to);
+      QTest::mouseRelease(pos, Qt::LeftButton, {}, mid);
+      ASSERT_TRUE(runEventsUntil(
+          [&] {
+            const QWORD tick = BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK);
+            return tick != ~QWORD{0} && tick >= QWORD(to) * 120;
+          },
+          2000));
+      runEventsFor(1100);  // two monitor ticks
+      EXPECT_EQ(BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TEMPO), k.played)
+          << "after a seek to " << to;
+      EXPECT_EQ(c().lblBPM->text(), k.shown) << "after a seek to " << to;
+    }
+    QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
+  }
+  QFile::remove(settings);
 }

@@ -9,11 +9,14 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "lyrics/lyrics_display.h"
 #include "package/package_clock.h"
 #include "package_fixture.h"
+#include "wav_reader.h"
 
 namespace quorvel::testing {
 namespace {
@@ -434,6 +437,74 @@ TEST_F(PackageWindow, APlayingSyllableLightsWithinTenMillisecondsOfBeingHeard) {
   EXPECT_LE(lags.back(), 40.0) << "far off even for a loaded machine";
   EXPECT_LE(worstApart, 15.0);
   stop();
+}
+
+// Power of a frequency in a mono signal between two times (Goertzel).
+double tonePower(const std::vector<float>& x, double hz, double from, double to) {
+  const size_t a = size_t(from * 44100), b = std::min(x.size(), size_t(to * 44100));
+  const double k = 2 * std::cos(2 * M_PI * hz / 44100);
+  double s1 = 0, s2 = 0;
+  for (size_t i = a; i < b; ++i) {
+    const double s0 = x[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - k * s1 * s2) / double(std::max<size_t>(1, b - a));
+}
+
+// The mixdown un-mutes every track, as a click on its box does; only the song's settings
+// file mutes one again.
+TEST_F(PackageWindow, TheMixdownHearsATrackMutedBeforeItUnlessTheSettingsMuteIt) {
+  const std::array<double, 2> hz = {440, 1000};
+  const auto tone = [](double f) {
+    return
+        [f](int64_t i, int) { return 0.25f * float(std::sin(2 * M_PI * f * double(i) / 44100)); };
+  };
+  const QString song = package("Due.KPX", {{"BackingTrack.MP3", wav(1.5, tone(hz[0]))},
+                                           {"vocaltrack.MP3", wav(1.5, tone(hz[1]))}});
+  struct Row {
+    const char* what;
+    std::vector<int> muted;
+    bool saved;  // "SAVE MODIFY" pressed with those boxes unticked
+    std::array<bool, 2> heard;
+  };
+  const Row rows[] = {
+      {"nothing muted", {}, false, {true, true}},
+      {"the voice muted", {1}, false, {true, true}},
+      {"the music muted", {0}, false, {true, true}},
+      {"both muted", {0, 1}, false, {true, true}},
+      {"the voice muted in the settings file", {1}, true, {true, false}},
+  };
+  const QString settings = QDir(ctx().folder.folder("SONGCUSTOM")).filePath("Due.KPX.txt");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    QFile::remove(settings);
+    load(song);
+    play();
+    Controls& c = controls();
+    for (int i : r.muted) {
+      c.Check1[size_t(i)]->click();
+      ASSERT_FALSE(c.Check1[size_t(i)]->isChecked());
+    }
+    if (r.saved) c.CmdMidi->click();
+    ASSERT_EQ(QFile::exists(settings), r.saved);
+    stop();
+    ASSERT_TRUE(c.BtnMix->isEnabled());
+    dialogs.cancelFile();  // "Save WAVE File As": the mix stays as LiveTrack.wav
+    c.BtnMix->click();
+    const WavFile mix = readWav(path("LiveTrack.wav").toStdString());
+    ASSERT_TRUE(mix.opened);
+    const std::vector<float> x = mix.mono();
+    for (size_t i = 0; i < hz.size(); ++i) {
+      const double p = tonePower(x, hz[i], 0.2, 1.2);
+      // A track heard at its slider's 100/127 gives about 430; a muted one nothing.
+      if (r.heard[i])
+        EXPECT_GT(p, 100.0) << "track " << i;
+      else
+        EXPECT_LT(p, 0.01) << "track " << i;
+    }
+  }
+  QFile::remove(settings);
 }
 
 }  // namespace
