@@ -16,6 +16,7 @@ PACKAGES=(
   fluidsynth soundstretch lame sox
   hyperfine
   libuchardet-dev python3-mutagen desktop-file-utils
+  libebur128-dev
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/audio/engine/heard.h"
 #include "platform/audio/engine/registry.h"
@@ -21,6 +22,11 @@ namespace quorvel::audio {
 namespace {
 
 void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// The test tap; the mutex makes turning it off wait for a call under way.
+std::atomic<testing::OutputTap*> gTap{nullptr};
+void* gTapUser = nullptr;
+std::mutex gTapMutex;
 int64_t steadyNs();
 
 int paCallback(const void*, void* output, unsigned long frames,
@@ -226,6 +232,11 @@ void updateLoop() {
     const float mv = e.masterVolume.load();
     applyVolume(mix.data(), kBlock, e.appliedMaster, mv);
     e.appliedMaster = mv;
+    if (gTap.load(std::memory_order_relaxed)) {
+      std::lock_guard lk(gTapMutex);
+      if (testing::OutputTap* tap = gTap.load(std::memory_order_relaxed))
+        tap(mix.data(), kBlock, gTapUser);
+    }
     for (size_t i = 0; i < kBlock; ++i) {
       const size_t at = static_cast<size_t>((w + i) & (kRingFrames - 1)) * 2;
       o->ring[at] = mix[2 * i];
@@ -342,6 +353,11 @@ uint64_t outputLatencyFrames() {
 }
 uint64_t renderAheadFrames() {
   return kTargetFill;
+}
+void tapOutput(OutputTap* tap, void* user) {
+  std::lock_guard lk(gTapMutex);
+  gTapUser = user;
+  gTap.store(tap, std::memory_order_relaxed);
 }
 bool usingRealOutput() {
   std::lock_guard lk(outputState().devMutex);

@@ -52,6 +52,7 @@ class MidiSource final : public Source {
   void noteAnchor(bool restart);
   double exactTickAt(int64_t frame) const;
   void render(float* out, size_t frames);
+  void limit(float* out, size_t frames);
 
   std::shared_ptr<const SmfSong> song_;
   DWORD flags_;
@@ -72,6 +73,7 @@ class MidiSource final : public Source {
   bool ended_ = false;
   bool chasePending_ = false;
   int64_t tail_ = 0;
+  float limitGain_ = 1.0f;  // the limiter's gain now
 
   // Clock anchors of the recent past, for ticksAtFrame (a small ring, no allocation).
   struct PastAnchor {
