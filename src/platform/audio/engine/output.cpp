@@ -180,6 +180,7 @@ void updateLoop() {
   std::vector<float> mix(kBlock * 2), tmp(kBlock * 2);
   std::vector<std::shared_ptr<Channel>> playing;  // kept between blocks: no allocation per block
   playing.reserve(64);
+  bool idle = true;  // nothing played in the last round
   while (e.running.load()) {
     playing.clear();
     Output* o = e.out;
@@ -196,6 +197,7 @@ void updateLoop() {
           playing.push_back(c);
     }
     if (playing.empty()) {
+      idle = true;
       std::unique_lock lk(e.wakeMutex);
       e.wake.wait_for(lk, std::chrono::milliseconds(20));
       continue;
@@ -230,6 +232,9 @@ void updateLoop() {
       }
     }
     const float mv = e.masterVolume.load();
+    // After silence there is nothing to ramp from: the first block plays at the volume set.
+    if (idle) e.appliedMaster = mv;
+    idle = false;
     applyVolume(mix.data(), kBlock, e.appliedMaster, mv);
     e.appliedMaster = mv;
     if (gTap.load(std::memory_order_relaxed)) {

@@ -1,6 +1,6 @@
-// How loud MIDI songs come out: quorvel-cli render of the demo and of real-world MIDI files,
+// How loud songs come out: quorvel-cli render of the demo and of real-world MIDI files,
 // and what the window hands the output device at its default sliders, beside an MP3
-// mastered at -14 LUFS.
+// mastered at -14 LUFS; and that a song's first block already plays at the sliders.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -200,6 +200,41 @@ TEST_F(MidiLevel, TheWindowNeverClipsTheLoudestSongs) {
     EXPECT_LE(l.samplePeakDb, kHighestPeakDb);
   }
   printTable("the window, default sliders, first 30 s", rows);
+}
+
+// The sliders' volumes are in force from the first block the device gets: at start-up and
+// after the library restart a package mixdown makes, when the master volume is the
+// library's default until something sets it.
+TEST_F(MidiLevel, TheFirstBlockPlaysAtTheSliders) {
+  constexpr float kTone = 0.5f;
+  const QString song = work.filePath("tone.wav");
+  writeWav(song, 2.0, [](int64_t i, int) {
+    return kTone * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / 44100.0));
+  });
+  ASSERT_NO_FATAL_FAILURE(start());
+  const struct {
+    const char* name;
+    bool restart;
+  } cases[] = {{"start-up", false}, {"after the mixdown's restart", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.restart) {
+      BASS_Free();
+      state().PlayChannel = 0;
+      ASSERT_TRUE(life().PerPausa());
+    }
+    // AUDIO 50 and MASTER 5: half of half.
+    const double expected = 20 * std::log10(kTone * 0.5 * 0.5);
+    const std::vector<float> first = playInWindow(song, 0.05);
+    ASSERT_GE(first.size(), 2u * 512);
+    // The first block, and every one after it up to 50 ms.
+    for (size_t from = 0; from + 2 * 512 <= first.size(); from += 2 * 512) {
+      SCOPED_TRACE(from / 2);
+      float peak = 0;
+      for (size_t i = from; i < from + 2 * 512; ++i) peak = std::max(peak, std::fabs(first[i]));
+      EXPECT_NEAR(20 * std::log10(peak), expected, 0.2);
+    }
+  }
 }
 
 }  // namespace
