@@ -184,20 +184,25 @@ TEST_F(MidiLevel, TheWindowPlaysTheDemoAsLoudAsAnMp3Backing) {
   printTable("the window, default sliders",
              {{"backing.mp3 (-14 LUFS)", audioSong}, {baseName(demoSong()), demo}});
   EXPECT_NEAR(demo.integratedLufs, audioSong.integratedLufs, 3.0);
-  EXPECT_LE(demo.samplePeakDb, kHighestPeakDb);
+  const double master = 20 * std::log10(0.5);
+  EXPECT_GE(demo.samplePeakDb, kLowestPeakDb + master);
+  EXPECT_LE(demo.samplePeakDb, kHighestPeakDb + master);
 }
 
-TEST_F(MidiLevel, TheWindowNeverClipsTheLoudestSongs) {
+// What the window plays is the render turned down by MASTER at 5 and by the melody guide,
+// off after a load; a song that reaches the ceiling in its first half minute is still held.
+TEST_F(MidiLevel, TheWindowPlaysTheSongsInTheirBoundsBelowMaster) {
   QUORVEL_REQUIRE_TESTDATA();
   ASSERT_NO_FATAL_FAILURE(start());
+  const double master = 20 * std::log10(0.5);
   std::vector<LevelRow> rows;
-  // The first half minute of each: the loud songs are loud from their first bars.
   for (const QString& song : levelSongs()) {
-    if (song == demoSong()) continue;
+    if (song == demoSong()) continue;  // held to the MP3 backing above
     SCOPED_TRACE(baseName(song));
     const Loudness l = levelOf(playInWindow(song, 30));
     rows.push_back({baseName(song), l});
-    EXPECT_LE(l.samplePeakDb, kHighestPeakDb);
+    EXPECT_GE(l.samplePeakDb, kLowestPeakDb + master);
+    EXPECT_LE(l.samplePeakDb, kHighestPeakDb + master);
   }
   printTable("the window, default sliders, first 30 s", rows);
 }
