@@ -10,10 +10,6 @@ namespace quorvel::audio::midi {
 
 namespace {
 
-// FluidSynth's own default (0.2) leaves a sparse arrangement some 25 dB below an MP3
-// backing at the same sliders; this puts the demo song beside one. Dense arrangements
-// then reach full scale, which the limiter below holds.
-constexpr double kSynthGain = 3.3;
 // The limiter's ceiling (-1.5 dBFS) and its recovery per frame (a time constant of 0.4 s).
 constexpr float kCeiling = 0.8414f;
 const float kRelease = float(1.0 - std::exp(-1.0 / (0.4 * double(kRate))));
@@ -131,7 +127,10 @@ void MidiSource::limit(float* out, size_t frames) {
     float* f = out + i * kChans;
     const float peak = std::max(std::fabs(f[0]), std::fabs(f[1]));
     const float allowed = peak > kCeiling ? kCeiling / peak : 1.0f;
-    if (limitGain_ < 1.0f) limitGain_ += (1.0f - limitGain_) * kRelease;
+    if (limitGain_ < 1.0f) {
+      limitGain_ += (1.0f - limitGain_) * kRelease;
+      if (limitGain_ > 0.99999f) limitGain_ = 1.0f;  // recovered: untouched again
+    }
     limitGain_ = std::min(limitGain_, allowed);
     if (limitGain_ < 1.0f) {
       f[0] *= limitGain_;

@@ -37,6 +37,11 @@ class MidiSource final : public Source {
   bool getEvent(int chan, DWORD event, DWORD* value);
   void setFonts(std::vector<FontSlot> fonts);
 
+  // FluidSynth's own default (0.2) leaves a sparse arrangement some 24 dB below an MP3
+  // backing at the same sliders; this puts the demo song beside one. Dense arrangements
+  // then reach full scale, which the limiter of render() holds.
+  static constexpr double kSynthGain = 3.3;
+
   // Longest release tail rendered after the last event.
   static constexpr int64_t kMaxTailFrames = 2 * int64_t(kRate);
 
