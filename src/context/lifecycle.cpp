@@ -22,6 +22,7 @@
 #include "context/config_file.h"
 #include "context/controls.h"
 #include "context/file_names.h"
+#include "context/master_volume.h"
 #include "context/sound_font_path.h"
 #include "context/take_rescue.h"
 #include "platform/ui/button.h"
@@ -240,6 +241,8 @@ void AppLifecycle::BASSDLL() {
     // device that runs, so a machine without sound still plays songs silently.
     outputOk = BASS_Init(0, 44100, 0, owner, nullptr) != 0;
   }
+  // MASTER is in force before the first song plays, not from the monitor's first tick.
+  if (outputOk) applyMasterVolume(ctx_.controls);
   if (recordOk && outputOk) {
     probeFloat();
     std::vector<RecordInput> inputs;
@@ -358,9 +361,12 @@ void AppLifecycle::Error_(const QString& message) {
 
 bool AppLifecycle::PerPausa() {
   void* owner = ctx_.window;
-  if (BASS_Init(-1, 44100, 0, owner, nullptr)) return true;
-  // As at start-up: without a device the null device keeps the program running.
-  if (BASS_Init(0, 44100, 0, owner, nullptr)) return true;
+  // As at start-up: without a device the null device keeps the program running; and the
+  // restarted library plays at MASTER, not at its own full volume.
+  if (BASS_Init(-1, 44100, 0, owner, nullptr) || BASS_Init(0, 44100, 0, owner, nullptr)) {
+    applyMasterVolume(ctx_.controls);
+    return true;
+  }
   Error_(QStringLiteral("Can't initialize device"));
   endProgram(1);
   return false;

@@ -7,6 +7,7 @@
 
 #include "context/app_context.h"
 #include "context/controls.h"
+#include "context/master_volume.h"
 #include "midi/midi_adjust.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -98,7 +99,7 @@ void MidiControls::Sldvol_Change() {
 void MidiControls::Slider1_Change() {
   Controls* c = ctx_.controls;
   if (!c || !c->Slider1) return;
-  BASS_SetVolume(float(10 - c->Slider1->value()) / 10.0f);
+  applyMasterVolume(c);
 }
 
 void MidiControls::SldMidi_Change() {

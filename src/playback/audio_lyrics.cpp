@@ -37,8 +37,8 @@ void AudioLyrics::Load_File_Tags() {
       song::chooseAudioLyrics(s.SongPath, ctx_.subsystems.settings().lyricEncoding());
   info_ = choice.facts;
   if (Controls* c = ctx_.controls) {
-    if (c->Title) c->Title->setText(info_.Title);
-    if (c->Artist) c->Artist->setText(info_.Artist);
+    if (c->Title) c->Title->setText(info_.SongTitle);
+    if (c->Artist) c->Artist->setText(info_.SongArtist);
     if (c->Yizear) c->Yizear->clear();
     if (c->GENERE) c->GENERE->clear();
   }

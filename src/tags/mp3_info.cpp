@@ -5,6 +5,7 @@
 
 #include "common/text_codec.h"
 #include "tags/byte_view.h"
+#include "tags/id3v230_reader.h"
 
 namespace quorvel::mMP3 {
 namespace {
@@ -16,6 +17,13 @@ std::string_view trimSpaces(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
+}
+
+QString trimSpaces(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b] == QLatin1Char(' ')) ++b;
+  while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+  return s.mid(b, e - b);
 }
 
 QString id3v1Text(std::string_view field) {
@@ -169,6 +177,17 @@ void readFirstFrame(const ByteCursor& c, Mp3Info& info) {
   info.ChannelMode = QString::fromLatin1(kModes[h3 >> 6]);
 }
 
+// Most files tagged today carry no ID3v1 tag; their ID3v2 tag names the song.
+void readSongNames(const ByteCursor& c, Mp3Info& info) {
+  info.SongTitle = info.Title;
+  info.SongArtist = info.Artist;
+  if (info.HasID3v1) return;
+  ID3TagInfo tag;
+  modID3V230Reader::ReadID3TagBytes(c.data, tag);
+  info.SongTitle = trimSpaces(tag.Title);
+  info.SongArtist = trimSpaces(tag.Artist);
+}
+
 Mp3Info readMp3Info(const ByteCursor& c, const LyricEncoding& lyrics) {
   Mp3Info info;
   info.Lyrics3Encoding = lyrics.resolvedFor({});
@@ -182,6 +201,7 @@ Mp3Info readMp3Info(const ByteCursor& c, const LyricEncoding& lyrics) {
     }
   }
   readFirstFrame(c, info);
+  readSongNames(c, info);
   info.FileSize = QString::asprintf("%.2f", double(c.size()) / 1024 / 1024) + QStringLiteral(" MB");
   return info;
 }

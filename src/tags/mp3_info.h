@@ -21,8 +21,11 @@ struct Mp3Info {
   QString Duration;      // "mm:ss", "hh:mm:ss" from one hour on
   QString Version;       // "MPEG 1.0" / "MPEG 2.0"
   QString HeaderBit2;
-  QString FileSize;  // "2.79 MB"
-  QString Title, Artist, Album, Year, Comment;
+  QString FileSize;                             // "2.79 MB"
+  QString Title, Artist, Album, Year, Comment;  // the ID3v1 tag's
+  // The song's name and performer as the window shows them: the ID3v1 tag's when there is
+  // one, else the ID3v2 tag's (TIT2/TPE1, TT2/TP1 in version 2.2).
+  QString SongTitle, SongArtist;
   uint16_t GenreNumber = 0;       // genre byte + 1
   QString Lyrics3Text;            // the "LYR" field
   LyricEncoding Lyrics3Encoding;  // what Lyrics3Text was decoded with (Detect made definite)

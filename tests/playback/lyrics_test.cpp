@@ -89,6 +89,40 @@ TEST_F(AudioSongLyrics, Lyrics3ComesFirstAndAnEmptyLyrics3FieldHidesTheSyltFrame
   EXPECT_TRUE(dialogs.messages().empty());
 }
 
+TEST_F(AudioSongLyrics, WithoutAnId3v1TagTheId3v2TagNamesTheSong) {
+  using id3::frame, id3::frame22, id3::frame24, id3::tag;
+  const std::string v1 = id3::v1({.title = "Old Title", .artist = "Old Artist"});
+  // Text encodings as tag editors write them: Latin-1 in 2.2, UTF-16 with a byte-order mark
+  // in 2.3, UTF-8 in 2.4.
+  const std::string v22 = tag(frame22("TT2", "\0Caf\xE9"_b) + frame22("TP1", "\0Mina"_b), 2);
+  const std::string v23 = tag(frame("TIT2", "\x01"_b + id3::utf16leWithBom(u"Caf\u00E9 ")) +
+                                  frame("TPE1", "\x01"_b + id3::utf16leWithBom(u"Mina")),
+                              3, 0, 64);
+  const std::string v24 = tag(frame24("TIT2",
+                                      "\x03"
+                                      "Caf\xC3\xA9\0"_b) +
+                                  frame24("TPE1", "\x03Mina"_b),
+                              4);
+  const struct {
+    const char* name;
+    std::string front, back;
+    const char16_t *title, *artist;
+  } cases[] = {
+      {"v22.mp3", v22, "", u"Caf\u00E9", u"Mina"},
+      {"v23.mp3", v23, "", u"Caf\u00E9", u"Mina"},
+      {"v24.mp3", v24, "", u"Caf\u00E9", u"Mina"},
+      {"v23-and-v1.mp3", v23, v1, u"Old Title", u"Old Artist"},
+      {"v1-only.mp3", "", v1, u"Old Title", u"Old Artist"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    load(song(QString::fromLatin1(k.name), k.front, k.back));
+    EXPECT_EQ(controls().Title->text(), QString::fromUtf16(k.title));
+    EXPECT_EQ(controls().Artist->text(), QString::fromUtf16(k.artist));
+  }
+  EXPECT_TRUE(dialogs.messages().empty());
+}
+
 TEST_F(AudioSongLyrics, SyltLinesAndPlayStartsTheLyricTimers) {
   load(song("sylt.mp3", id3::syltTag({{"/Hel", 1000}, {"lo", 1500}, {"/world", 2000}}), ""));
   const LyricTimeline& tl = state().Lyrics;

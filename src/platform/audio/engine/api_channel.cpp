@@ -191,6 +191,11 @@ BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
   if (attrib == BASS_ATTRIB_VOL) {
     if (!(value >= 0.0f)) return fail(BASS_ERROR_ILLPARAM);
     c->volume.store(value);
+    if (c->state.load() != BASS_ACTIVE_PLAYING) {
+      // Nothing sounds to ramp from: the next block starts at the new volume.
+      std::lock_guard lk(c->lock);
+      c->appliedVolume = value;
+    }
     return ok();
   }
   std::lock_guard lk(c->lock);

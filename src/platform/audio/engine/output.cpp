@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/audio/engine/device_wish.h"
 #include "platform/audio/engine/heard.h"
@@ -22,6 +23,11 @@ namespace quorvel::audio {
 namespace {
 
 void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// The test tap; the mutex makes turning it off wait for a call under way.
+std::atomic<testing::OutputTap*> gTap{nullptr};
+void* gTapUser = nullptr;
+std::mutex gTapMutex;
 int64_t steadyNs();
 
 int paCallback(const void*, void* output, unsigned long frames,
@@ -175,6 +181,7 @@ void updateLoop() {
   std::vector<float> mix(kBlock * 2), tmp(kBlock * 2);
   std::vector<std::shared_ptr<Channel>> playing;  // kept between blocks: no allocation per block
   playing.reserve(64);
+  bool idle = true;  // nothing played in the last round
   while (e.running.load()) {
     playing.clear();
     Output* o = e.out;
@@ -191,6 +198,7 @@ void updateLoop() {
           playing.push_back(c);
     }
     if (playing.empty()) {
+      idle = true;
       std::unique_lock lk(e.wakeMutex);
       e.wake.wait_for(lk, std::chrono::milliseconds(20));
       continue;
@@ -225,8 +233,16 @@ void updateLoop() {
       }
     }
     const float mv = e.masterVolume.load();
+    // After silence there is nothing to ramp from: the first block plays at the volume set.
+    if (idle) e.appliedMaster = mv;
+    idle = false;
     applyVolume(mix.data(), kBlock, e.appliedMaster, mv);
     e.appliedMaster = mv;
+    if (gTap.load(std::memory_order_relaxed)) {
+      std::lock_guard lk(gTapMutex);
+      if (testing::OutputTap* tap = gTap.load(std::memory_order_relaxed))
+        tap(mix.data(), kBlock, gTapUser);
+    }
     for (size_t i = 0; i < kBlock; ++i) {
       const size_t at = static_cast<size_t>((w + i) & (kRingFrames - 1)) * 2;
       o->ring[at] = mix[2 * i];
@@ -361,6 +377,11 @@ uint64_t outputLatencyFrames() {
 }
 uint64_t renderAheadFrames() {
   return kTargetFill;
+}
+void tapOutput(OutputTap* tap, void* user) {
+  std::lock_guard lk(gTapMutex);
+  gTapUser = user;
+  gTap.store(tap, std::memory_order_relaxed);
 }
 bool usingRealOutput() {
   std::lock_guard lk(outputState().devMutex);

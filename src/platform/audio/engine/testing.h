@@ -11,6 +11,10 @@ void failOutputDevice();
 uint64_t outputLatencyFrames();
 // How far the update thread renders ahead of the device, in frames.
 uint64_t renderAheadFrames();
+// Hands every block the update thread gives the device, master volume applied, to `tap`
+// (on that thread). Off again with nullptr, which waits for a call under way.
+using OutputTap = void(const float* stereo, size_t frames, void* user);
+void tapOutput(OutputTap* tap, void* user = nullptr);
 // True when BASS_Init opened a real output device (not the null device).
 bool usingRealOutput();
 // True when BASS_RecordInit opened a real capture device (not the null input).

@@ -8,6 +8,14 @@
 
 namespace quorvel::audio::midi {
 
+namespace {
+
+// The limiter's ceiling (-1.5 dBFS) and its recovery per frame (a time constant of 0.4 s).
+constexpr float kCeiling = 0.8414f;
+const float kRelease = float(1.0 - std::exp(-1.0 / (0.4 * double(kRate))));
+
+}  // namespace
+
 MidiSource::MidiSource(std::shared_ptr<const SmfSong> song, DWORD flags,
                        std::vector<FontSlot> fonts)
     : song_(std::move(song)), flags_(flags), fonts_(std::move(fonts)) {
@@ -32,6 +40,7 @@ void MidiSource::ensureSynth() {
     fluid_settings_setnum(settings_, "synth.sample-rate", double(kRate));
     fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
     fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
   }
   synth_ = new_fluid_synth(settings_);
   if (!synth_) return;
@@ -108,6 +117,26 @@ void MidiSource::render(float* out, size_t frames) {
   const float vol = fonts_.front().ref->volume.load(std::memory_order_relaxed);
   if (vol != 1.0f)
     for (size_t i = 0; i < frames * kChans; ++i) out[i] *= vol;
+  limit(out, frames);
+}
+
+void MidiSource::limit(float* out, size_t frames) {
+  // The gain drops at once to keep a frame at the ceiling and recovers slowly, so a loud
+  // song is turned down rather than clipped; one that stays below is left untouched.
+  for (size_t i = 0; i < frames; ++i) {
+    float* f = out + i * kChans;
+    const float peak = std::max(std::fabs(f[0]), std::fabs(f[1]));
+    const float allowed = peak > kCeiling ? kCeiling / peak : 1.0f;
+    if (limitGain_ < 1.0f) {
+      limitGain_ += (1.0f - limitGain_) * kRelease;
+      if (limitGain_ > 0.99999f) limitGain_ = 1.0f;  // recovered: untouched again
+    }
+    limitGain_ = std::min(limitGain_, allowed);
+    if (limitGain_ < 1.0f) {
+      f[0] *= limitGain_;
+      f[1] *= limitGain_;
+    }
+  }
 }
 
 size_t MidiSource::read(float* out, size_t frames, SyncSink& sink) {
@@ -314,6 +343,7 @@ bool MidiSource::seekFrames(int64_t frame) {
   lastTickFrame_ = frame;
   atEnd_ = ended_ = false;
   tail_ = 0;
+  limitGain_ = 1.0f;
   noteAnchor(true);
   chaseTo(next_);
   return true;
@@ -331,6 +361,7 @@ bool MidiSource::seekTicks(int64_t tick) {
   lastTickFrame_ = frame_;
   atEnd_ = ended_ = false;
   tail_ = 0;
+  limitGain_ = 1.0f;
   noteAnchor(true);
   chaseTo(next_);
   return true;

@@ -37,6 +37,11 @@ class MidiSource final : public Source {
   bool getEvent(int chan, DWORD event, DWORD* value);
   void setFonts(std::vector<FontSlot> fonts);
 
+  // FluidSynth's own default (0.2) leaves a sparse arrangement some 24 dB below an MP3
+  // backing at the same sliders; this puts the demo song beside one. Dense arrangements
+  // then reach full scale, which the limiter of render() holds.
+  static constexpr double kSynthGain = 3.3;
+
   // Longest release tail rendered after the last event.
   static constexpr int64_t kMaxTailFrames = 2 * int64_t(kRate);
 
@@ -52,6 +57,7 @@ class MidiSource final : public Source {
   void noteAnchor(bool restart);
   double exactTickAt(int64_t frame) const;
   void render(float* out, size_t frames);
+  void limit(float* out, size_t frames);
 
   std::shared_ptr<const SmfSong> song_;
   DWORD flags_;
@@ -72,6 +78,7 @@ class MidiSource final : public Source {
   bool ended_ = false;
   bool chasePending_ = false;
   int64_t tail_ = 0;
+  float limitGain_ = 1.0f;  // the limiter's gain now
 
   // Clock anchors of the recent past, for ticksAtFrame (a small ring, no allocation).
   struct PastAnchor {

@@ -40,14 +40,15 @@ TEST(MidiFidelity, EnvelopeMatchesFluidSynthsOwnPlayer) {
   const auto song_path = testdataFile("midi/dmidiplayer__twinkle.kar");
   const auto theirs = artifactsDir() / "midi_twinkle_fluidsynth.wav";
   std::filesystem::remove(theirs);
-  // Both sides run FluidSynth's defaults (gain 0.2, reverb and chorus on).
+  // Both sides run FluidSynth's defaults (gain 0.2, reverb and chorus on): ours with the
+  // font volume taking back its calibration gain, which keeps it below the limiter too.
   const std::string cmd = "fluidsynth -ni -q -F '" + theirs.string() + "' -r 44100 '" + kSoundFont +
                           "' '" + song_path.string() + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::vector<float> ref = readWav(theirs.string()).mono();
   ASSERT_GT(ref.size(), 40u * 44100);
 
-  MidiSource src(song(readFile(song_path)), 0, timFont());
+  MidiSource src(song(readFile(song_path)), 0, timFont(float(0.2 / MidiSource::kSynthGain)));
   RecordingSink sink;
   std::vector<float> ours = renderAll(src, sink);
   writeWav16(artifactsDir() / "midi_twinkle_quorvel.wav", ours);
