@@ -21,6 +21,7 @@
 #include "package/package_reader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/pause.h"
 #include "platform/zip/zip_archive.h"
 
 namespace quorvel {
@@ -187,7 +188,12 @@ void PackageBuilderWindow::Command5_Click() {
   if (savedFacts_ &&
       factsName.compare(savedFacts_->Title + QStringLiteral(".txt"), Qt::CaseInsensitive) != 0)
     build.extraMembers.push_back({factsName, package::factsFileBytes(*savedFacts_)});
-  if (!package::buildPackage(build, &error)) {
+  bool built = false;
+  {
+    ui::Busy busy(ctx_.pause, QStringLiteral("Creazione del pacchetto..."));
+    built = package::buildPackage(build, &error);
+  }
+  if (!built) {
     logLine(error);
     f.ProgressBar1->setValue(0);
     f.overallprogress->setValue(0);
@@ -204,10 +210,12 @@ void PackageBuilderWindow::showProgress(const zip::Progress& p) {
   if (!form_) return;
   Form1& f = *form_;
   if (const int v = p.filePercent(); v > 0) f.ProgressBar1->setValue(v);
-  if (const int v = p.overallPercent(); v > 0) f.overallprogress->setValue(v);
-  // The packing runs on this thread: the bars paint now, not after it.
-  f.ProgressBar1->repaint();
-  f.overallprogress->repaint();
+  if (const int v = p.overallPercent(); v > 0) {
+    f.overallprogress->setValue(v);
+    ctx_.pause.busyProgress(v);
+  }
+  // The packing runs on this thread; the busy window refuses input meanwhile.
+  ctx_.pause.doEvents();
 }
 
 void PackageBuilderWindow::endOfCreation() {

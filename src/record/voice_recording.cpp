@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "common/output_file.h"
 #include "context/app_context.h"
@@ -275,6 +277,7 @@ void VoiceRecording::progressDisplay(std::initializer_list<int> steps) {
   for (int v : steps) {
     ctx_.pause.wait(1000);
     if (bar) bar->setValue(v);
+    ctx_.pause.busyProgress(v);
   }
   setShown(bar, false);
 }
@@ -297,6 +300,8 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   Controls* c = ctx_.controls;
   const bool fromMidi = title == QLatin1String("RECORDER");
   waitCursor();
+  std::optional<ui::Busy> busy;
+  busy.emplace(ctx_.pause, QStringLiteral("Chiusura della registrazione..."));
   if (c) {
     setShown(c->PicStart, false);
     setShown(c->Picture2, false);
@@ -322,6 +327,7 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   writeVoiceFile(voiceShift());
 
   progressDisplay({20, 40, 60, 100});
+  busy.reset();
 
   normalCursor();
   const MsgAnswer answer =
@@ -370,12 +376,16 @@ void VoiceRecording::Annulla_Rec() {
 
 // ---- MP3 files for a package --------------------------------------------------------------
 
-bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3) {
+bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3, double from,
+                                 double share) {
   createEncoder();
   QProgressBar* bar = ctx_.controls ? ctx_.controls->Pbregg : nullptr;
   setShown(bar, true);
-  auto progress = [this, bar](int64_t done, int64_t total, bool&) {
-    if (bar && total > 0) bar->setValue(int(done * 100 / total));
+  // Both files make one progress: this one runs from `from` over `share` of it.
+  auto progress = [this, bar, from, share](int64_t done, int64_t total, bool&) {
+    const int percent = int(100 * (from + (total > 0 ? share * double(done) / double(total) : 0)));
+    if (bar) bar->setValue(percent);
+    ctx_.pause.busyProgress(percent);
     ctx_.pause.doEvents();
   };
   const auto error = record::encodeWavToMp3(*encoder_, wav, mp3, record::Mp3Settings{}, progress,
@@ -398,18 +408,23 @@ bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3) {
 void VoiceRecording::Mp3Enc() {
   PlayerState& s = ctx_.state;
   waitCursor();
-  progressDisplay({20, 40, 60, 100});
-  QDir().mkpath(tmpk());
-  encodeToMp3(QDir(tkkk()).filePath(kBackingName),
-              QDir(tmpk()).filePath(QStringLiteral("BackingTrack.MP3")));
-  progressDisplay({30, 60, 100});
-  encodeToMp3(QDir(tkkk()).filePath(record::kVoiceFileName),
-              QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")));
-  progressDisplay({30, 60, 100});
-  if (s.MidiMode) {
-    Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
-              ctx_.subsystems.settings().lyricEncoding());
-    s.MidiMode = false;
+  {
+    // The progress is the encoder's own, not fixed seconds around it.
+    ui::Busy busy(ctx_.pause, QStringLiteral("Codifica MP3..."));
+    QDir().mkpath(tmpk());
+    const QString backing = QDir(tkkk()).filePath(kBackingName);
+    const QString voice = QDir(tkkk()).filePath(record::kVoiceFileName);
+    const double b = double(std::max<qint64>(QFileInfo(backing).size(), 0));
+    const double v = double(std::max<qint64>(QFileInfo(voice).size(), 0));
+    const double first = b + v > 0 ? b / (b + v) : 0.5;
+    encodeToMp3(backing, QDir(tmpk()).filePath(QStringLiteral("BackingTrack.MP3")), 0, first);
+    encodeToMp3(voice, QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")), first, 1 - first);
+    if (s.MidiMode) {
+      Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
+                ctx_.subsystems.settings().lyricEncoding());
+      s.MidiMode = false;
+    }
+    busy.progress(100);
   }
   normalCursor();
   ctx_.subsystems.package().showPackageBuilder();
@@ -454,6 +469,7 @@ void VoiceRecording::AudioMixer() {
   QDir::setCurrent(ctx_.folder.path);
   record::RecordingMix mix;
   if (recordingMix.enter()) {
+    ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
     mixdownWithRetry(
         [&] {
           mix = record::makeRecordingMixer(QDir(tkkk()).filePath(kBackingName),
@@ -461,7 +477,8 @@ void VoiceRecording::AudioMixer() {
           return mix.mixer;
         },
         [&] { mix.free(); }, recordingMix.running,
-        [this](uint32_t) {
+        [&](uint32_t position) {
+          busy.progress(record::mixPercent(mix.mixer, position, {mix.backing, mix.voice}, 1e9));
           ctx_.pause.doEvents();
           return true;
         });
@@ -527,11 +544,17 @@ void VoiceRecording::BtnMix_Click() {
     s.PlayChannel = 0;
   };
   if (packageMix.enter()) {
+    ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
     setShown(c->Pbregg, true);
-    mixdownWithRetry(make, free, packageMix.running, [this, c](uint32_t position) {
+    mixdownWithRetry(make, free, packageMix.running, [&](uint32_t position) {
       if (c->lblPos) c->lblPos->setText(QStringLiteral("Pos: ") + QString::number(position));
       if (position >= record::kPackageMixLimit) return false;
-      if (c->Pbregg) c->Pbregg->setValue(int(position / 1000000));
+      const int percent = record::mixPercent(
+          mixer, position,
+          {s.Tracks.TrackStreams[0], s.Tracks.TrackStreams[1], s.Tracks.TrackStreams[2]},
+          double(record::kPackageMixLimit) / 176400);
+      if (c->Pbregg) c->Pbregg->setValue(percent);
+      busy.progress(percent);
       ctx_.pause.doEvents();
       return true;
     });

@@ -77,7 +77,7 @@ class VoiceRecording final : public QObject, public Recorder {
   // `make` builds the mixer afresh for each try and returns it with its sources' free.
   bool mixdownWithRetry(const std::function<HSTREAM()>& make, const std::function<void()>& free,
                         bool& running, const record::MixStep& step);
-  bool encodeToMp3(const QString& wav, const QString& mp3);
+  bool encodeToMp3(const QString& wav, const QString& mp3, double from, double share);
 
   AppContext& ctx_;
   AppLifecycle& life_;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "context/controls.h"
 #include "context/forms/form1.h"
@@ -171,9 +172,24 @@ TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
       if (Form1* f = app->packageBuilder().form(); f && f->isVisible()) f->close();
     });
     builderWatch.start(20);
+    const size_t spansBefore = pause.busySpans().size();
     ASSERT_NO_FATAL_FAILURE(
         recordTake(song, 1500, k.answer, k.answer == MsgAnswer::No ? saved : QString()));
     builderWatch.stop();
+    // The finish and the work after it each held the window busy; the work's progress is
+    // its own, block by block, up to 100.
+    const std::vector<ui::ImmediatePause::BusySpan> spans(
+        pause.busySpans().begin() + long(spansBefore), pause.busySpans().end());
+    ASSERT_EQ(spans.size(), k.answer == MsgAnswer::Cancel ? 1u : 2u);
+    EXPECT_EQ(spans[0].progress, (std::vector<int>{20, 40, 60, 100}));
+    for (const auto& span : spans) EXPECT_TRUE(span.ended) << span.what.toStdString();
+    if (spans.size() == 2) {
+      const std::vector<int>& work = spans[1].progress;
+      ASSERT_FALSE(work.empty());
+      EXPECT_TRUE(std::is_sorted(work.begin(), work.end()));
+      EXPECT_EQ(work.back(), 100);
+      EXPECT_GT(std::set<int>(work.begin(), work.end()).size(), 10u);
+    }
     // The count-in came first, the question after the stop.
     const std::vector<int>& waits = pause.waits();
     ASSERT_GE(waits.size(), 5u);
