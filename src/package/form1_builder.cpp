@@ -15,6 +15,7 @@
 #include "context/file_names.h"
 #include "context/forms/form1.h"
 #include "model/song_kind.h"
+#include "package/package_audio.h"
 #include "package/package_builder.h"
 #include "package/package_facts.h"
 #include "package/package_files.h"
@@ -41,12 +42,6 @@ QString withExtension(const QString& name) {
   return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".KPX") : name;
 }
 
-bool holdsATrack(const QString& folder) {
-  for (const QString& name : package::filesIn(folder))
-    if (!package::isNotATrack(name)) return true;
-  return false;
-}
-
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -70,12 +65,13 @@ QString PackageBuilderWindow::tmpk() const {
   return ctx_.folder.folder(QStringLiteral("TMPK"));
 }
 
-void PackageBuilderWindow::showPackageBuilder() {
+bool PackageBuilderWindow::showPackageBuilder() {
   if (form_) {
     form_->raise();
     form_->activateWindow();
-    return;
+    return false;
   }
+  made_ = false;
   form_ = std::make_unique<Form1>(ctx_.window);
   Form1& f = *form_;
   // Enter in a field presses no button: they answer clicks only.
@@ -86,6 +82,7 @@ void PackageBuilderWindow::showPackageBuilder() {
   Form_Load();
   f.exec();
   form_.reset();
+  return made_;
 }
 
 void PackageBuilderWindow::Form_Load() {
@@ -165,11 +162,17 @@ void PackageBuilderWindow::Command5_Click() {
             .arg(error),
         ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, kMakerTitle);
   }
-  if (!holdsATrack(folder)) {
+  // A name is not enough: a MIDI source song or an encoding that failed plays nothing.
+  if (package::audibleTracks(folder).isEmpty()) {
+    const std::vector<QString> files = package::filesIn(folder);
+    const QStringList tracks = package::orderTracks(QStringList(files.begin(), files.end()));
     ctx_.dialogs.msgBox(
-        QStringLiteral("%1 holds no audio track: there is nothing to play in a package.\r\n"
+        QStringLiteral("%1 holds no audio track: there is nothing to play in a package.%2\r\n"
                        "No package was written.")
-            .arg(QDir::toNativeSeparators(folder)),
+            .arg(QDir::toNativeSeparators(folder),
+                 tracks.isEmpty() ? QString()
+                                  : QStringLiteral(" (%1: no sound the player can play)")
+                                        .arg(tracks.join(QStringLiteral(", ")))),
         ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, kMakerTitle);
     return;
   }
@@ -220,6 +223,7 @@ void PackageBuilderWindow::showProgress(const zip::Progress& p) {
 
 void PackageBuilderWindow::endOfCreation() {
   Form1& f = *form_;
+  made_ = true;
   ctx_.dialogs.msgBox(QStringLiteral("KPX CREATO CON SUCCESSO!"), ui::MsgButtons::Ok,
                       ui::MsgIcon::None, QStringLiteral("KPX Creato!"));
   f.ProgressBar1->setValue(0);

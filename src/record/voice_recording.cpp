@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -33,6 +34,7 @@
 #include "platform/ui/slider.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
+#include "record/wav_header.h"
 #include "record/wav_to_mp3.h"
 
 namespace quorvel {
@@ -194,9 +196,12 @@ void VoiceRecording::Encode_Wave() {
   QDir().mkpath(tkkk());
   const QByteArray backing = QFile::encodeName(QDir(tkkk()).filePath(kBackingName));
   backingStart_ = 0;
-  backingFaultShown_ = journalFaultShown_ = faultShown_ = false;
-  backingEncoder_ = BASS_Encode_Start(s.PlayChannel, backing.constData(),
-                                      BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr);
+  backingFaultShown_ = journalFaultShown_ = faultShown_ = backingCut_ = false;
+  // A disk that fills during the take cuts the backing there instead of losing it.
+  backingEncoder_ = BASS_Encode_Start(
+      s.PlayChannel, backing.constData(),
+      BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT | BASS_ENCODE_KEEP_PART, nullptr, nullptr);
+  backingStarted_ = backingEncoder_ != 0;
   if (!backingEncoder_) life_.Error_(QStringLiteral("Can't RECORDING"));
 
   if (!s.RecordArmed) return;
@@ -246,10 +251,11 @@ void VoiceRecording::checkCaptureFaults() {
     const QString why = QString::fromLocal8Bit(BASS_Encode_ErrorText());
     backingEncoder_ = 0;
     if (!failed) return;
-    backingFaultShown_ = true;
+    backingFaultShown_ = backingCut_ = true;
     ctx_.dialogs.msgBox(
         QStringLiteral("La base (BackingTrack.WAV) non può essere scritta: %1\r\n\r\n"
-                       "La voce continua a essere registrata.")
+                       "La base registrata fin qui è conservata; la voce continua a essere "
+                       "registrata.")
             .arg(why.isEmpty() ? QStringLiteral("errore di scrittura") : why),
         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
   }
@@ -315,21 +321,24 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   if (const HSTREAM ch = s.PlayChannel.exchange(0)) {
     if (!BASS_Encode_Stop(ch) &&
         (BASS_ErrorGetCode() == BASS_ERROR_WRITE || BASS_ErrorGetCode() == BASS_ERROR_FILELIMIT) &&
-        !backingFaultShown_)
+        !backingFaultShown_) {
+      backingCut_ = true;
       ctx_.dialogs.msgBox(QStringLiteral("La base (BackingTrack.WAV) non può essere scritta: %1")
                               .arg(QString::fromLocal8Bit(BASS_Encode_ErrorText())),
                           MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
+    }
     BASS_StreamFree(ch);
   }
   backingEncoder_ = 0;
   recording_ = false;
   capture_.StopVoiceRec();
-  writeVoiceFile(voiceShift());
+  const bool voiceWritten = writeVoiceFile(voiceShift());
 
   progressDisplay({20, 40, 60, 100});
   busy.reset();
 
   normalCursor();
+  reportWhatWasKept(voiceWritten);
   const MsgAnswer answer =
       ctx_.dialogs.msgBox(QStringLiteral("Crea KPX(SI)  Crea Wave(NO) "), MsgButtons::YesNoCancel,
                           MsgIcon::Information, title);
@@ -344,8 +353,9 @@ bool VoiceRecording::FinishRecording(const QString& title) {
       for (ui::Label* l : c->LblTm) setShown(l, false);
     }
     s.releaseRecBuffer();
-    Mp3Enc();
-    if (fromMidi) ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
+    const bool made = Mp3Enc();
+    if (fromMidi && made)
+      ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
     return true;
   }
   AudioMixer();
@@ -357,6 +367,52 @@ bool VoiceRecording::FinishRecording(const QString& title) {
     for (ui::Label* l : c->LblTm) setShown(l, false);
   }
   return false;
+}
+
+namespace {
+
+// Seconds of audio a 16-bit stereo WAV of ours holds, by its header; -1 without one.
+double wavSeconds(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray h = f.read(record::kWavHeaderBytes);
+  if (h.size() < record::kWavHeaderBytes || !h.startsWith("RIFF")) return -1;
+  return double(record::readLe32(reinterpret_cast<const uint8_t*>(h.constData()) + 40)) / 176400;
+}
+
+QString secondsText(double s) {
+  return QLocale(QLocale::Italian).toString(s, 'f', 1) + QStringLiteral(" s");
+}
+
+}  // namespace
+
+void VoiceRecording::reportWhatWasKept(bool voiceWritten) {
+  const bool voiceCut = capture_.endedBy() != record::VoiceCapture::Ended::No;
+  if (backingStarted_ && !backingCut_ && voiceWritten && !voiceCut) return;
+  const double backing = wavSeconds(QDir(tkkk()).filePath(kBackingName));
+  const double voice = wavSeconds(capture_.voicePath());
+  QString text = QStringLiteral("La registrazione non è stata scritta per intero.\r\n\r\n");
+  if (!backingStarted_)
+    text += QStringLiteral("La base (BackingTrack.WAV) non è stata registrata.");
+  else if (backingCut_ && backing < 0)
+    text += QStringLiteral("La base (BackingTrack.WAV) è andata persa.");
+  else if (backingCut_)
+    text += QStringLiteral("La base (BackingTrack.WAV) è conservata solo per i primi %1.")
+                .arg(secondsText(backing));
+  else
+    text += QStringLiteral("La base (BackingTrack.WAV) è conservata per intero.");
+  text += QStringLiteral("\r\n");
+  if (!voiceWritten || voice < 0)
+    text += QStringLiteral("La voce (vocaltrack.wav) non è stata salvata.");
+  else if (voiceCut)
+    text += QStringLiteral(
+                "La voce (vocaltrack.wav) è conservata per i primi %1, fin dove è "
+                "stata registrata.")
+                .arg(secondsText(voice));
+  else
+    text += QStringLiteral("La voce (vocaltrack.wav) è conservata per intero (%1).")
+                .arg(secondsText(voice));
+  ctx_.dialogs.msgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
 }
 
 void VoiceRecording::Annulla_Rec() {
@@ -392,6 +448,8 @@ bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3, double 
                                             record::ExistingMp3::Replace);
   setShown(bar, false);
   if (!error) return true;
+  // An MP3 of that name from an earlier take must not pass for this one.
+  QFile::remove(mp3);
   normalCursor();
   ctx_.dialogs.msgBox(
       QStringLiteral("Errore %1 (%2): %3%4\r\n\r\n%5 non è stato creato; i file WAV della "
@@ -405,9 +463,10 @@ bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3, double 
   return false;
 }
 
-void VoiceRecording::Mp3Enc() {
+bool VoiceRecording::Mp3Enc() {
   PlayerState& s = ctx_.state;
   waitCursor();
+  int made = 0;
   {
     // The progress is the encoder's own, not fixed seconds around it.
     ui::Busy busy(ctx_.pause, QStringLiteral("Codifica MP3..."));
@@ -417,8 +476,10 @@ void VoiceRecording::Mp3Enc() {
     const double b = double(std::max<qint64>(QFileInfo(backing).size(), 0));
     const double v = double(std::max<qint64>(QFileInfo(voice).size(), 0));
     const double first = b + v > 0 ? b / (b + v) : 0.5;
-    encodeToMp3(backing, QDir(tmpk()).filePath(QStringLiteral("BackingTrack.MP3")), 0, first);
-    encodeToMp3(voice, QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")), first, 1 - first);
+    made +=
+        encodeToMp3(backing, QDir(tmpk()).filePath(QStringLiteral("BackingTrack.MP3")), 0, first);
+    made += encodeToMp3(voice, QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")), first,
+                        1 - first);
     if (s.MidiMode) {
       Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
                 ctx_.subsystems.settings().lyricEncoding());
@@ -427,7 +488,14 @@ void VoiceRecording::Mp3Enc() {
     busy.progress(100);
   }
   normalCursor();
-  ctx_.subsystems.package().showPackageBuilder();
+  if (made == 0) {
+    ctx_.dialogs.msgBox(QStringLiteral("Nessuna traccia della registrazione è stata codificata: "
+                                       "il pacchetto non può essere creato.\r\n\r\nI file WAV "
+                                       "della registrazione restano in TKKK."),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    return false;
+  }
+  return ctx_.subsystems.package().showPackageBuilder();
 }
 
 // ---- mixdowns -----------------------------------------------------------------------------
@@ -468,12 +536,15 @@ void VoiceRecording::AudioMixer() {
   }
   QDir::setCurrent(ctx_.folder.path);
   record::RecordingMix mix;
+  bool written = true, withBacking = true, withVoice = true;
   if (recordingMix.enter()) {
     ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
-    mixdownWithRetry(
+    written = mixdownWithRetry(
         [&] {
           mix = record::makeRecordingMixer(QDir(tkkk()).filePath(kBackingName),
                                            QDir(tkkk()).filePath(record::kVoiceFileName));
+          withBacking = mix.backing != 0;
+          withVoice = mix.voice != 0;
           return mix.mixer;
         },
         [&] { mix.free(); }, recordingMix.running,
@@ -486,9 +557,23 @@ void VoiceRecording::AudioMixer() {
   recordingMix.running = false;
   normalCursor();
   if (c && c->Sldposition) c->Sldposition->setValue(0);
-  ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
+  // The box that asked to try again has said why there is no mix.
+  if (written && !withBacking && !withVoice)
+    ctx_.dialogs.msgBox(QStringLiteral("Non c'è niente da missare: in TKKK mancano %1 e %2.")
+                            .arg(kBackingName, record::kVoiceFileName),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+  else if (written && withBacking && withVoice)
+    ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
+  else if (written)
+    ctx_.dialogs.msgBox(withBacking ? QStringLiteral("Fatto, ma il missaggio contiene solo la "
+                                                     "base: la voce (%1) manca.")
+                                          .arg(record::kVoiceFileName)
+                                    : QStringLiteral("Fatto, ma il missaggio contiene solo la "
+                                                     "voce: la base (%1) manca.")
+                                          .arg(kBackingName),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
   if (c) setShown(c->lblPos, false);
-  SaveWave();
+  if (written && (withBacking || withVoice)) SaveWave();
 }
 
 void VoiceRecording::BtnMix_Click() {
@@ -543,10 +628,11 @@ void VoiceRecording::BtnMix_Click() {
     s.Tracks.TrackStreams = {};
     s.PlayChannel = 0;
   };
+  bool written = true;
   if (packageMix.enter()) {
     ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
     setShown(c->Pbregg, true);
-    mixdownWithRetry(make, free, packageMix.running, [&](uint32_t position) {
+    written = mixdownWithRetry(make, free, packageMix.running, [&](uint32_t position) {
       if (c->lblPos) c->lblPos->setText(QStringLiteral("Pos: ") + QString::number(position));
       if (position >= record::kPackageMixLimit) return false;
       const int percent = record::mixPercent(
@@ -563,8 +649,10 @@ void VoiceRecording::BtnMix_Click() {
   if (c->Pbregg) c->Pbregg->setValue(100);
   setShown(c->Pbregg, false);
   normalCursor();
-  ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
-  SaveWave();
+  if (written) {
+    ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
+    SaveWave();
+  }
 
   BASS_Free();
   s.PlayChannel = 0;

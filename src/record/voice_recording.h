@@ -41,7 +41,8 @@ class VoiceRecording final : public QObject, public Recorder {
   void Annulla_Rec();
   void AudioMixer();
   void BtnMix_Click();
-  void Mp3Enc();
+  // False when no package came of it.
+  bool Mp3Enc();
   void SaveWave();
 
   void inputmenu_Click();
@@ -78,6 +79,8 @@ class VoiceRecording final : public QObject, public Recorder {
   bool mixdownWithRetry(const std::function<HSTREAM()>& make, const std::function<void()>& free,
                         bool& running, const record::MixStep& step);
   bool encodeToMp3(const QString& wav, const QString& mp3, double from, double share);
+  // After a take that could not be written whole: what of it is on disk.
+  void reportWhatWasKept(bool voiceWritten);
 
   AppContext& ctx_;
   AppLifecycle& life_;
@@ -88,6 +91,7 @@ class VoiceRecording final : public QObject, public Recorder {
   double correctionMs_ = 0;
   bool recording_ = false;
   bool faultShown_ = false, backingFaultShown_ = false, journalFaultShown_ = false;
+  bool backingStarted_ = false, backingCut_ = false;
 };
 
 }  // namespace quorvel
