@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -34,7 +33,7 @@
 #include "platform/ui/slider.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
-#include "record/wav_header.h"
+#include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
 
 namespace quorvel {
@@ -369,50 +368,17 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   return false;
 }
 
-namespace {
-
-// Seconds of audio a 16-bit stereo WAV of ours holds, by its header; -1 without one.
-double wavSeconds(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray h = f.read(record::kWavHeaderBytes);
-  if (h.size() < record::kWavHeaderBytes || !h.startsWith("RIFF")) return -1;
-  return double(record::readLe32(reinterpret_cast<const uint8_t*>(h.constData()) + 40)) / 176400;
-}
-
-QString secondsText(double s) {
-  return QLocale(QLocale::Italian).toString(s, 'f', 1) + QStringLiteral(" s");
-}
-
-}  // namespace
-
 void VoiceRecording::reportWhatWasKept(bool voiceWritten) {
-  const bool voiceCut = capture_.endedBy() != record::VoiceCapture::Ended::No;
-  if (backingStarted_ && !backingCut_ && voiceWritten && !voiceCut) return;
-  const double backing = wavSeconds(QDir(tkkk()).filePath(kBackingName));
-  const double voice = wavSeconds(capture_.voicePath());
-  QString text = QStringLiteral("La registrazione non è stata scritta per intero.\r\n\r\n");
-  if (!backingStarted_)
-    text += QStringLiteral("La base (BackingTrack.WAV) non è stata registrata.");
-  else if (backingCut_ && backing < 0)
-    text += QStringLiteral("La base (BackingTrack.WAV) è andata persa.");
-  else if (backingCut_)
-    text += QStringLiteral("La base (BackingTrack.WAV) è conservata solo per i primi %1.")
-                .arg(secondsText(backing));
-  else
-    text += QStringLiteral("La base (BackingTrack.WAV) è conservata per intero.");
-  text += QStringLiteral("\r\n");
-  if (!voiceWritten || voice < 0)
-    text += QStringLiteral("La voce (vocaltrack.wav) non è stata salvata.");
-  else if (voiceCut)
-    text += QStringLiteral(
-                "La voce (vocaltrack.wav) è conservata per i primi %1, fin dove è "
-                "stata registrata.")
-                .arg(secondsText(voice));
-  else
-    text += QStringLiteral("La voce (vocaltrack.wav) è conservata per intero (%1).")
-                .arg(secondsText(voice));
-  ctx_.dialogs.msgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
+  record::TakeOutcome take;
+  take.backingStarted = backingStarted_;
+  take.backingCut = backingCut_;
+  take.backingSeconds = record::wavSeconds(QDir(tkkk()).filePath(kBackingName));
+  take.voiceWritten = voiceWritten;
+  take.voiceCut = capture_.endedBy() != record::VoiceCapture::Ended::No;
+  take.voiceSeconds = record::wavSeconds(capture_.voicePath());
+  const QString text = record::whatWasKept(take);
+  if (!text.isEmpty())
+    ctx_.dialogs.msgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
 }
 
 void VoiceRecording::Annulla_Rec() {
@@ -558,20 +524,11 @@ void VoiceRecording::AudioMixer() {
   normalCursor();
   if (c && c->Sldposition) c->Sldposition->setValue(0);
   // The box that asked to try again has said why there is no mix.
-  if (written && !withBacking && !withVoice)
-    ctx_.dialogs.msgBox(QStringLiteral("Non c'è niente da missare: in TKKK mancano %1 e %2.")
-                            .arg(kBackingName, record::kVoiceFileName),
-                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
-  else if (written && withBacking && withVoice)
-    ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
-  else if (written)
-    ctx_.dialogs.msgBox(withBacking ? QStringLiteral("Fatto, ma il missaggio contiene solo la "
-                                                     "base: la voce (%1) manca.")
-                                          .arg(record::kVoiceFileName)
-                                    : QStringLiteral("Fatto, ma il missaggio contiene solo la "
-                                                     "voce: la base (%1) manca.")
-                                          .arg(kBackingName),
-                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+  if (written) {
+    const bool both = withBacking && withVoice;
+    ctx_.dialogs.msgBox(record::mixOutcome(withBacking, withVoice), MsgButtons::Ok,
+                        both ? MsgIcon::Question : MsgIcon::Exclamation, kTitle);
+  }
   if (c) setShown(c->lblPos, false);
   if (written && (withBacking || withVoice)) SaveWave();
 }
