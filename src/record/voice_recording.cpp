@@ -635,7 +635,11 @@ void VoiceRecording::SaveWave() {
                           MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
   }
   if (Controls* c = ctx_.controls) setOn(c->mnutil, true);
+  // Still the mixdown's: what follows it (the take's buttons, the package's clean-up) must
+  // not meet a song loaded in this second.
+  ui::Busy busy(ctx_.pause, QStringLiteral("Salvataggio del missaggio..."));
   ctx_.pause.wait(1000);
+  busy.progress(100);
 }
 
 // ---- inputs, level, mixers, cmdstop -------------------------------------------------------

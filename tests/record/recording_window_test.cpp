@@ -180,10 +180,13 @@ TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
     // its own, block by block, up to 100.
     const std::vector<ui::ImmediatePause::BusySpan> spans(
         pause.busySpans().begin() + long(spansBefore), pause.busySpans().end());
-    ASSERT_EQ(spans.size(), k.answer == MsgAnswer::Cancel ? 1u : 2u);
+    // Cancel: the finish; Yes: and the encoding; No: and the mixdown and the save's pause.
+    ASSERT_EQ(spans.size(), k.answer == MsgAnswer::Cancel ? 1u
+                            : k.answer == MsgAnswer::Yes  ? 2u
+                                                          : 3u);
     EXPECT_EQ(spans[0].progress, (std::vector<int>{20, 40, 60, 100}));
     for (const auto& span : spans) EXPECT_TRUE(span.ended) << span.what.toStdString();
-    if (spans.size() == 2) {
+    if (spans.size() > 1) {
       const std::vector<int>& work = spans[1].progress;
       ASSERT_FALSE(work.empty());
       EXPECT_TRUE(std::is_sorted(work.begin(), work.end()));
