@@ -401,6 +401,16 @@ void VoiceRecording::Annulla_Rec() {
 bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3, double from,
                                  double share) {
   createEncoder();
+  if (!QFile::exists(wav)) {
+    // The encoder would keep its last file name and encode that one instead.
+    QFile::remove(mp3);
+    normalCursor();
+    ctx_.dialogs.msgBox(QStringLiteral("%1 non c'è: %2 non è stato creato.")
+                            .arg(QDir::toNativeSeparators(wav), QDir::toNativeSeparators(mp3)),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    waitCursor();
+    return false;
+  }
   QProgressBar* bar = ctx_.controls ? ctx_.controls->Pbregg : nullptr;
   setShown(bar, true);
   // Both files make one progress: this one runs from `from` over `share` of it.
@@ -418,12 +428,12 @@ bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3, double 
   QFile::remove(mp3);
   normalCursor();
   ctx_.dialogs.msgBox(
-      QStringLiteral("Errore %1 (%2): %3%4\r\n\r\n%5 non è stato creato; i file WAV della "
-                     "registrazione restano in TKKK.")
+      QStringLiteral("Errore %1 (%2): %3%4\r\n\r\n%5 non è stato creato; %6")
           .arg(error->Number)
           .arg(error->Source, error->Description,
                error->Detail.isEmpty() ? QString() : QStringLiteral(" (") + error->Detail + ")",
-               QDir::toNativeSeparators(mp3)),
+               QDir::toNativeSeparators(mp3),
+               QStringLiteral("i file WAV della registrazione restano in TKKK.")),
       MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
   waitCursor();
   return false;
@@ -456,8 +466,7 @@ bool VoiceRecording::Mp3Enc() {
   normalCursor();
   if (made == 0) {
     ctx_.dialogs.msgBox(QStringLiteral("Nessuna traccia della registrazione è stata codificata: "
-                                       "il pacchetto non può essere creato.\r\n\r\nI file WAV "
-                                       "della registrazione restano in TKKK."),
+                                       "il pacchetto non può essere creato."),
                         MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
     return false;
   }

@@ -391,6 +391,9 @@ TEST_F(Recording, ATakeOnAFullDiskSaysWhatItKeptAndNoStepClaimsSuccessAfterAFail
 TEST_F(Recording, AnEncodingErrorIsNamedAndTheRecordingsWavFilesStay) {
   const QString song = path("backing.wav");
   writeWav(song, 2.0);
+  // A first take, so that the encoder has a file name of its own to fall back on.
+  ASSERT_NO_FATAL_FAILURE(recordTake(song, 500, MsgAnswer::Cancel));
+  dialogs.clearRecord();
   dialogs.onMessage = [&](const ui::MessageRequest& m) {
     if (!m.text.startsWith("Crea KPX")) return;
     // Something spoils the backing's file before it is encoded.
@@ -415,6 +418,20 @@ TEST_F(Recording, AnEncodingErrorIsNamedAndTheRecordingsWavFilesStay) {
   EXPECT_TRUE(QFile::exists(tmpk("vocaltrack.MP3"))) << "the voice is encoded all the same";
   EXPECT_TRUE(QFile::exists(tkkk("BackingTrack.WAV")));
   EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+
+  // Gone altogether, it is named as missing, and nothing else is encoded in its place.
+  dialogs.clearRecord();
+  dialogs.onMessage = [&](const ui::MessageRequest& m) {
+    if (m.text.startsWith("Crea KPX")) QFile::remove(tkkk("BackingTrack.WAV"));
+  };
+  ASSERT_NO_FATAL_FAILURE(recordTake(song, 1000, MsgAnswer::Yes));
+  dialogs.onMessage = nullptr;
+  said.clear();
+  for (const auto& m : dialogs.messages()) said << m.text;
+  EXPECT_EQ(said.filter("BackingTrack.WAV non c'è").size(), 1) << said.join("\n").toStdString();
+  EXPECT_TRUE(said.filter("restano in TKKK").isEmpty()) << said.join("\n").toStdString();
+  EXPECT_FALSE(QFile::exists(tmpk("BackingTrack.MP3")));
+  EXPECT_TRUE(QFile::exists(tmpk("vocaltrack.MP3")));
 }
 
 TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {
