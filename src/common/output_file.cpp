@@ -219,6 +219,20 @@ bool OutputFile::commit(QString* error) {
   return true;
 }
 
+bool OutputFile::keepFirst(qint64 size, QString* error) {
+  auto fail = [&](int err) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(shownName(), why(err));
+    return false;
+  };
+  if (fd_ < 0 || isStandardOutput()) return fail(EBADF);
+  if (size < 0) return fail(EINVAL);
+  if (ftruncate(fd_, base_ + size) != 0 || lseek(fd_, base_ + size, SEEK_SET) < 0)
+    return fail(errno);
+  pos_ = size;
+  firstError_ = 0;
+  return true;
+}
+
 void OutputFile::discard() {
   if (isStandardOutput()) {
     fd_ = -1;

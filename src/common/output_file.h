@@ -30,6 +30,9 @@ class OutputFile {
   bool seek(qint64 pos, QString* error);  // for headers patched at the end (WAV sizes)
   qint64 pos() const;
   bool commit(QString* error);  // flush, fsync, close, rename
+  // After a failed write: the first `size` bytes, written whole before it, become all of
+  // the file, so that commit can still finish it.
+  bool keepFirst(qint64 size, QString* error);
   void discard();
   QString temporaryPath() const;
 

@@ -35,7 +35,8 @@ class PackageSide {
   // Slider2(index) moved while a package is the song.
   virtual void trackSliderChanged(int index) = 0;
   // The package builder (Form1) on TMPK, modally: the end of a take kept as a package.
-  virtual void showPackageBuilder() = 0;
+  // True when a package was made.
+  virtual bool showPackageBuilder() = 0;
   // The prepared package's lyrics (its LRC member, its source song's SYLT frame) read again
   // with the song's lyric encoding.
   virtual void rereadLyrics() {}
@@ -45,8 +46,8 @@ class PackageSide {
 class PackageBuilder {
  public:
   virtual ~PackageBuilder() = default;
-  // Shown modally on TMPK; returns when it is closed.
-  virtual void showPackageBuilder() = 0;
+  // Shown modally on TMPK; returns when it is closed, true when a package was made.
+  virtual bool showPackageBuilder() = 0;
 };
 
 // The voice recorder.
@@ -124,10 +125,10 @@ struct NullPackageSide final : PackageSide {
   void preparePackage() override {}
   void UpdatePosMTK() override {}
   void trackSliderChanged(int) override {}
-  void showPackageBuilder() override {}
+  bool showPackageBuilder() override { return false; }
 };
 struct NullPackageBuilder final : PackageBuilder {
-  void showPackageBuilder() override {}
+  bool showPackageBuilder() override { return false; }
 };
 struct NullRecorder final : Recorder {
   void createEncoder() override {}

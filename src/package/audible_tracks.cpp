@@ -1,6 +1,11 @@
 #include "package/audible_tracks.h"
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
+
+#include "package/package_files.h"
+#include "package/package_reader.h"
 
 namespace quorvel::package {
 
@@ -38,6 +43,30 @@ bool markedAudible(HSTREAM track) {
   if (!track) return false;
   const DWORD flags = BASS_Mixer_ChannelFlags(track, 0, 0);
   return flags != ~DWORD{0} && !(flags & BASS_MIXER_CHAN_NOHOLD);
+}
+
+namespace {
+
+bool decodes(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const HSTREAM h = BASS_StreamCreateFile(FALSE, name.constData(), 0, 0, BASS_STREAM_DECODE);
+  if (!h) return false;
+  const QWORD bytes = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+  BASS_StreamFree(h);
+  return bytes != ~QWORD{0} && bytes > 0;
+}
+
+}  // namespace
+
+QStringList audibleTracks(const QString& folder) {
+  const std::vector<QString> files = filesIn(folder);
+  const QStringList tracks = orderTracks(QStringList(files.begin(), files.end()));
+  QStringList heard;
+  for (int i = 0; i < tracks.size(); ++i) {
+    if (tracks.size() == kMaxTracks && i == kMaxTracks - 1) break;
+    if (decodes(QDir(folder).filePath(tracks[i]))) heard << tracks[i];
+  }
+  return heard;
 }
 
 }  // namespace quorvel::package

@@ -1,6 +1,8 @@
 #pragma once
 // Which tracks of a mix are heard. One rule for the mixdowns, the package clock and the
 // checks for a song with nothing to play, so that they all end at the same place.
+#include <QString>
+#include <QStringList>
 #include <span>
 
 #include "context/player_state.h"
@@ -19,6 +21,12 @@ int markAudible(const TrackTable& table);
 
 // Whether any track of the package is audible now.
 bool anyAudible(const TrackTable& table);
+
+// The same rule for the members of a package in `folder`, before any stream is made, at the
+// start volumes: the tracks of its track order that the audio layer can decode, less the
+// third of three, which starts at volume 0. A MIDI source song or a file cut short before its
+// first frame is no audio track.
+QStringList audibleTracks(const QString& folder);
 
 // What the last mark said of `track` (a track never marked counts as audible); false for no
 // stream.

@@ -16,12 +16,14 @@
 #include "context/forms/form1.h"
 #include "context/take_rescue.h"
 #include "model/song_kind.h"
+#include "package/audible_tracks.h"
 #include "package/package_builder.h"
 #include "package/package_facts.h"
 #include "package/package_files.h"
 #include "package/package_reader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/pause.h"
 #include "platform/zip/zip_archive.h"
 
 namespace quorvel {
@@ -39,12 +41,6 @@ void logLine(const QString& line) {
 // The package's name as chosen, with ".KPX" when the singer typed none.
 QString withExtension(const QString& name) {
   return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".KPX") : name;
-}
-
-bool holdsATrack(const QString& folder) {
-  for (const QString& name : package::filesIn(folder))
-    if (!package::isNotATrack(name)) return true;
-  return false;
 }
 
 struct WaitCursor {
@@ -70,12 +66,13 @@ QString PackageBuilderWindow::tmpk() const {
   return ctx_.folder.folder(QStringLiteral("TMPK"));
 }
 
-void PackageBuilderWindow::showPackageBuilder() {
+bool PackageBuilderWindow::showPackageBuilder() {
   if (form_) {
     form_->raise();
     form_->activateWindow();
-    return;
+    return false;
   }
+  made_ = false;
   form_ = std::make_unique<Form1>(ctx_.window);
   Form1& f = *form_;
   // Enter in a field presses no button: they answer clicks only.
@@ -86,6 +83,7 @@ void PackageBuilderWindow::showPackageBuilder() {
   Form_Load();
   f.exec();
   form_.reset();
+  return made_;
 }
 
 void PackageBuilderWindow::Form_Load() {
@@ -165,11 +163,17 @@ void PackageBuilderWindow::Command5_Click() {
             .arg(error),
         ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, kMakerTitle);
   }
-  if (!holdsATrack(folder)) {
+  // A name is not enough: a MIDI source song or an encoding that failed plays nothing.
+  if (package::audibleTracks(folder).isEmpty()) {
+    const std::vector<QString> files = package::filesIn(folder);
+    const QStringList tracks = package::orderTracks(QStringList(files.begin(), files.end()));
     ctx_.dialogs.msgBox(
-        QStringLiteral("%1 holds no audio track: there is nothing to play in a package.\r\n"
+        QStringLiteral("%1 holds no audio track: there is nothing to play in a package.%2\r\n"
                        "No package was written.")
-            .arg(QDir::toNativeSeparators(folder)),
+            .arg(QDir::toNativeSeparators(folder),
+                 tracks.isEmpty() ? QString()
+                                  : QStringLiteral(" (%1: no sound the player can play)")
+                                        .arg(tracks.join(QStringLiteral(", ")))),
         ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, kMakerTitle);
     return;
   }
@@ -183,7 +187,12 @@ void PackageBuilderWindow::Command5_Click() {
   build.leaveOut = {kMp3gFolder};
   build.progress = [this](const zip::Progress& p) { showProgress(p); };
   if (savedFacts_) package::addFactsUnderPackageName(build, *savedFacts_);
-  if (!package::buildPackage(build, &error)) {
+  bool built = false;
+  {
+    ui::Busy busy(ctx_.pause, QStringLiteral("Creazione del pacchetto..."));
+    built = package::buildPackage(build, &error);
+  }
+  if (!built) {
     logLine(error);
     f.ProgressBar1->setValue(0);
     f.overallprogress->setValue(0);
@@ -203,14 +212,17 @@ void PackageBuilderWindow::showProgress(const zip::Progress& p) {
   if (!form_) return;
   Form1& f = *form_;
   if (const int v = p.filePercent(); v > 0) f.ProgressBar1->setValue(v);
-  if (const int v = p.overallPercent(); v > 0) f.overallprogress->setValue(v);
-  // The packing runs on this thread: the bars paint now, not after it.
-  f.ProgressBar1->repaint();
-  f.overallprogress->repaint();
+  if (const int v = p.overallPercent(); v > 0) {
+    f.overallprogress->setValue(v);
+    ctx_.pause.busyProgress(v);
+  }
+  // The packing runs on this thread; the busy window refuses input meanwhile.
+  ctx_.pause.doEvents();
 }
 
 void PackageBuilderWindow::endOfCreation() {
   Form1& f = *form_;
+  made_ = true;
   ctx_.dialogs.msgBox(QStringLiteral("KPX CREATO CON SUCCESSO!"), ui::MsgButtons::Ok,
                       ui::MsgIcon::None, QStringLiteral("KPX Creato!"));
   f.ProgressBar1->setValue(0);

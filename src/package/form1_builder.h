@@ -32,8 +32,8 @@ class PackageBuilderWindow final : public PackageBuilder {
   QAction* menuEntry() const { return menuEntry_; }
 
   // Form1 loaded afresh (fields empty, the first item of syncro.lrc read) and shown
-  // modally: returns when it is closed, by "CreaKPX" or by its frame.
-  void showPackageBuilder() override;
+  // modally: returns when it is closed, by "CreaKPX" (true) or by its frame.
+  bool showPackageBuilder() override;
 
   // The window while it is shown; null otherwise.
   Form1* form() const { return form_.get(); }
@@ -57,7 +57,8 @@ class PackageBuilderWindow final : public PackageBuilder {
   QString lrcFirstLine_;
   std::optional<package::PackageFacts> savedFacts_;  // by the last "SalvaTag"
   QAction* menuEntry_ = nullptr;
-  QObject guard_;  // its connections end with this object
+  bool made_ = false;  // a package was made while the window was shown
+  QObject guard_;      // its connections end with this object
 };
 
 }  // namespace quorvel

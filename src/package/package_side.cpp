@@ -77,8 +77,8 @@ void PackageMix::connectSignals() {
     QObject::connect(c->LblToneM, &ui::Label::clicked, &guard_, [this] { LblToneM_Click(); });
 }
 
-void PackageMix::showPackageBuilder() {
-  ctx_.subsystems.packageBuilder().showPackageBuilder();
+bool PackageMix::showPackageBuilder() {
+  return ctx_.subsystems.packageBuilder().showPackageBuilder();
 }
 
 void PackageMix::clearLyricsPane() {

@@ -1,6 +1,7 @@
 #include "record/mixdown.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -121,6 +122,25 @@ void freeMixer(HSTREAM mixer, std::initializer_list<HSTREAM> sources) {
   for (HSTREAM s : sources)
     if (s) BASS_StreamFree(s);
   if (mixer) BASS_StreamFree(mixer);
+}
+
+int mixPercent(HSTREAM mixer, uint32_t position, std::initializer_list<HSTREAM> sources,
+               double capSeconds) {
+  double longest = 0;
+  for (HSTREAM src : sources) {
+    if (!src) continue;
+    const QWORD bytes = BASS_ChannelGetLength(src, BASS_POS_BYTE);
+    if (bytes == ~QWORD{0}) continue;
+    double seconds = BASS_ChannelBytes2Seconds(src, bytes);
+    float tempo = 0;
+    if (BASS_ChannelGetAttribute(src, BASS_ATTRIB_TEMPO, &tempo) && tempo > -100)
+      seconds /= 1 + double(tempo) / 100;
+    longest = std::max(longest, seconds);
+  }
+  longest = std::min(longest, capSeconds);
+  if (longest <= 0) return 0;
+  const double done = BASS_ChannelBytes2Seconds(mixer, position);
+  return int(std::clamp(100 * done / longest, 0.0, 100.0));
 }
 
 }  // namespace quorvel::record

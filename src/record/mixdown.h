@@ -58,6 +58,11 @@ struct RecordingMix {
 };
 RecordingMix makeRecordingMixer(const QString& backing, const QString& voice);
 
+// How far a mixdown is, in percent: the mixer's position against the longest of its
+// sources (at its tempo), counting at most `capSeconds`.
+int mixPercent(HSTREAM mixer, uint32_t position, std::initializer_list<HSTREAM> sources,
+               double capSeconds);
+
 // Frees the mixer and the sources made for it.
 void freeMixer(HSTREAM mixer, std::initializer_list<HSTREAM> sources = {});
 

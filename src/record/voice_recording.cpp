@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "common/output_file.h"
 #include "context/app_context.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/slider.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
+#include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
 
 namespace quorvel {
@@ -206,9 +209,12 @@ void VoiceRecording::Encode_Wave() {
   QDir().mkpath(tkkk());
   const QByteArray backing = QFile::encodeName(QDir(tkkk()).filePath(kBackingName));
   backingStart_ = 0;
-  backingFaultShown_ = journalFaultShown_ = faultShown_ = false;
-  backingEncoder_ = BASS_Encode_Start(s.PlayChannel, backing.constData(),
-                                      BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr);
+  backingFaultShown_ = journalFaultShown_ = faultShown_ = backingCut_ = false;
+  // A disk that fills during the take cuts the backing there instead of losing it.
+  backingEncoder_ = BASS_Encode_Start(
+      s.PlayChannel, backing.constData(),
+      BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT | BASS_ENCODE_KEEP_PART, nullptr, nullptr);
+  backingStarted_ = backingEncoder_ != 0;
   if (!backingEncoder_) life_.Error_(QStringLiteral("Can't RECORDING"));
 
   if (!s.RecordArmed) return;
@@ -290,10 +296,11 @@ void VoiceRecording::checkCaptureFaults() {
     const QString why = QString::fromLocal8Bit(BASS_Encode_ErrorText());
     backingEncoder_ = 0;
     if (!failed) return;
-    backingFaultShown_ = true;
+    backingFaultShown_ = backingCut_ = true;
     ctx_.dialogs.msgBox(
         QStringLiteral("La base (BackingTrack.WAV) non può essere scritta: %1\r\n\r\n"
-                       "La voce continua a essere registrata.")
+                       "La base registrata fin qui è conservata; la voce continua a essere "
+                       "registrata.")
             .arg(why.isEmpty() ? QStringLiteral("errore di scrittura") : why),
         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
   }
@@ -321,6 +328,7 @@ void VoiceRecording::progressDisplay(std::initializer_list<int> steps) {
   for (int v : steps) {
     ctx_.pause.wait(1000);
     if (bar) bar->setValue(v);
+    ctx_.pause.busyProgress(v);
   }
   setShown(bar, false);
 }
@@ -343,6 +351,8 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   Controls* c = ctx_.controls;
   const bool fromMidi = title == QLatin1String("RECORDER");
   waitCursor();
+  std::optional<ui::Busy> busy;
+  busy.emplace(ctx_.pause, QStringLiteral("Chiusura della registrazione..."));
   if (c) {
     setShown(c->PicStart, false);
     setShown(c->Picture2, false);
@@ -356,20 +366,24 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   if (const HSTREAM ch = s.PlayChannel.exchange(0)) {
     if (!BASS_Encode_Stop(ch) &&
         (BASS_ErrorGetCode() == BASS_ERROR_WRITE || BASS_ErrorGetCode() == BASS_ERROR_FILELIMIT) &&
-        !backingFaultShown_)
+        !backingFaultShown_) {
+      backingCut_ = true;
       ctx_.dialogs.msgBox(QStringLiteral("La base (BackingTrack.WAV) non può essere scritta: %1")
                               .arg(QString::fromLocal8Bit(BASS_Encode_ErrorText())),
                           MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
+    }
     BASS_StreamFree(ch);
   }
   backingEncoder_ = 0;
   recording_ = false;
   capture_.StopVoiceRec();
-  writeVoiceFile(voiceShift());
+  const bool voiceWritten = writeVoiceFile(voiceShift());
 
   progressDisplay({20, 40, 60, 100});
+  busy.reset();
 
   normalCursor();
+  reportWhatWasKept(voiceWritten);
   const MsgAnswer answer =
       ctx_.dialogs.msgBox(QStringLiteral("Crea KPX(SI)  Crea Wave(NO) "), MsgButtons::YesNoCancel,
                           MsgIcon::Information, title);
@@ -384,8 +398,9 @@ bool VoiceRecording::FinishRecording(const QString& title) {
       for (ui::Label* l : c->LblTm) setShown(l, false);
     }
     s.releaseRecBuffer();
-    Mp3Enc();
-    if (fromMidi) ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
+    const bool made = Mp3Enc();
+    if (fromMidi && made)
+      ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
     return true;
   }
   AudioMixer();
@@ -397,6 +412,19 @@ bool VoiceRecording::FinishRecording(const QString& title) {
     for (ui::Label* l : c->LblTm) setShown(l, false);
   }
   return false;
+}
+
+void VoiceRecording::reportWhatWasKept(bool voiceWritten) {
+  record::TakeOutcome take;
+  take.backingStarted = backingStarted_;
+  take.backingCut = backingCut_;
+  take.backingSeconds = record::wavSeconds(QDir(tkkk()).filePath(kBackingName));
+  take.voiceWritten = voiceWritten;
+  take.voiceCut = capture_.endedBy() != record::VoiceCapture::Ended::No;
+  take.voiceSeconds = record::wavSeconds(capture_.voicePath());
+  const QString text = record::whatWasKept(take);
+  if (!text.isEmpty())
+    ctx_.dialogs.msgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Recorder"));
 }
 
 void VoiceRecording::Annulla_Rec() {
@@ -411,49 +439,79 @@ void VoiceRecording::Annulla_Rec() {
 
 // ---- MP3 files for a package --------------------------------------------------------------
 
-bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3) {
+bool VoiceRecording::encodeToMp3(const QString& wav, const QString& mp3, double from,
+                                 double share) {
   createEncoder();
+  if (!QFile::exists(wav)) {
+    // The encoder would keep its last file name and encode that one instead.
+    QFile::remove(mp3);
+    normalCursor();
+    ctx_.dialogs.msgBox(QStringLiteral("%1 non c'è: %2 non è stato creato.")
+                            .arg(QDir::toNativeSeparators(wav), QDir::toNativeSeparators(mp3)),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    waitCursor();
+    return false;
+  }
   QProgressBar* bar = ctx_.controls ? ctx_.controls->Pbregg : nullptr;
   setShown(bar, true);
-  auto progress = [this, bar](int64_t done, int64_t total, bool&) {
-    if (bar && total > 0) bar->setValue(int(done * 100 / total));
+  // Both files make one progress: this one runs from `from` over `share` of it.
+  auto progress = [this, bar, from, share](int64_t done, int64_t total, bool&) {
+    const int percent = int(100 * (from + (total > 0 ? share * double(done) / double(total) : 0)));
+    if (bar) bar->setValue(percent);
+    ctx_.pause.busyProgress(percent);
     ctx_.pause.doEvents();
   };
   const auto error = record::encodeWavToMp3(*encoder_, wav, mp3, record::Mp3Settings{}, progress,
                                             record::ExistingMp3::Replace);
   setShown(bar, false);
   if (!error) return true;
+  // An MP3 of that name from an earlier take must not pass for this one.
+  QFile::remove(mp3);
   normalCursor();
   ctx_.dialogs.msgBox(
-      QStringLiteral("Errore %1 (%2): %3%4\r\n\r\n%5 non è stato creato; i file WAV della "
-                     "registrazione restano in TKKK.")
+      QStringLiteral("Errore %1 (%2): %3%4\r\n\r\n%5 non è stato creato; %6")
           .arg(error->Number)
           .arg(error->Source, error->Description,
                error->Detail.isEmpty() ? QString() : QStringLiteral(" (") + error->Detail + ")",
-               QDir::toNativeSeparators(mp3)),
+               QDir::toNativeSeparators(mp3),
+               QStringLiteral("i file WAV della registrazione restano in TKKK.")),
       MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
   waitCursor();
   return false;
 }
 
-void VoiceRecording::Mp3Enc() {
+bool VoiceRecording::Mp3Enc() {
   PlayerState& s = ctx_.state;
   waitCursor();
-  progressDisplay({20, 40, 60, 100});
-  QDir().mkpath(tmpk());
-  encodeToMp3(QDir(tkkk()).filePath(kBackingName),
-              QDir(tmpk()).filePath(QStringLiteral("BackingTrack.MP3")));
-  progressDisplay({30, 60, 100});
-  encodeToMp3(QDir(tkkk()).filePath(record::kVoiceFileName),
-              QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")));
-  progressDisplay({30, 60, 100});
-  if (s.MidiMode) {
-    Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
-              ctx_.subsystems.settings().lyricEncoding());
-    s.MidiMode = false;
+  int made = 0;
+  {
+    // The progress is the encoder's own, not fixed seconds around it.
+    ui::Busy busy(ctx_.pause, QStringLiteral("Codifica MP3..."));
+    QDir().mkpath(tmpk());
+    const QString backing = QDir(tkkk()).filePath(kBackingName);
+    const QString voice = QDir(tkkk()).filePath(record::kVoiceFileName);
+    const double b = double(std::max<qint64>(QFileInfo(backing).size(), 0));
+    const double v = double(std::max<qint64>(QFileInfo(voice).size(), 0));
+    const double first = b + v > 0 ? b / (b + v) : 0.5;
+    made +=
+        encodeToMp3(backing, QDir(tmpk()).filePath(QStringLiteral("BackingTrack.MP3")), 0, first);
+    made += encodeToMp3(voice, QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")), first,
+                        1 - first);
+    if (s.MidiMode) {
+      Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
+                ctx_.subsystems.settings().lyricEncoding());
+      s.MidiMode = false;
+    }
+    busy.progress(100);
   }
   normalCursor();
-  ctx_.subsystems.package().showPackageBuilder();
+  if (made == 0) {
+    ctx_.dialogs.msgBox(QStringLiteral("Nessuna traccia della registrazione è stata codificata: "
+                                       "il pacchetto non può essere creato."),
+                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    return false;
+  }
+  return ctx_.subsystems.package().showPackageBuilder();
 }
 
 // ---- mixdowns -----------------------------------------------------------------------------
@@ -494,15 +552,20 @@ void VoiceRecording::AudioMixer() {
   }
   QDir::setCurrent(ctx_.folder.path);
   record::RecordingMix mix;
+  bool written = true, withBacking = true, withVoice = true;
   if (recordingMix.enter()) {
-    mixdownWithRetry(
+    ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
+    written = mixdownWithRetry(
         [&] {
           mix = record::makeRecordingMixer(QDir(tkkk()).filePath(kBackingName),
                                            QDir(tkkk()).filePath(record::kVoiceFileName));
+          withBacking = mix.backing != 0;
+          withVoice = mix.voice != 0;
           return mix.mixer;
         },
         [&] { mix.free(); }, recordingMix.running,
-        [this](uint32_t) {
+        [&](uint32_t position) {
+          busy.progress(record::mixPercent(mix.mixer, position, {mix.backing, mix.voice}, 1e9));
           ctx_.pause.doEvents();
           return true;
         });
@@ -510,9 +573,14 @@ void VoiceRecording::AudioMixer() {
   recordingMix.running = false;
   normalCursor();
   if (c && c->Sldposition) c->Sldposition->setValue(0);
-  ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
+  // The box that asked to try again has said why there is no mix.
+  if (written) {
+    const bool both = withBacking && withVoice;
+    ctx_.dialogs.msgBox(record::mixOutcome(withBacking, withVoice), MsgButtons::Ok,
+                        both ? MsgIcon::Question : MsgIcon::Exclamation, kTitle);
+  }
   if (c) setShown(c->lblPos, false);
-  SaveWave();
+  if (written && (withBacking || withVoice)) SaveWave();
 }
 
 void VoiceRecording::BtnMix_Click() {
@@ -573,13 +641,20 @@ void VoiceRecording::BtnMix_Click() {
     s.Tracks.TrackStreams = {};
     s.PlayChannel = 0;
   };
+  bool written = true;
   if (packageMix.enter()) {
     noteUnsaved();
+    ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
     setShown(c->Pbregg, true);
-    mixdownWithRetry(make, free, packageMix.running, [this, c](uint32_t position) {
+    written = mixdownWithRetry(make, free, packageMix.running, [&](uint32_t position) {
       if (c->lblPos) c->lblPos->setText(QStringLiteral("Pos: ") + QString::number(position));
       if (position >= record::kPackageMixLimit) return false;
-      if (c->Pbregg) c->Pbregg->setValue(int(position / 1000000));
+      const int percent = record::mixPercent(
+          mixer, position,
+          {s.Tracks.TrackStreams[0], s.Tracks.TrackStreams[1], s.Tracks.TrackStreams[2]},
+          double(record::kPackageMixLimit) / 176400);
+      if (c->Pbregg) c->Pbregg->setValue(percent);
+      busy.progress(percent);
       ctx_.pause.doEvents();
       return true;
     });
@@ -588,8 +663,10 @@ void VoiceRecording::BtnMix_Click() {
   if (c->Pbregg) c->Pbregg->setValue(100);
   setShown(c->Pbregg, false);
   normalCursor();
-  ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
-  SaveWave();
+  if (written) {
+    ctx_.dialogs.msgBox(QStringLiteral("Fatto!"), MsgButtons::Ok, MsgIcon::Question);
+    SaveWave();
+  }
 
   BASS_Free();
   s.PlayChannel = 0;
@@ -617,7 +694,11 @@ void VoiceRecording::SaveWave() {
       markSaved(tkkk());
   }
   if (Controls* c = ctx_.controls) setOn(c->mnutil, true);
+  // Still the mixdown's: what follows it (the take's buttons, the package's clean-up) must
+  // not meet a song loaded in this second.
+  ui::Busy busy(ctx_.pause, QStringLiteral("Salvataggio del missaggio..."));
   ctx_.pause.wait(1000);
+  busy.progress(100);
 }
 
 // ---- inputs, level, mixers, cmdstop -------------------------------------------------------

@@ -43,7 +43,8 @@ class VoiceRecording final : public QObject, public Recorder {
   void Annulla_Rec();
   void AudioMixer();
   void BtnMix_Click();
-  void Mp3Enc();
+  // False when no package came of it.
+  bool Mp3Enc();
   void SaveWave();
 
   void cmbInput_Click(int index);
@@ -82,7 +83,9 @@ class VoiceRecording final : public QObject, public Recorder {
   // `make` builds the mixer afresh for each try and returns it with its sources' free.
   bool mixdownWithRetry(const std::function<HSTREAM()>& make, const std::function<void()>& free,
                         bool& running, const record::MixStep& step);
-  bool encodeToMp3(const QString& wav, const QString& mp3);
+  bool encodeToMp3(const QString& wav, const QString& mp3, double from, double share);
+  // After a take that could not be written whole: what of it is on disk.
+  void reportWhatWasKept(bool voiceWritten);
 
   AppContext& ctx_;
   AppLifecycle& life_;
@@ -95,6 +98,7 @@ class VoiceRecording final : public QObject, public Recorder {
   // A stop in the count-in is noted here and ends it at its next pause.
   bool countingIn_ = false, countInCancelled_ = false;
   bool faultShown_ = false, backingFaultShown_ = false, journalFaultShown_ = false;
+  bool backingStarted_ = false, backingCut_ = false;
 };
 
 }  // namespace quorvel

@@ -20,6 +20,7 @@
 #include "package/package_files.h"
 #include "package/package_reader.h"
 #include "platform/ui/button.h"
+#include "song_files.h"
 #include "window_fixture.h"
 #include "zip_files.h"
 
@@ -38,8 +39,8 @@ class BuilderWindow : public WindowFixture {
     ASSERT_NO_FATAL_FAILURE(start());
     tmpk = ctx().folder.folder(QStringLiteral("TMPK"));
     // What the end of a take leaves there.
-    ASSERT_TRUE(putFile(tmpk + "/BackingTrack.MP3", QByteArray(30000, 'b')));
-    ASSERT_TRUE(putFile(tmpk + "/vocaltrack.MP3", QByteArray(20000, 'v')));
+    ASSERT_TRUE(putFile(tmpk + "/BackingTrack.MP3", mp3(0.4)));
+    ASSERT_TRUE(putFile(tmpk + "/vocaltrack.MP3", mp3(0.3)));
     ASSERT_TRUE(out.isValid());
   }
 
@@ -82,6 +83,12 @@ class BuilderWindow : public WindowFixture {
   }
 
   Controls& c() { return controls(); }
+
+  QByteArray mp3(double seconds) {
+    const std::string bytes = encodeMp3(dir.path(), seconds);
+    EXPECT_FALSE(bytes.empty()) << "lame failed";
+    return QByteArray::fromStdString(bytes);
+  }
 
   QString tmpk;
   QTemporaryDir out;  // where the singer saves packages
@@ -301,8 +308,8 @@ TEST_F(BuilderWindow, TheBarsFollowThePackingAndStartAgainAtZero) {
   QByteArray noise(600000, 0);
   uint32_t x = 1;
   for (char& b : noise) b = char((x = x * 1664525u + 1013904223u) >> 24);
-  ASSERT_TRUE(putFile(tmpk + "/BackingTrack.MP3", noise));
-  ASSERT_TRUE(putFile(tmpk + "/vocaltrack.MP3", noise.left(200000)));
+  ASSERT_TRUE(putFile(tmpk + "/BackingTrack.MP3", mp3(0.2) + noise));
+  ASSERT_TRUE(putFile(tmpk + "/vocaltrack.MP3", mp3(0.2) + noise.left(200000)));
   std::vector<int> file, overall;
   dialogs.chooseFile(out.filePath(QStringLiteral("Canzone.KPX")));
   withBuilder([&](Form1& f) {
@@ -344,6 +351,56 @@ TEST_F(BuilderWindow, TheMenuOpensItEmptyAndClosingItByItsFrameMakesNoPackage) {
   EXPECT_TRUE(dialogs.fileCalls().empty());
   EXPECT_TRUE(takeMessages().empty());
   EXPECT_EQ(treeUnder(out.path()), std::set<QString>{});
+}
+
+TEST_F(BuilderWindow, NoPackageIsMadeWithoutATrackThePlayerCanHear) {
+  const QByteArray sound = mp3(0.3);
+  struct Row {
+    const char* what;
+    std::vector<std::pair<const char*, QByteArray>> inTmpk;
+    const char* song;  // the song the take was made on
+    QByteArray songBytes;
+    bool made;
+  };
+  const std::vector<Row> rows = {
+      {"a MIDI take whose encodings failed", {}, "take.kar", "MThd", false},
+      {"encodings cut before their first frame",
+       {{"BackingTrack.MP3", {}}, {"vocaltrack.MP3", "ID3"}},
+       "take.kar",
+       "MThd",
+       false},
+      {"only the third of three sounds, and it plays silent",
+       {{"BackingTrack.MP3", "x"}, {"vocaltrack.MP3", "x"}},
+       "take.mp3",
+       sound,
+       false},
+      {"the voice alone over a MIDI song", {{"vocaltrack.MP3", sound}}, "take.kar", "MThd", true},
+  };
+  const QString package = out.filePath(QStringLiteral("Canzone.KPX"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(package::emptyFolder(tmpk, nullptr));
+    for (const auto& [name, bytes] : row.inTmpk) ASSERT_TRUE(putFile(tmpk + "/" + name, bytes));
+    const QString song = out.filePath(QLatin1String(row.song));
+    ASSERT_TRUE(putFile(song, row.songBytes));
+    c().CMDialog1.FileName = song;
+    QFile::remove(package);
+    dialogs.chooseFile(package);
+    const bool leftOpen = withBuilder([&](Form1& f) {
+      type(f, kCanzone);
+      f.CmdSalva->click();
+      f.Command5->click();
+    });
+    const std::vector<ui::MessageRequest> shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(QFile::exists(package), row.made);
+    EXPECT_EQ(leftOpen, !row.made);
+    if (row.made)
+      EXPECT_EQ(shown[0].text, QStringLiteral("KPX CREATO CON SUCCESSO!"));
+    else
+      EXPECT_TRUE(shown[0].text.contains(QStringLiteral("holds no audio track")))
+          << shown[0].text.toStdString();
+  }
 }
 
 TEST_F(BuilderWindow, AnEmptyWorkFolderGivesNoPackage) {

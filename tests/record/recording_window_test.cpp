@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "context/controls.h"
 #include "context/forms/form1.h"
@@ -173,9 +174,27 @@ TEST_F(Recording, TheThreeAnswersOfTheFinalQuestionAndTheFilesTheyLeave) {
       if (Form1* f = app->packageBuilder().form(); f && f->isVisible()) f->close();
     });
     builderWatch.start(20);
+    const size_t spansBefore = pause.busySpans().size();
     ASSERT_NO_FATAL_FAILURE(
         recordTake(song, 1500, k.answer, k.answer == MsgAnswer::No ? saved : QString()));
     builderWatch.stop();
+    // The finish and the work after it each held the window busy; the work's progress is
+    // its own, block by block, up to 100.
+    const std::vector<ui::ImmediatePause::BusySpan> spans(
+        pause.busySpans().begin() + long(spansBefore), pause.busySpans().end());
+    // Cancel: the finish; Yes: and the encoding; No: and the mixdown and the save's pause.
+    ASSERT_EQ(spans.size(), k.answer == MsgAnswer::Cancel ? 1u
+                            : k.answer == MsgAnswer::Yes  ? 2u
+                                                          : 3u);
+    EXPECT_EQ(spans[0].progress, (std::vector<int>{20, 40, 60, 100}));
+    for (const auto& span : spans) EXPECT_TRUE(span.ended) << span.what.toStdString();
+    if (spans.size() > 1) {
+      const std::vector<int>& work = spans[1].progress;
+      ASSERT_FALSE(work.empty());
+      EXPECT_TRUE(std::is_sorted(work.begin(), work.end()));
+      EXPECT_EQ(work.back(), 100);
+      EXPECT_GT(std::set<int>(work.begin(), work.end()).size(), 10u);
+    }
     // The count-in came first, the question after the stop.
     const std::vector<int>& waits = pause.waits();
     ASSERT_GE(waits.size(), 5u);
@@ -342,6 +361,7 @@ TEST_F(Recording, AFullDiskDuringATakeSaysSoAndTheVoiceIsSavedOnceThereIsRoom) {
     umount2(QFile::encodeName(tkkkDir).constData(), MNT_DETACH);
     mounted = false;
     dialogs.answer(MsgAnswer::Ok);
+    dialogs.answer(MsgAnswer::Ok);  // what of the take is kept
     dialogs.answer(MsgAnswer::Cancel);
   };
   load(song);
@@ -364,9 +384,122 @@ TEST_F(Recording, AFullDiskDuringATakeSaysSoAndTheVoiceIsSavedOnceThereIsRoom) {
   EXPECT_TRUE(asked("Registrazione Annullata"));
 }
 
+// A tmpfs at `dir` with `free` bytes left (0: not one), the rest taken by a ballast file
+// that goes when the singer makes room.
+struct SmallDisk {
+  QString dir, ballast;
+  bool mounted = false;
+  bool mount(const QString& at, qint64 free) {
+    dir = at;
+    QDir().mkpath(dir);
+    if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=2m") != 0)
+      return false;
+    mounted = true;
+    ballast = QDir(dir).filePath("ballast");
+    QFile f(ballast);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QByteArray page(4096, 'x');
+    qint64 room = 2 * 1024 * 1024;
+    while (room > free && f.write(page) == page.size() && f.flush()) room -= page.size();
+    return true;
+  }
+  void makeRoom() { QFile::remove(ballast); }
+  ~SmallDisk() {
+    if (mounted) umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+  }
+};
+
+TEST_F(Recording, ATakeOnAFullDiskSaysWhatItKeptAndNoStepClaimsSuccessAfterAFailure) {
+  const QString song = path("backing.wav");
+  writeWav(song, 4.0);
+  struct Case {
+    const char* what;
+    const char* full;  // the work folder on the small disk
+    qint64 free;
+    MsgAnswer answer;
+    const char* kept;       // in the box that says what of the take is kept
+    double backingSeconds;  // up to; 0: no backing file
+    const char* mixSays;    // after No
+  } cases[] = {
+      {"the backing fills the disk", "TKKK", 96 * 1024, MsgAnswer::No,
+       "conservata solo per i primi", 1.0, "Fatto!"},
+      {"the disk is full from the start", "TKKK", 0, MsgAnswer::No, "non è stata registrata", 0,
+       "Fatto, ma il missaggio contiene solo la voce"},
+      {"the package's work folder is full", "TMPK", 0, MsgAnswer::Yes, nullptr, 9, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const char* f : {"TKKK", "TMPK"}) QDir(ctx().folder.folder(f)).removeRecursively();
+    QFile::remove(path("LiveTrack.wav"));
+    load(song);  // which empties the work folders
+    SmallDisk disk;
+    if (!disk.mount(ctx().folder.folder(k.full), k.free))
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << strerror(errno) << ")";
+    dialogs.clearRecord();
+    dialogs.onMessage = [&](const ui::MessageRequest& m) {
+      if (m.buttons == MsgButtons::OkCancel) disk.makeRoom();  // and tries again
+      if (m.text.startsWith("Crea KPX")) dialogs.answer(k.answer);
+    };
+    bool builderSeen = false;
+    QTimer builderWatch;
+    QObject::connect(&builderWatch, &QTimer::timeout, [&] {
+      if (Form1* f = app->packageBuilder().form(); f && f->isVisible()) {
+        builderSeen = true;
+        f->close();
+      }
+    });
+    builderWatch.start(20);
+    controls().CmdRec->click();
+    controls().CmdPlw->click();
+    runEventsFor(2000);
+    controls().CmdStw->click();
+    builderWatch.stop();
+    dialogs.onMessage = nullptr;
+    QStringList said;
+    for (const auto& m : dialogs.messages()) said << m.text;
+    const std::string all = said.join("\n---\n").toStdString();
+
+    const QStringList kept = said.filter("non è stata scritta per intero");
+    if (k.kept) {
+      ASSERT_EQ(kept.size(), 1) << all;
+      EXPECT_TRUE(kept[0].contains(QString::fromUtf8(k.kept))) << all;
+      EXPECT_TRUE(kept[0].contains("vocaltrack.wav) è conservata per intero")) << all;
+    } else {
+      EXPECT_TRUE(kept.isEmpty()) << all;
+    }
+    const QString backing = tkkk("BackingTrack.WAV");
+    if (k.backingSeconds > 0) {
+      ASSERT_TRUE(wavSizesMatch(backing));
+      const double s = readWav(backing.toStdString(), false).seconds();
+      EXPECT_GT(s, 0.1);
+      EXPECT_LT(s, k.backingSeconds) << "the backing is as long as the disk let it be";
+    } else {
+      EXPECT_FALSE(QFile::exists(backing));
+    }
+    EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+    if (k.answer == MsgAnswer::No) {
+      ASSERT_FALSE(said.filter(QString::fromUtf8(k.mixSays)).isEmpty()) << all;
+      if (QString::fromUtf8(k.mixSays) != "Fatto!") {
+        EXPECT_FALSE(asked("Fatto!")) << all;
+      }
+      const WavFile voice = readWav(tkkk("vocaltrack.wav").toStdString(), false);
+      EXPECT_NEAR(readWav(path("LiveTrack.wav").toStdString(), false).seconds(), voice.seconds(),
+                  0.001);
+    } else {
+      EXPECT_EQ(said.filter("29872").size() + said.filter("29875").size(), 2) << all;
+      EXPECT_EQ(said.filter("il pacchetto non può essere creato").size(), 1) << all;
+      EXPECT_FALSE(builderSeen) << "the builder opened on a take that was not encoded";
+      EXPECT_TRUE(QDir(ctx().folder.folder("TMPK")).entryList({"*.MP3"}, QDir::Files).isEmpty());
+    }
+  }
+}
+
 TEST_F(Recording, AnEncodingErrorIsNamedAndTheRecordingsWavFilesStay) {
   const QString song = path("backing.wav");
   writeWav(song, 2.0);
+  // A first take, so that the encoder has a file name of its own to fall back on.
+  ASSERT_NO_FATAL_FAILURE(recordTake(song, 500, MsgAnswer::Cancel));
+  dialogs.clearRecord();
   dialogs.onMessage = [&](const ui::MessageRequest& m) {
     if (!m.text.startsWith("Crea KPX")) return;
     // Something spoils the backing's file before it is encoded.
@@ -391,6 +524,20 @@ TEST_F(Recording, AnEncodingErrorIsNamedAndTheRecordingsWavFilesStay) {
   EXPECT_TRUE(QFile::exists(tmpk("vocaltrack.MP3"))) << "the voice is encoded all the same";
   EXPECT_TRUE(QFile::exists(tkkk("BackingTrack.WAV")));
   EXPECT_TRUE(wavSizesMatch(tkkk("vocaltrack.wav")));
+
+  // Gone altogether, it is named as missing, and nothing else is encoded in its place.
+  dialogs.clearRecord();
+  dialogs.onMessage = [&](const ui::MessageRequest& m) {
+    if (m.text.startsWith("Crea KPX")) QFile::remove(tkkk("BackingTrack.WAV"));
+  };
+  ASSERT_NO_FATAL_FAILURE(recordTake(song, 1000, MsgAnswer::Yes));
+  dialogs.onMessage = nullptr;
+  said.clear();
+  for (const auto& m : dialogs.messages()) said << m.text;
+  EXPECT_EQ(said.filter("BackingTrack.WAV non c'è").size(), 1) << said.join("\n").toStdString();
+  EXPECT_TRUE(said.filter("restano in TKKK").isEmpty()) << said.join("\n").toStdString();
+  EXPECT_FALSE(QFile::exists(tmpk("BackingTrack.MP3")));
+  EXPECT_TRUE(QFile::exists(tmpk("vocaltrack.MP3")));
 }
 
 TEST_F(Recording, TheDigitalRecorderClockStartStopAndSave) {

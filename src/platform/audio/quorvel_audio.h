@@ -124,6 +124,9 @@ constexpr DWORD BASS_MIXER_NONSTOP = 0x20000;
 constexpr DWORD BASS_MIXER_CHAN_NOHOLD = 0x100000;
 constexpr DWORD BASS_ENCODE_PCM = 64;
 constexpr DWORD BASS_ENCODE_FP_16BIT = 4;
+// Ours: a WAV writer stopped by a failed write keeps, at its target, the whole frames it
+// wrote before the failure as a complete file (a take cut short beats no take).
+constexpr DWORD BASS_ENCODE_KEEP_PART = 0x1000000;
 constexpr DWORD BASS_INPUT_OFF = 0x10000;
 constexpr DWORD BASS_INPUT_ON = 0x20000;
 constexpr DWORD BASS_INPUT_TYPE_MASK = 0xff000000;
@@ -291,7 +294,8 @@ DWORD BASS_Mixer_ChannelFlags(DWORD handle, DWORD flags, DWORD mask);
 // The file is written beside the target and replaces it only when BASS_Encode_Stop
 // finishes it. A failed write stops the writer (BASS_Encode_IsActive says
 // BASS_ACTIVE_STOPPED) and BASS_Encode_Stop then returns FALSE with BASS_ERROR_WRITE or
-// BASS_ERROR_FILELIMIT; whatever was at the target stays as it was.
+// BASS_ERROR_FILELIMIT; whatever was at the target stays as it was, unless the writer was
+// started with BASS_ENCODE_KEEP_PART.
 HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODEPROC* proc,
                           void* user);
 BOOL BASS_Encode_Stop(DWORD handle);

@@ -78,8 +78,13 @@ std::array<uint8_t, kHeaderBytes> wavHeader(uint32_t riffSize, uint32_t dataSize
 class WavEncoder final : public Encoder {
  public:
   WavEncoder(std::unique_ptr<OutputFile> out, QString name, ENCODEPROC* proc, void* user,
-             uint64_t startBytes)
-      : out_(std::move(out)), name_(std::move(name)), proc_(proc), user_(user), data_(startBytes) {}
+             uint64_t startBytes, bool keepPart)
+      : out_(std::move(out)),
+        name_(std::move(name)),
+        proc_(proc),
+        user_(user),
+        data_(startBytes),
+        keepPart_(keepPart) {}
   ~WavEncoder() override { stop(); }
 
   // Writes the first header; false with the reason kept.
@@ -124,6 +129,10 @@ class WavEncoder final : public Encoder {
   void stop() override {
     if (stopped_) return;
     stopped_ = true;
+    if (out_ && failed() && keepPart_) {
+      keepWholeFrames();
+      return;
+    }
     if (!out_ || failed()) {
       if (out_) out_->discard();
       return;
@@ -159,6 +168,14 @@ class WavEncoder final : public Encoder {
     error_.store(code);
     return false;
   }
+  // What the writes before the failure left, cut to its whole frames and finished; the
+  // failure stays this writer's error.
+  void keepWholeFrames() {
+    QString ignored;
+    if (!out_->canSeek() || !out_->keepFirst(qint64(kHeaderBytes + data_), &ignored) ||
+        !patchSizes(&ignored) || !out_->commit(&ignored))
+      out_->discard();
+  }
   bool patchSizes(QString* why) {
     const auto h = wavHeader(uint32_t(36 + data_), uint32_t(data_));
     lastPatch_ = data_;
@@ -172,6 +189,7 @@ class WavEncoder final : public Encoder {
   void* user_;
   uint64_t data_;
   uint64_t lastPatch_ = 0;
+  bool keepPart_;
   bool stopped_ = false;
   std::atomic<int> error_{BASS_OK};
   mutable std::mutex textLock_;
@@ -185,8 +203,8 @@ void setWavWriterStartForTest(uint64_t bytes) {
   g_startBytes.store(bytes);
 }
 
-std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error,
-                                        std::string* why) {
+std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user,
+                                        bool keepPart, int* error, std::string* why) {
   std::unique_ptr<OutputFile> out;
   const bool toStdout = path && std::strcmp(path, "-") == 0;
   const QString name = toStdout ? QStringLiteral("standard output") : fileNameFromLocal(path);
@@ -202,7 +220,8 @@ std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void
     *error = BASS_ERROR_ILLPARAM;
     return nullptr;
   }
-  auto enc = std::make_shared<WavEncoder>(std::move(out), name, proc, user, g_startBytes.load());
+  auto enc =
+      std::make_shared<WavEncoder>(std::move(out), name, proc, user, g_startBytes.load(), keepPart);
   if (!enc->begin()) {
     *error = enc->errorCode();
     if (why) *why = enc->errorText();
@@ -252,7 +271,8 @@ HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODE
     return 0;
   }
   int err = BASS_OK;
-  auto enc = makeWavEncoder(cmdline, proc, user, &err, &tEncodeError);
+  auto enc = makeWavEncoder(cmdline, proc, user, (flags & BASS_ENCODE_KEEP_PART) != 0, &err,
+                            &tEncodeError);
   if (!enc) {
     setError(err);
     return 0;

@@ -148,8 +148,8 @@ class Encoder {
   std::atomic<uint64_t> firstMaster{~uint64_t{0}};
 };
 // path "-" writes to standard output. Returns nullptr with *error (and *why) set.
-std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user, int* error,
-                                        std::string* why = nullptr);
+std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user,
+                                        bool keepPart, int* error, std::string* why = nullptr);
 // Tests only: WAV writers made after this count their data from `bytes`, so the 4 GiB
 // limit is reached without writing 4 GiB.
 void setWavWriterStartForTest(uint64_t bytes);
