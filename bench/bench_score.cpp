@@ -17,15 +17,20 @@ namespace {
 
 using namespace quorvel::score;
 
-// A sung-like tone walking a scale, a note every half second, with gaps of silence.
-float voiceSample(int64_t i) {
-  const double t = double(i) / 44100;
-  const double note = 57 + std::fmod(std::floor(t * 2), 12);
-  if (std::fmod(t, 4.0) > 3.5) return 0;
-  const double hz =
-      440 * std::pow(2.0, (note - 69 + 0.3 * std::sin(10 * std::numbers::pi * t)) / 12);
-  const double p = 2 * std::numbers::pi * hz * t;
-  return float(0.2 * std::sin(p) + 0.1 * std::sin(2 * p) + 0.05 * std::sin(3 * p));
+// A sung-like voice walking a scale, a note every half second with a 5 Hz vibrato, and
+// half a second of silence every 4 seconds.
+std::vector<float> madeVoice(double seconds) {
+  std::vector<float> out(size_t(seconds * 44100));
+  double phase = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double t = double(i) / 44100;
+    const double note =
+        57 + std::fmod(std::floor(t * 2), 12) + 0.3 * std::sin(10 * std::numbers::pi * t);
+    phase += 2 * std::numbers::pi * 440 * std::pow(2.0, (note - 69) / 12) / 44100;
+    if (std::fmod(t, 4.0) > 3.5) continue;
+    out[i] = float(0.2 * std::sin(phase) + 0.1 * std::sin(2 * phase) + 0.05 * std::sin(3 * phase));
+  }
+  return out;
 }
 
 // 16-bit stereo WAV at 44.1 kHz.
@@ -33,7 +38,8 @@ void writeVoiceWav(const QString& path, double seconds) {
   auto le = [](QByteArray& b, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.append(char(v >> (8 * i)));
   };
-  const auto frames = uint32_t(seconds * 44100);
+  const std::vector<float> voice = madeVoice(seconds);
+  const auto frames = uint32_t(voice.size());
   QByteArray w("RIFF");
   le(w, 36 + frames * 4, 4);
   w.append("WAVEfmt ");
@@ -43,7 +49,7 @@ void writeVoiceWav(const QString& path, double seconds) {
   w.append("data");
   le(w, frames * 4, 4);
   for (uint32_t i = 0; i < frames; ++i) {
-    const auto s = uint16_t(int16_t(std::lround(voiceSample(i) * 32767)));
+    const auto s = uint16_t(int16_t(std::lround(voice[i] * 32767)));
     le(w, s, 2);
     le(w, s, 2);
   }
@@ -54,8 +60,7 @@ void writeVoiceWav(const QString& path, double seconds) {
 // One iteration = one second of audio pushed in 10 ms blocks, as the input device gives
 // them: the CPU time per iteration is the tracker's cost per second of voice.
 void BM_PitchTrackerLivePerSecond(benchmark::State& state) {
-  std::vector<float> second(44100);
-  for (size_t i = 0; i < second.size(); ++i) second[i] = voiceSample(int64_t(i));
+  const std::vector<float> second = madeVoice(1);
   PitchTracker tracker;
   std::vector<PitchEstimate> out;
   out.reserve(256);

@@ -69,6 +69,11 @@ int reference(CliIo& io, const ScoreArgs& a, SongKind kind, const SliderValues& 
     voiceTrack = score::voiceTrackOf(tracks.names);
     if (voiceTrack.isEmpty()) return 0;
     const QString path = tracks.paths[tracks.names.indexOf(voiceTrack)];
+    if (!QFileInfo::exists(path))
+      return failure(io, kCmd,
+                     QStringLiteral("%1: its voice track %2 could not be read (a protected "
+                                    "member needs --password)")
+                         .arg(a.song, voiceTrack));
     int error = 0;
     const std::vector<score::PitchEstimate> pitch = score::pitchOfVoice(path, &error);
     if (error) return failure(io, kCmd, audioOpenFailure(path));

@@ -228,6 +228,15 @@ TEST_F(ScoreCommand, APackageIsScoredAgainstItsVoiceTrack) {
 
   const QString sharp = voice("sharp.wav", renderVoice(sungTune(1), 9, 44100, Timbre::Sung));
   EXPECT_LE(run({"score", kpx, "--voice", sharp}).json()["score"].toInt(-1), 30);
+
+  const QString locked = path("Locked.KPX");
+  ASSERT_EQ(run({"pack", folder, "-o", locked, "--password", "segreto"}).code, 0);
+  const CliRun without = run({"score", locked, "--voice", well});
+  EXPECT_EQ(without.code, 1);
+  EXPECT_TRUE(without.err.contains("--password")) << without.err.toStdString();
+  EXPECT_GE(
+      run({"score", locked, "--voice", well, "--password", "segreto"}).json()["score"].toInt(-1),
+      85);
 }
 
 }  // namespace
