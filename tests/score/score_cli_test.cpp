@@ -21,7 +21,7 @@ using testing::ToneNote;
 
 constexpr int kPpq = 480;
 constexpr uint32_t kFirst = 960;         // the tune starts after a bar of chords
-constexpr uint32_t kTempoChange = 4800;  // line 2: 0.4 s a quarter instead of 0.5
+constexpr uint32_t kTempoChange = 2880;  // mid line 1: 0.4 s a quarter instead of 0.5
 const int kTune[16] = {60, 62, 64, 65, 67, 65, 64, 62, 64, 65, 67, 69, 71, 72, 71, 69};
 const char* const kSyllables[16] = {"Can", "ta ",  "la ", "me",  "lo",  "di", "a ",  "qui",
                                     "/Se", "gui ", "il ", "tem", "po ", "e ", "la ", "vo"};
@@ -29,7 +29,7 @@ const char* const kSyllables[16] = {"Can", "ta ",  "la ", "me",  "lo",  "di", "a
 // The file's seconds at a tick, worked out here rather than by the code under test.
 double secondsAt(uint32_t tick) {
   if (tick <= kTempoChange) return tick / double(kPpq) * 0.5;
-  return 5.0 + (tick - kTempoChange) / double(kPpq) * 0.4;
+  return 3.0 + (tick - kTempoChange) / double(kPpq) * 0.4;
 }
 
 // The tune on channel 1 with its syllables; chords on channel 0 every half note from the
@@ -130,7 +130,7 @@ TEST_F(ScoreCommand, MadeVoicesScoreAsTheySang) {
     EXPECT_EQ(lines[1].toObject()["text"].toString(), "SEGUI IL TEMPO E LA VO");
     const double factor = c.options.contains("--tempo") ? 100.0 / 120 : 1.0;
     EXPECT_NEAR(lines[0].toObject()["time"].toDouble(), 1.0 * factor, 0.002);
-    EXPECT_NEAR(lines[1].toObject()["time"].toDouble(), 5.0 * factor, 0.002);
+    EXPECT_NEAR(lines[1].toObject()["time"].toDouble(), 4.6 * factor, 0.002);
     for (const auto& l : lines) {
       EXPECT_GE(l.toObject()["score"].toInt(-1), c.atLeast - 5);
       EXPECT_LE(l.toObject()["score"].toInt(-1), c.atMost + 5);
