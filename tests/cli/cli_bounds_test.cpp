@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -107,6 +108,44 @@ TEST(CliBounds, HostileLyricsCostLittle) {
                   QFileInfo(QString::fromStdString(file)).fileName().toUtf8().constData(), r.peakKb,
                   r.seconds, static_cast<long long>(QFileInfo(out).size()));
     }
+  }
+}
+
+TEST(CliBounds, HostilePackagesAreRefusedOrReadWithinBounds) {
+  // locked.KPX: every member behind a password, so nothing to hear (a render once wrote 4 GiB
+  // of silence); sub.KPX: members in sub-folders.
+  const struct {
+    const char* file;
+    const char* command;
+    int status;
+  } cases[] = {
+      {"hostile/locked.KPX", "render", 1}, {"hostile/locked.KPX", "mixdown", 1},
+      {"hostile/locked.KPX", "info", 1},   {"hostile/sub.KPX", "info", 0},
+      {"hostile/sub.KPX", "lyrics", 0},    {"hostile/sub.KPX", "render", 0},
+  };
+  for (const auto& c : cases) {
+    const auto file = testdataFile(c.file);
+    if (!std::filesystem::is_regular_file(file)) continue;
+    SCOPED_TRACE(std::string(c.command) + " " + c.file);
+    QTemporaryDir dir, tmp;
+    const QString out = dir.filePath("out.txt"), err = dir.filePath("err.txt");
+    const QString wav = dir.filePath("song.wav");
+    std::vector<std::string> args{c.command, file.string()};
+    const bool writes = std::string(c.command) == "render" || std::string(c.command) == "mixdown";
+    if (writes) args.insert(args.end(), {"-o", wav.toStdString()});
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const ChildRun r = runCli(args, out, err, 30);
+    qunsetenv("TMPDIR");
+    ASSERT_FALSE(r.timedOut) << "still running after 30 s";
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == c.status) << "status " << r.status;
+    EXPECT_LT(r.peakKb, 1024 * 1024) << "peak " << r.peakKb << " KB";
+    if (writes && c.status != 0) {
+      EXPECT_FALSE(QFileInfo::exists(wav)) << "written though refused";
+    }
+    if (writes && c.status == 0) {
+      EXPECT_LT(QFileInfo(wav).size(), 64 << 20);
+    }
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "a temporary was left in TMPDIR";
   }
 }
 
