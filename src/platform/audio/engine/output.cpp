@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/audio/engine/heard.h"
+#include "platform/audio/engine/loopback.h"
 #include "platform/audio/engine/registry.h"
 #include "platform/audio/engine/render.h"
 #include "platform/audio/engine/syncs.h"
@@ -243,6 +244,7 @@ bool openOutput(int device, Output* o) {
   // tests that must not play into the device other tests record from).
   if (const char* v = std::getenv("QUORVEL_AUDIO_OUTPUT"); v && std::strcmp(v, "null") == 0)
     return false;
+  if (loopbackDelayMs() >= 0) return false;
   ensurePortAudio();
   if (!outputState().paOk) return false;
   const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
@@ -269,19 +271,29 @@ bool openOutput(int device, Output* o) {
   return true;
 }
 
-// The null output: consumes the ring in real time, paced by the clock.
+// The null output: consumes the ring in real time, paced by the clock. Each chunk is heard
+// when the clock says, however late its thread woke: a busy machine does not move it.
 void startNullOutput(Output* o) {
   o->nullRun.store(true);
-  o->nullThread = std::thread([o] {
+  const bool loop = loopbackDelayMs() >= 0;
+  o->nullThread = std::thread([o, loop] {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     constexpr size_t kChunk = 441;  // 10 ms
+    std::vector<float> chunk(loop ? kChunk * 2 : 0);
     while (o->nullRun.load()) {
       next += std::chrono::milliseconds(10);
       std::this_thread::sleep_until(next);
-      if (o->failed.load()) continue;
-      o->pull(nullptr, kChunk);
+      const int64_t at =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+      if (o->failed.load()) {
+        std::fill(chunk.begin(), chunk.end(), 0.0f);
+      } else {
+        o->pull(loop ? chunk.data() : nullptr, kChunk, at - steadyNs());
+      }
+      if (loop) loopbackPlayed(chunk.data(), kChunk, at);
     }
+    if (loop) loopbackStopped();
   });
 }
 

@@ -1,6 +1,6 @@
-// Recording: one capture stream (a PortAudio input, or a silent null input when the
-// machine has none) read on a recording thread and handed to every recording channel
-// as 16-bit stereo blocks.
+// Recording: one capture stream (a PortAudio input, or a null input when the machine has
+// none: silent, or hearing the null output in the loopback mode) read on a recording
+// thread and handed to every recording channel as 16-bit stereo blocks.
 #include <portaudio.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/audio/engine/engine.h"
+#include "platform/audio/engine/loopback.h"
 #include "platform/audio/engine/testing.h"
 
 namespace quorvel::audio {
@@ -148,6 +149,8 @@ void captureLoop(PaStream* stream, int chans) {
   r.threadId = std::this_thread::get_id();
   std::vector<float> buf(kBlockFrames * 2);
   int opened = r.selected.load();
+  const double loopMs = stream ? -1 : loopbackDelayMs();
+  const bool loop = loopMs >= 0;
   auto next = std::chrono::steady_clock::now();
   while (r.run.load()) {
     if (stream && r.selected.load() != opened && r.selected.load() >= 0) {
@@ -182,11 +185,14 @@ void captureLoop(PaStream* stream, int chans) {
       const NullInput& ni = nullInput();
       next += std::chrono::nanoseconds(int64_t(20e6 / std::max(1.0, ni.speed.load())));
       std::this_thread::sleep_until(next);
+      const int64_t at =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
       testing::NullInputFill* fill = ni.fill.load();
-      if (fill) fill(buf.data(), kBlockFrames, ni.user.load());
-      deliver(
-          fill ? buf.data() : nullptr, 2, kBlockFrames,
-          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count());
+      if (fill)
+        fill(buf.data(), kBlockFrames, ni.user.load());
+      else if (loop)
+        loopbackCapture(buf.data(), kBlockFrames, at, loopMs);
+      deliver(fill || loop ? buf.data() : nullptr, 2, kBlockFrames, at);
     }
   }
   if (stream) {
@@ -253,7 +259,7 @@ BOOL BASS_RecordInit(int device) {
   r.names.clear();
   // PortAudio stays initialised for the process: its host API modules are loaded once.
   if (!r.paInited) r.paInited = paInitQuiet();
-  if (r.paInited && !nullInput().forced.load()) {
+  if (r.paInited && !nullInput().forced.load() && loopbackDelayMs() < 0) {
     const PaDeviceIndex def = Pa_GetDefaultInputDevice();
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
