@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace quorvel::record {
 namespace {
@@ -10,8 +9,7 @@ namespace {
 constexpr int64_t kEarlyFrames = kProbeRate / 2;  // the probe may come back this much early
 constexpr int64_t kLateFrames = kProbeRate;       // ... or this much late
 constexpr size_t kMaxFrames = size_t(kProbeRate) * 12;
-
-void discard(HENCODE, DWORD, const void*, DWORD, void*) {}
+constexpr size_t kAttachFrames = kProbeRate / 10;  // into the probe's quiet lead-in
 
 }  // namespace
 
@@ -21,10 +19,15 @@ LatencyMeter::~LatencyMeter() {
   stopDevices();
 }
 
+// In the order of a take: the backing plays, its writer joins it, then the voice starts.
 bool LatencyMeter::start() {
   deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  rec_ = BASS_RecordStart(kProbeRate, 2, 0, &LatencyMeter::recordProc, this);
-  return rec_ != 0;
+  stream_ = BASS_StreamCreate(kProbeRate, 2, BASS_SAMPLE_FLOAT, &LatencyMeter::probeProc, this);
+  if (!stream_ || !BASS_ChannelPlay(stream_, 0)) {
+    outcome_ = Outcome::NoOutput;
+    return false;
+  }
+  return true;
 }
 
 BOOL LatencyMeter::recordProc(HRECORD, const void* buffer, DWORD length, void* user) {
@@ -34,11 +37,8 @@ BOOL LatencyMeter::recordProc(HRECORD, const void* buffer, DWORD length, void* u
   const size_t n = std::min<size_t>(length / 4, self->recorded_.size() - have);
   for (size_t i = 0; i < n; ++i)
     self->recorded_[have + i] = (float(pcm[2 * i]) + float(pcm[2 * i + 1])) / 65536.0f;
-  {
-    std::lock_guard lk(self->m_);
-    self->frames_.store(have + n, std::memory_order_release);
-  }
-  self->more_.notify_all();
+  self->frames_.store(have + n, std::memory_order_release);
+  self->wake();
   return have + n < self->recorded_.size();
 }
 
@@ -48,40 +48,61 @@ DWORD LatencyMeter::probeProc(HSTREAM, void* buffer, DWORD length, void* user) {
   const size_t at = self->played_.load(std::memory_order_relaxed);
   const size_t n = std::min<size_t>(length / 8, self->probe_.size() - at);
   for (size_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = self->probe_[at + i];
-  self->played_.store(at + n, std::memory_order_relaxed);
+  self->played_.store(at + n, std::memory_order_release);
+  self->wake();
   constexpr DWORD kEnd = 0x80000000;
   return DWORD(n * 8) | (at + n == self->probe_.size() ? kEnd : 0);
 }
 
+// The writer sees each block just after the probe was read for it: so its first block
+// starts this far into the probe.
+void LatencyMeter::encodeProc(HENCODE, DWORD, const void*, DWORD length, void* user) {
+  auto* self = static_cast<LatencyMeter*>(user);
+  if (self->firstEncoded_.load(std::memory_order_relaxed) < 0)
+    self->firstEncoded_.store(
+        int64_t(self->played_.load(std::memory_order_acquire)) - int64_t(length / 4),
+        std::memory_order_release);
+}
+
+void LatencyMeter::wake() {
+  {
+    std::lock_guard lk(m_);
+    ++events_;
+  }
+  more_.notify_all();
+}
+
 bool LatencyMeter::wait(int ms) {
-  if (!rec_ || failedOutput_) return true;
+  if (outcome_ != Outcome::Measured) return true;
   {
     std::unique_lock lk(m_);
-    const size_t seen = frames_.load(std::memory_order_acquire);
-    more_.wait_for(lk, std::chrono::milliseconds(ms),
-                   [&] { return frames_.load(std::memory_order_acquire) != seen; });
+    const uint64_t seen = events_;
+    more_.wait_for(lk, std::chrono::milliseconds(ms), [&] { return events_ != seen; });
   }
   if (std::chrono::steady_clock::now() > deadline_) return true;
-  if (capturedAt_ == 0) capturedAt_ = BASS_RecordGetStartTime(rec_);
-  if (capturedAt_ == 0) return false;
-  if (!stream_) {
-    // The input runs: now the probe, watched by a writer as a take's backing is.
-    stream_ = BASS_StreamCreate(kProbeRate, 2, BASS_SAMPLE_FLOAT, &LatencyMeter::probeProc, this);
-    if (stream_)
-      enc_ = BASS_Encode_Start(stream_, nullptr, BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, &discard,
-                               nullptr);
-    if (!stream_ || !enc_ || !BASS_ChannelPlay(stream_, 0)) {
-      failedOutput_ = true;
-      return true;
-    }
-    return false;
+  if (!enc_) {
+    if (played_.load(std::memory_order_acquire) < kAttachFrames) return false;
+    enc_ = BASS_Encode_Start(stream_, nullptr, BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT,
+                             &LatencyMeter::encodeProc, this);
+    if (!enc_) outcome_ = Outcome::NoOutput;
+    return !enc_;
   }
-  if (heardAt_ == 0) heardAt_ = BASS_Encode_GetStartTime(enc_);
-  if (heardAt_ == 0) return false;
+  if (!rec_) {
+    rec_ = BASS_RecordStart(kProbeRate, 2, 0, &LatencyMeter::recordProc, this);
+    if (!rec_) outcome_ = Outcome::NoInput;
+    return !rec_;
+  }
+  if (capturedAt_ == 0) capturedAt_ = BASS_RecordGetStartTime(rec_);
+  const int64_t first = firstEncoded_.load(std::memory_order_acquire);
+  if (heardAt_ == 0 && first >= 0) {
+    const double at = BASS_Encode_GetStartTime(enc_);
+    if (at > 0) heardAt_ = at - double(first) / kProbeRate;  // when probe frame 0 was heard
+  }
+  if (capturedAt_ == 0 || heardAt_ == 0) return false;
   const int64_t due = std::llround((heardAt_ - capturedAt_) * kProbeRate);
   const int64_t need = due + kLateFrames + int64_t(probe_.size());
-  return int64_t(frames_.load(std::memory_order_acquire)) >= need ||
-         frames_.load() == recorded_.size();
+  const size_t have = frames_.load(std::memory_order_acquire);
+  return int64_t(have) >= need || have == recorded_.size();
 }
 
 void LatencyMeter::stopDevices() {
@@ -94,17 +115,15 @@ void LatencyMeter::stopDevices() {
 }
 
 LatencyMeter::Result LatencyMeter::finish() {
-  const bool started = rec_ != 0;
+  // The input's start is known better with every block (a take reads it at its end too).
+  if (rec_) {
+    BASS_ChannelStop(rec_);
+    if (const double at = BASS_RecordGetStartTime(rec_); at > 0) capturedAt_ = at;
+  }
   stopDevices();
   Result r;
-  if (!started) {
-    r.outcome = Outcome::NoInput;
-    return r;
-  }
-  if (failedOutput_) {
-    r.outcome = Outcome::NoOutput;
-    return r;
-  }
+  r.outcome = outcome_;
+  if (r.outcome != Outcome::Measured) return r;
   if (capturedAt_ == 0 || heardAt_ == 0) {
     r.outcome = Outcome::NoClock;
     return r;
@@ -117,7 +136,6 @@ LatencyMeter::Result LatencyMeter::finish() {
     r.outcome = Outcome::NotHeard;
     return r;
   }
-  r.outcome = Outcome::Measured;
   r.correctionMs = correctionMs(heardAt_, capturedAt_, m.at);
   return r;
 }

@@ -27,8 +27,8 @@ class LatencyMeter {
   LatencyMeter(const LatencyMeter&) = delete;
   LatencyMeter& operator=(const LatencyMeter&) = delete;
 
-  // Starts recording; the probe follows once the input delivers. False when the input
-  // cannot start (finish() says so).
+  // Starts the probe; the recording joins it in its quiet lead-in. False when the output
+  // cannot play it (finish() says so).
   bool start();
   // Waits up to `ms` for more audio. True once everything needed is in, or the
   // measurement gave up.
@@ -39,18 +39,22 @@ class LatencyMeter {
  private:
   static BOOL recordProc(HRECORD, const void* buffer, DWORD length, void* user);
   static DWORD probeProc(HSTREAM, void* buffer, DWORD length, void* user);
+  static void encodeProc(HENCODE, DWORD, const void*, DWORD length, void* user);
+  void wake();
   void stopDevices();
 
   std::vector<float> probe_;
   std::vector<float> recorded_;
   std::atomic<size_t> frames_{0};
   std::atomic<size_t> played_{0};
+  std::atomic<int64_t> firstEncoded_{-1};  // the probe frame the writer began with
   std::mutex m_;
   std::condition_variable more_;
+  uint64_t events_ = 0;  // blocks played or recorded, under m_
   HRECORD rec_ = 0;
   HSTREAM stream_ = 0;
   HENCODE enc_ = 0;
-  bool failedOutput_ = false;
+  Outcome outcome_ = Outcome::Measured;  // until something fails
   double capturedAt_ = 0, heardAt_ = 0;
   std::chrono::steady_clock::time_point deadline_;
 };

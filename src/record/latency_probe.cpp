@@ -6,7 +6,7 @@
 namespace quorvel::record {
 namespace {
 
-constexpr int kLeadMs = 250;
+constexpr int kLeadMs = 400;
 constexpr int kBurstFrames = 132;  // 3 ms
 constexpr int kBurstsAtMs[] = {0, 310, 690, 1010, 1420};
 constexpr int kTailMs = 300;
@@ -53,8 +53,9 @@ ProbeMatch findProbe(const std::vector<float>& recordedIn, const std::vector<flo
   const std::vector<float> recorded = differenced(recordedIn), probe = differenced(probeIn);
   const std::vector<int64_t> s = support(probe);
   if (s.empty()) return m;
-  from = std::max<int64_t>(from, 0);
-  to = std::min<int64_t>(to, int64_t(recorded.size()) - int64_t(probe.size()));
+  // The probe may begin before the recording does: its bursts are what must be in it.
+  from = std::max<int64_t>(from, -s.front());
+  to = std::min<int64_t>(to, int64_t(recorded.size()) - 1 - s.back());
   if (to < from) return m;
   double pe = 0;
   for (int64_t i : s) pe += double(probe[size_t(i)]) * probe[size_t(i)];

@@ -17,10 +17,11 @@ struct ProbeMatch {
   int64_t at = -1;      // frame of `recorded` where the probe's first frame lies; -1: none
   double score = 0;     // normalised correlation there, 1 for a clean copy
   double runnerUp = 0;  // best score at least 5 ms away from `at`
-  bool found() const { return at >= 0 && score >= 0.3 && score >= 2 * runnerUp; }
+  bool found() const { return score >= 0.3 && score >= 2 * runnerUp; }
 };
 
-// Looks for `probe` in `recorded` at frames [from, to] (clamped to where it fits whole).
+// Looks for `probe` in `recorded` at frames [from, to], clamped to where its bursts fit
+// (its quiet lead-in may lie before the recording's start: `at` is negative then).
 ProbeMatch findProbe(const std::vector<float>& recorded, const std::vector<float>& probe,
                      int64_t from, int64_t to);
 

@@ -29,16 +29,16 @@ TEST(LatencyProbe, FoundToTheFrameThroughGainInversionNoiseAndMusic) {
   struct Case {
     int64_t at;
     float gain, noise, hum;
-  } cases[] = {{0, 1.0f, 0, 0},
-               {4410, 0.02f, 0, 0},
-               {12345, -0.3f, 0, 0},
-               {30001, 0.2f, 0.05f, 0},
+  } cases[] = {{0, 1.0f, 0, 0},           {-9000, 0.5f, 0, 0},  // the recording began in the
+                                                                // probe's quiet lead-in
+               {4410, 0.02f, 0, 0},       {12345, -0.3f, 0, 0}, {30001, 0.2f, 0.05f, 0},
                {22050, 0.1f, 0.01f, 0.5f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
-    std::vector<float> r = recording(probe.size() + 44100, c.noise, c.hum, unsigned(c.at));
-    for (size_t i = 0; i < probe.size(); ++i) r[size_t(c.at) + i] += c.gain * probe[i];
-    const ProbeMatch m = findProbe(r, probe, 0, 44100);
+    std::vector<float> r = recording(probe.size() + 44100, c.noise, c.hum, unsigned(c.at + 10000));
+    for (size_t i = 0; i < probe.size(); ++i)
+      if (c.at + int64_t(i) >= 0) r[size_t(c.at + int64_t(i))] += c.gain * probe[i];
+    const ProbeMatch m = findProbe(r, probe, -44100, 44100);
     EXPECT_TRUE(m.found()) << "score " << m.score << ", runner-up " << m.runnerUp;
     EXPECT_EQ(m.at, c.at);
   }
@@ -70,7 +70,7 @@ TEST(LatencyProbe, TheCorrectionGivesATakeTheShiftThatLinesTheProbeUp) {
 }
 
 // The null output heard by the null input after QUORVEL_AUDIO_LOOPBACK milliseconds.
-class Loopback : public ::testing::Test {
+class NullLoopback : public ::testing::Test {
  protected:
   void open(const char* delayMs) {
     if (delayMs)
@@ -94,7 +94,7 @@ class Loopback : public ::testing::Test {
   }
 };
 
-TEST_F(Loopback, TheMeasurementFindsAKnownDelayWithin1ms) {
+TEST_F(NullLoopback, TheMeasurementFindsAKnownDelayWithin1ms) {
   for (const char* delay : {"9.6", "143.25"}) {
     SCOPED_TRACE(delay);
     ASSERT_NO_FATAL_FAILURE(open(delay));
@@ -106,7 +106,7 @@ TEST_F(Loopback, TheMeasurementFindsAKnownDelayWithin1ms) {
   }
 }
 
-TEST_F(Loopback, AnInputThatHearsNothingIsNotAMeasurement) {
+TEST_F(NullLoopback, AnInputThatHearsNothingIsNotAMeasurement) {
   audio::testing::useNullInput(true);  // silent, even where the machine has an input
   ASSERT_NO_FATAL_FAILURE(open(nullptr));
   const LatencyMeter::Result r = measure();
