@@ -166,15 +166,20 @@ bool OutputFile::open(QString* error) {
     QByteArray candidate = stem;
     for (int i = 0; i < 8; ++i)
       candidate += kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))];
+    // Known to the signal handler before it exists: a signal right after the file appears
+    // must not leave it behind.
+    const int slot = registerTemporary(candidate);
     const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_ = fd;
       temp_ = candidate;
-      slot_ = registerTemporary(temp_);
+      slot_ = slot;
       seekable_ = true;
       return true;
     }
-    if (errno != EEXIST) return fail(why(errno));
+    const int err = errno;
+    unregisterTemporary(slot);
+    if (err != EEXIST) return fail(why(err));
   }
   return fail(why(EEXIST));
 }
