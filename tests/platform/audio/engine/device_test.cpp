@@ -177,8 +177,8 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
     const HRECORD r = BASS_RecordStart(44100, 2, 0, &Capture::proc, &cap);
     ASSERT_NE(r, 0u);
     ASSERT_TRUE(waitFor([&] { return BASS_RecordGetStartTime(r) > 0; }, 30000));
-    // Every moment below is on the steady clock, and the captured frames are placed on it
-    // by the capture's start: how late the threads of a busy machine run moves nothing.
+    // The tone heard is compared in frames with the time it played between the two calls;
+    // how late the threads of a busy machine run moves neither.
     const double playAt = steadySeconds();
     ASSERT_TRUE(BASS_ChannelPlay(h, 0));
     ASSERT_TRUE(waitFor(
@@ -187,7 +187,6 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
     const double stopAt = steadySeconds();
     ASSERT_TRUE(captureReaches(cap, r, stopAt + 0.4));
     BASS_ChannelStop(r);
-    const double captured = BASS_RecordGetStartTime(r);
     std::lock_guard lk(cap.m);
     size_t first = 0, last = 0;
     for (size_t i = 0; i < cap.left.size(); ++i) {
@@ -196,12 +195,11 @@ TEST(AudioDevice, StopIsHeardAtOnceNotAfterWhatWasRenderedAhead) {
       last = i;
     }
     ASSERT_GT(last, first + 44100 / 2) << "tone not captured";
-    // The start is heard after the round trip through the device (its latency plus the
-    // capture's); the end must be heard after the same round trip, not ~70 ms later for
-    // what was rendered ahead.
-    const double startMs = (captured + double(first) / 44100 - playAt) * 1000;
-    const double tailMs = (captured + double(last) / 44100 - stopAt) * 1000;
-    EXPECT_LT(tailMs, startMs + 30.0) << "start heard after " << startMs << " ms";
+    // Heard longer than it played by what the device held when it stopped (its latency),
+    // not ~70 ms more for what was rendered ahead.
+    const double heardMs = double(last - first) * 1000 / 44100;
+    const double playedMs = (stopAt - playAt) * 1000;
+    EXPECT_LT(heardMs - playedMs, 30.0) << "heard " << heardMs << " ms of " << playedMs;
     BASS_StreamFree(h);
   }
   BASS_Free();
