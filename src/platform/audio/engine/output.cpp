@@ -3,7 +3,11 @@
 #include "platform/audio/engine/output.h"
 
 #include <alsa/asoundlib.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <pa_linux_alsa.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +174,7 @@ void stopAllPlaying() {
 }
 
 void updateLoop() {
+  preferAudioThread();
   OutputState& e = outputState();
   Registry& reg = registry();
   std::vector<float> mix(kBlock * 2), tmp(kBlock * 2);
@@ -256,11 +261,14 @@ bool openOutput(int device, Output* o) {
   p.channelCount = 2;
   p.sampleFormat = paFloat32;
   p.suggestedLatency = info->defaultLowOutputLatency;
+  AudioPriorityWhileOpening priority;
   if (Pa_OpenStream(&o->pa, nullptr, &p, kRate, 256, paClipOff, paCallback, o) != paNoError) {
     o->pa = nullptr;
     return false;
   }
   Pa_SetStreamFinishedCallback(o->pa, paFinished);
+  if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi); api && api->type == paALSA)
+    PaAlsa_EnableRealtimeScheduling(o->pa, 1);  // where the system allows it
   if (Pa_StartStream(o->pa) != paNoError) {
     Pa_CloseStream(o->pa);
     o->pa = nullptr;
@@ -336,6 +344,24 @@ bool paInitQuiet() {
   if (devnull >= 0) ::close(devnull);
   if (saved >= 0) ::close(saved);
   return okInit;
+}
+
+// The audio threads ahead of ordinary work where the system allows it (as root, or with
+// a nice limit): on a busy machine the device must not run dry. Elsewhere this does nothing.
+void preferAudioThread() {
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -11);
+}
+
+// Threads inherit their creator's priority: the ones ALSA's plugins and PortAudio start
+// while a device opens (the sound server's client thread among them) get the audio one.
+AudioPriorityWhileOpening::AudioPriorityWhileOpening() {
+  const id_t self = id_t(syscall(SYS_gettid));
+  errno = 0;
+  saved_ = getpriority(PRIO_PROCESS, self);
+  raised_ = errno == 0 && setpriority(PRIO_PROCESS, self, -11) == 0;
+}
+AudioPriorityWhileOpening::~AudioPriorityWhileOpening() {
+  if (raised_) setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), saved_);
 }
 
 bool engineInitialised() {

@@ -12,6 +12,7 @@
 
 #include "platform/audio/engine/engine.h"
 #include "platform/audio/engine/loopback.h"
+#include "platform/audio/engine/output.h"
 #include "platform/audio/engine/testing.h"
 
 namespace quorvel::audio {
@@ -84,6 +85,7 @@ PaStream* openInput(PaDeviceIndex dev, int* chans) {
   p.channelCount = std::min(2, info->maxInputChannels);
   p.sampleFormat = paFloat32;
   p.suggestedLatency = info->defaultLowInputLatency;
+  AudioPriorityWhileOpening priority;
   PaStream* s = nullptr;
   if (Pa_OpenStream(&s, &p, nullptr, kRate, kBlockFrames, paClipOff, nullptr, nullptr) != paNoError)
     return nullptr;
@@ -147,6 +149,7 @@ void deliver(const float* in, int chans, size_t frames, int64_t capturedNs) {
 void captureLoop(PaStream* stream, int chans) {
   Recorder& r = rec();
   r.threadId = std::this_thread::get_id();
+  if (stream) preferAudioThread();
   std::vector<float> buf(kBlockFrames * 2);
   int opened = r.selected.load();
   const double loopMs = stream ? -1 : loopbackDelayMs();
