@@ -9,9 +9,11 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/pause.h"
 #include "record/latency_meter.h"
+#include "record/voice_recording.h"
 
 namespace quorvel::record {
 
+using ui::MsgAnswer;
 using ui::MsgButtons;
 using ui::MsgIcon;
 
@@ -21,7 +23,6 @@ const QString kTitle = QStringLiteral("REGISTRAZIONE");
 QString ms(double v) {
   return QString::number(v, 'f', 1);
 }
-}  // namespace
 
 QString latencySignText() {
   return QStringLiteral(
@@ -29,6 +30,7 @@ QString latencySignText() {
       "dopo.");
 }
 
+// Plays the probe and records it back with the window's input refused meanwhile.
 std::optional<double> measureLatency(AppContext& ctx, double currentMs) {
   const HSTREAM song = ctx.state.PlayChannel.load();
   if (song && BASS_ChannelIsActive(song) == BASS_ACTIVE_PLAYING) {
@@ -77,6 +79,7 @@ std::optional<double> measureLatency(AppContext& ctx, double currentMs) {
   return std::nullopt;
 }
 
+// What a measurement found, said once the correction it gave is kept.
 QString latencyMeasuredText(double v) {
   const QString how =
       v == 0 ? QStringLiteral("la voce arriva quando dicono le schede audio")
@@ -84,6 +87,49 @@ QString latencyMeasuredText(double v) {
                    .arg(ms(std::fabs(v)), v > 0 ? QStringLiteral("dopo") : QStringLiteral("prima"));
   return QStringLiteral("Misurato: %1.\r\n\r\nLa correzione è ora %2 ms. %3")
       .arg(how, ms(v), latencySignText());
+}
+
+std::optional<double> typedLatency(AppContext& ctx, double currentMs) {
+  const auto text = ctx.dialogs.inputBox(
+      {QStringLiteral("Correzione della latenza di registrazione, in millisecondi: quanto la "
+                      "voce arriva dopo (o, negativa, prima) di quanto dicono le schede audio. ") +
+           latencySignText(),
+       kTitle, QString::number(currentMs)});
+  if (!text) return std::nullopt;
+  bool ok = false;
+  const double v = QString(*text).trimmed().replace(',', '.').toDouble(&ok);
+  if (!ok || !std::isfinite(v) || std::fabs(v) > 1000) {
+    ctx.dialogs.msgBox(QStringLiteral("Valore non valido: un numero di millisecondi tra -1000 e "
+                                      "1000. La correzione resta %1 ms.")
+                           .arg(currentMs),
+                       MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    return std::nullopt;
+  }
+  return v;
+}
+
+}  // namespace
+
+std::optional<double> latencyDialog(AppContext& ctx, double currentMs) {
+  const MsgAnswer how = ctx.dialogs.msgBox(
+      QStringLiteral("Misurare la latenza di registrazione?\r\n\r\nIl programma suona alcuni "
+                     "click e li registra dall'ingresso scelto: avvicina il microfono "
+                     "all'altoparlante (o collega l'uscita all'ingresso) e fai silenzio.\r\n\r\n"
+                     "Sì: misura. No: scrivi il valore a mano."),
+      MsgButtons::YesNoCancel, MsgIcon::Question, kTitle);
+  if (how == MsgAnswer::Cancel) return std::nullopt;
+  const std::optional<double> v =
+      how == MsgAnswer::Yes ? measureLatency(ctx, currentMs) : typedLatency(ctx, currentMs);
+  if (!v) return std::nullopt;
+  QString why;
+  if (!writeLatencyCorrection(ctx.folder.path, *v, &why)) {
+    ctx.dialogs.msgBox(QStringLiteral("La correzione non è stata salvata: %1").arg(why),
+                       MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+    return std::nullopt;
+  }
+  if (how == MsgAnswer::Yes)
+    ctx.dialogs.msgBox(latencyMeasuredText(*v), MsgButtons::Ok, MsgIcon::Information, kTitle);
+  return v;
 }
 
 }  // namespace quorvel::record

@@ -9,14 +9,9 @@ struct AppContext;
 
 namespace quorvel::record {
 
-// What the setting's dialogs say about the sign.
-QString latencySignText();
-
-// Plays the probe and records it back with the window's input refused meanwhile. The
-// correction it found, or nullopt after saying why there is none (`currentMs` stays).
-std::optional<double> measureLatency(AppContext& ctx, double currentMs);
-
-// What a measurement found, said once the correction it gave is kept.
-QString latencyMeasuredText(double ms);
+// The dialogs of the recording latency setting: measured (a probe played and recorded
+// back) or typed. The new correction, kept in the application folder; nullopt when the
+// user gave up or was told why there is none (`currentMs` stays).
+std::optional<double> latencyDialog(AppContext& ctx, double currentMs);
 
 }  // namespace quorvel::record

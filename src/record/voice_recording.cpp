@@ -619,46 +619,7 @@ void VoiceRecording::cmdstop_Click() {
 }
 
 void VoiceRecording::latencyMenu_Click() {
-  const MsgAnswer how = ctx_.dialogs.msgBox(
-      QStringLiteral("Misurare la latenza di registrazione?\r\n\r\nIl programma suona alcuni "
-                     "click e li registra dall'ingresso scelto: avvicina il microfono "
-                     "all'altoparlante (o collega l'uscita all'ingresso) e fai silenzio.\r\n\r\n"
-                     "Sì: misura. No: scrivi il valore a mano."),
-      MsgButtons::YesNoCancel, MsgIcon::Question, QStringLiteral("REGISTRAZIONE"));
-  if (how == MsgAnswer::Cancel) return;
-  std::optional<double> v;
-  if (how == MsgAnswer::Yes) {
-    v = record::measureLatency(ctx_, correctionMs_);
-  } else {
-    const auto text = ctx_.dialogs.inputBox(
-        {QStringLiteral(
-             "Correzione della latenza di registrazione, in millisecondi: quanto la "
-             "voce arriva dopo (o, negativa, prima) di quanto dicono le schede audio. ") +
-             record::latencySignText(),
-         QStringLiteral("REGISTRAZIONE"), QString::number(correctionMs_)});
-    if (!text) return;
-    bool ok = false;
-    const double typed = text->trimmed().replace(',', '.').toDouble(&ok);
-    if (!ok || !std::isfinite(typed) || std::fabs(typed) > 1000) {
-      ctx_.dialogs.msgBox(QStringLiteral("Valore non valido: un numero di millisecondi tra -1000 "
-                                         "e 1000. La correzione resta %1 ms.")
-                              .arg(correctionMs_),
-                          MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("REGISTRAZIONE"));
-      return;
-    }
-    v = typed;
-  }
-  if (!v) return;
-  QString why;
-  if (!writeLatencyCorrection(ctx_.folder.path, *v, &why)) {
-    ctx_.dialogs.msgBox(QStringLiteral("La correzione non è stata salvata: %1").arg(why),
-                        MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("REGISTRAZIONE"));
-    return;
-  }
-  correctionMs_ = *v;
-  if (how == MsgAnswer::Yes)
-    ctx_.dialogs.msgBox(record::latencyMeasuredText(*v), MsgButtons::Ok, MsgIcon::Information,
-                        QStringLiteral("REGISTRAZIONE"));
+  if (const auto v = record::latencyDialog(ctx_, correctionMs_)) correctionMs_ = *v;
 }
 
 void VoiceRecording::wavp3_Click() {

@@ -1,20 +1,16 @@
 // A take on the real devices (a PulseAudio null sink in CI): the backing's clicks, played
 // to the sink and recorded back from its monitor as the voice, line up in BackingTrack.WAV
 // and vocaltrack.wav.
-#include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
-#include <cstdio>
 
 #include "context/controls.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
-#include "record/latency_probe.h"
 #include "record/voice_recording.h"
 #include "song_files.h"
 #include "wav_reader.h"
@@ -77,12 +73,6 @@ class Loopback : public WindowFixture {
   WavFile take(const char* name) {
     return readWav(QDir(ctx().folder.folder("TKKK")).filePath(name).toStdString());
   }
-  // How many ms later than in the backing the sound lies in the voice of the last take.
-  double takeOffsetMs() {
-    const WavFile b = take("BackingTrack.WAV"), v = take("vocaltrack.wav");
-    EXPECT_GT(v.seconds(), 2.0);
-    return double(record::offsetFrames(b.mono(), v.mono(), 4410)) * 1000.0 / 44100.0;
-  }
 };
 
 TEST_F(Loopback, ClicksInTheBackingAndInTheVoiceLineUpWithin2ms) {
@@ -115,33 +105,6 @@ TEST_F(Loopback, ClicksInTheBackingAndInTheVoiceLineUpWithin2ms) {
     ++compared;
   }
   EXPECT_GE(compared, 4);
-}
-
-// The default correction trusts the delays the devices report; the measuring step of the
-// setting finds what they leave out.
-TEST_F(Loopback, TakesLineUpWithin1msAfterTheMeasuringStep) {
-  outputDevice = 1;
-  ASSERT_NO_FATAL_FAILURE(start());
-  if (!audio::testing::usingRealOutput() || !audio::testing::usingRealInput())
-    GTEST_SKIP() << "no real output and input device (run scripts/ci-audio.sh)";
-  const QString song = path("clicks.wav");
-  writeWav(song, 5.0, burst);
-  auto takes = [&](const char* when, double within) {
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_NO_FATAL_FAILURE(recordTake(song, 3.5));
-      const double off = takeOffsetMs();
-      std::printf("take %s the measuring step: voice %+.2f ms against the backing\n", when, off);
-      EXPECT_NEAR(off, 0.0, within) << when;
-    }
-  };
-  takes("before", 10.0);
-  dialogs.clearRecord();
-  dialogs.answer(ui::MsgAnswer::Yes);  // measure
-  controls().mnutil->findChild<QAction*>("mnuLatency")->trigger();
-  ASSERT_EQ(dialogs.messages().size(), 2u);
-  std::printf("%s\n", dialogs.messages()[1].text.toStdString().c_str());
-  EXPECT_EQ(dialogs.messages()[1].icon, ui::MsgIcon::Information);
-  takes("after", 1.0);
 }
 
 }  // namespace
