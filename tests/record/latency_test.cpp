@@ -29,10 +29,14 @@ TEST(LatencyProbe, FoundToTheFrameThroughGainInversionNoiseAndMusic) {
   struct Case {
     int64_t at;
     float gain, noise, hum;
-  } cases[] = {{0, 1.0f, 0, 0},           {-9000, 0.5f, 0, 0},  // the recording began in the
-                                                                // probe's quiet lead-in
-               {4410, 0.02f, 0, 0},       {12345, -0.3f, 0, 0}, {30001, 0.2f, 0.05f, 0},
-               {22050, 0.1f, 0.01f, 0.5f}};
+  } cases[] = {
+      {0, 1.0f, 0, 0},
+      {-9000, 0.5f, 0, 0},  // the recording began in the probe's quiet lead-in
+      {4410, 0.02f, 0, 0},
+      {12345, -0.3f, 0, 0},
+      {30001, 0.2f, 0.05f, 0},
+      {22050, 0.1f, 0.01f, 0.5f},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
     std::vector<float> r = recording(probe.size() + 44100, c.noise, c.hum, unsigned(c.at + 10000));
