@@ -128,15 +128,20 @@ bool OutputFile::open(QString* error) {
     QByteArray candidate = stem;
     for (int i = 0; i < 8; ++i)
       candidate += kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))];
+    // Known to the signal handler before it exists: a signal right after the file appears
+    // must not leave it behind.
+    RemovedOnSignal guard(candidate, TemporaryKind::File);
     const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_ = fd;
       temp_ = candidate;
-      guard_ = RemovedOnSignal(temp_, TemporaryKind::File);
+      guard_ = std::move(guard);
       seekable_ = true;
       return true;
     }
-    if (errno != EEXIST) return fail(why(errno));
+    const int err = errno;
+    guard.release();
+    if (err != EEXIST) return fail(why(err));
   }
   return fail(why(EEXIST));
 }

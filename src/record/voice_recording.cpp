@@ -37,6 +37,7 @@
 #include "platform/ui/slider.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
+#include "record/latency_dialog.h"
 #include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
 
@@ -741,27 +742,7 @@ void VoiceRecording::cmdstop_Click() {
 }
 
 void VoiceRecording::latencyMenu_Click() {
-  const auto text = ctx_.dialogs.inputBox(
-      {QStringLiteral("Correzione della latenza di registrazione, in millisecondi: quanto la "
-                      "voce arriva dopo (o, negativa, prima) di quanto dicono le schede audio."),
-       QStringLiteral("REGISTRAZIONE"), QString::number(correctionMs_)});
-  if (!text) return;
-  bool ok = false;
-  const double v = text->trimmed().replace(',', '.').toDouble(&ok);
-  if (!ok || !std::isfinite(v) || std::fabs(v) > 1000) {
-    ctx_.dialogs.msgBox(QStringLiteral("Valore non valido: un numero di millisecondi tra -1000 e "
-                                       "1000. La correzione resta %1 ms.")
-                            .arg(correctionMs_),
-                        MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("REGISTRAZIONE"));
-    return;
-  }
-  QString why;
-  if (!writeLatencyCorrection(ctx_.folder.path, v, &why)) {
-    ctx_.dialogs.msgBox(QStringLiteral("La correzione non è stata salvata: %1").arg(why),
-                        MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("REGISTRAZIONE"));
-    return;
-  }
-  correctionMs_ = v;
+  if (const auto v = record::latencyDialog(ctx_, correctionMs_)) correctionMs_ = *v;
 }
 
 void VoiceRecording::wavp3_Click() {

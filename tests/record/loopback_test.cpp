@@ -9,6 +9,7 @@
 
 #include "context/controls.h"
 #include "platform/audio/engine/testing.h"
+#include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
 #include "record/voice_recording.h"
 #include "song_files.h"
@@ -49,7 +50,30 @@ double monitorLeadMs() {
   return m.hasMatch() ? m.captured(1).toDouble() / 1000.0 : 0;
 }
 
-class Loopback : public WindowFixture {};
+class Loopback : public WindowFixture {
+ protected:
+  // Arms, plays `song` until `seconds` of it were heard, stops, and leaves the take's WAVs.
+  void recordTake(const QString& song, double seconds) {
+    dialogs.chooseFile(song);
+    app->karaoke().loading.CmdCarica_Click();
+    Controls& c = controls();
+    c.CmdRec->click();
+    c.CmdPlw->click();
+    const HSTREAM play = state().PlayChannel;
+    ASSERT_NE(play, 0u);
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+          return BASS_ChannelBytes2Seconds(play, BASS_ChannelGetPosition(play, BASS_POS_BYTE)) >=
+                 seconds;
+        },
+        60000));
+    dialogs.answer(ui::MsgAnswer::Cancel);
+    c.CmdStw->click();
+  }
+  WavFile take(const char* name) {
+    return readWav(QDir(ctx().folder.folder("TKKK")).filePath(name).toStdString());
+  }
+};
 
 TEST_F(Loopback, ClicksInTheBackingAndInTheVoiceLineUpWithin2ms) {
   outputDevice = 1;
@@ -62,19 +86,9 @@ TEST_F(Loopback, ClicksInTheBackingAndInTheVoiceLineUpWithin2ms) {
   EXPECT_DOUBLE_EQ(app->recording().latencyCorrectionMs(), -lead);
   const QString song = path("clicks.wav");
   writeWav(song, 6.0, burst);
-  dialogs.chooseFile(song);
-  app->karaoke().loading.CmdCarica_Click();
-  Controls& c = controls();
-  c.CmdRec->click();
-  c.CmdPlw->click();
-  ASSERT_NE(state().PlayChannel, 0u);
-  runEventsFor(4000);
-  dialogs.answer(ui::MsgAnswer::Cancel);
-  c.CmdStw->click();
-
-  const QString tkkk = ctx().folder.folder("TKKK");
-  const WavFile backing = readWav(QDir(tkkk).filePath("BackingTrack.WAV").toStdString());
-  const WavFile voice = readWav(QDir(tkkk).filePath("vocaltrack.wav").toStdString());
+  ASSERT_NO_FATAL_FAILURE(recordTake(song, 4.0));
+  const WavFile backing = take("BackingTrack.WAV");
+  const WavFile voice = take("vocaltrack.wav");
   ASSERT_TRUE(backing.opened);
   ASSERT_TRUE(voice.opened);
   const auto b = onsets(backing), v = onsets(voice);

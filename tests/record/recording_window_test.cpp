@@ -677,9 +677,10 @@ TEST_F(Recording, TheLatencyCorrectionSettingIsKeptAndAWrongValueRefused) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.typed);
     dialogs.clearRecord();
+    dialogs.answer(MsgAnswer::No);  // typed, not measured
     dialogs.typeInput(k.typed);
     entry->trigger();
-    EXPECT_EQ(dialogs.messages().size(), k.refused ? 1u : 0u);
+    EXPECT_EQ(dialogs.messages().size(), k.refused ? 2u : 1u);
     EXPECT_DOUBLE_EQ(app->recording().latencyCorrectionMs(), k.kept);
     EXPECT_DOUBLE_EQ(readLatencyCorrection(dir.path()), k.kept) << "kept for the next start";
   }

@@ -3,7 +3,11 @@
 #include "platform/audio/engine/output.h"
 
 #include <alsa/asoundlib.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <pa_linux_alsa.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 
 #include "platform/audio/engine/device_wish.h"
 #include "platform/audio/engine/heard.h"
+#include "platform/audio/engine/loopback.h"
 #include "platform/audio/engine/registry.h"
 #include "platform/audio/engine/render.h"
 #include "platform/audio/engine/syncs.h"
@@ -176,6 +181,7 @@ void stopAllPlaying() {
 }
 
 void updateLoop() {
+  preferAudioThread();
   OutputState& e = outputState();
   Registry& reg = registry();
   std::vector<float> mix(kBlock * 2), tmp(kBlock * 2);
@@ -260,6 +266,7 @@ bool openOutput(int device, Output* o) {
   // tests that must not play into the device other tests record from).
   if (const char* v = std::getenv("QUORVEL_AUDIO_OUTPUT"); v && std::strcmp(v, "null") == 0)
     return false;
+  if (loopbackDelayMs() >= 0) return false;
   ensurePortAudio();
   if (!outputState().paOk) return false;
   std::string want = wantedOutput();
@@ -274,6 +281,7 @@ bool openOutput(int device, Output* o) {
   p.channelCount = 2;
   p.sampleFormat = paFloat32;
   p.suggestedLatency = info->defaultLowOutputLatency;
+  AudioPriorityWhileOpening priority;
   // A sink asked for by name is opened as such; when that fails, the default plays.
   ServerDeviceSpec spec;
   PaStreamParameters named = p;
@@ -286,6 +294,8 @@ bool openOutput(int device, Output* o) {
     return false;
   }
   Pa_SetStreamFinishedCallback(o->pa, paFinished);
+  if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi); api && api->type == paALSA)
+    PaAlsa_EnableRealtimeScheduling(o->pa, 1);  // where the system allows it
   if (Pa_StartStream(o->pa) != paNoError) {
     Pa_CloseStream(o->pa);
     o->pa = nullptr;
@@ -304,19 +314,29 @@ bool outputIsOpen() {
   return e.inited && e.out && e.out->pa;
 }
 
-// The null output: consumes the ring in real time, paced by the clock.
+// The null output: consumes the ring in real time, paced by the clock. Each chunk is heard
+// when the clock says, however late its thread woke: a busy machine does not move it.
 void startNullOutput(Output* o) {
   o->nullRun.store(true);
-  o->nullThread = std::thread([o] {
+  const bool loop = loopbackDelayMs() >= 0;
+  o->nullThread = std::thread([o, loop] {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     constexpr size_t kChunk = 441;  // 10 ms
+    std::vector<float> chunk(loop ? kChunk * 2 : 0);
     while (o->nullRun.load()) {
       next += std::chrono::milliseconds(10);
       std::this_thread::sleep_until(next);
-      if (o->failed.load()) continue;
-      o->pull(nullptr, kChunk);
+      const int64_t at =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+      if (o->failed.load()) {
+        std::fill(chunk.begin(), chunk.end(), 0.0f);
+      } else {
+        o->pull(loop ? chunk.data() : nullptr, kChunk, at - steadyNs());
+      }
+      if (loop) loopbackPlayed(chunk.data(), kChunk, at);
     }
+    if (loop) loopbackStopped();
   });
 }
 
@@ -359,6 +379,24 @@ bool paInitQuiet() {
   if (devnull >= 0) ::close(devnull);
   if (saved >= 0) ::close(saved);
   return okInit;
+}
+
+// The audio threads ahead of ordinary work where the system allows it (as root, or with
+// a nice limit): on a busy machine the device must not run dry. Elsewhere this does nothing.
+void preferAudioThread() {
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -11);
+}
+
+// Threads inherit their creator's priority: the ones ALSA's plugins and PortAudio start
+// while a device opens (the sound server's client thread among them) get the audio one.
+AudioPriorityWhileOpening::AudioPriorityWhileOpening() {
+  const id_t self = id_t(syscall(SYS_gettid));
+  errno = 0;
+  saved_ = getpriority(PRIO_PROCESS, self);
+  raised_ = errno == 0 && setpriority(PRIO_PROCESS, self, -11) == 0;
+}
+AudioPriorityWhileOpening::~AudioPriorityWhileOpening() {
+  if (raised_) setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), saved_);
 }
 
 bool engineInitialised() {

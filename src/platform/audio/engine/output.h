@@ -93,6 +93,19 @@ bool openOutput(int device, Output* o);
 void startNullOutput(Output* o);
 void closeOutput(Output* o);
 
+// Raises the calling thread's priority where the system allows it.
+void preferAudioThread();
+// The same for the calling thread while it lives, for the threads a device starts.
+class AudioPriorityWhileOpening {
+ public:
+  AudioPriorityWhileOpening();
+  ~AudioPriorityWhileOpening();
+
+ private:
+  int saved_ = 0;
+  bool raised_ = false;
+};
+
 void startUpdateThread();
 void stopUpdateThread();
 

@@ -1,6 +1,6 @@
-// Recording: one capture stream (a PortAudio input, or a silent null input when the
-// machine has none) read on a recording thread and handed to every recording channel
-// as 16-bit stereo blocks.
+// Recording: one capture stream (a PortAudio input, or a null input when the machine has
+// none: silent, or hearing the null output in the loopback mode) read on a recording
+// thread and handed to every recording channel as 16-bit stereo blocks.
 #include <portaudio.h>
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include "platform/audio/devices/sound_server.h"
 #include "platform/audio/engine/device_wish.h"
 #include "platform/audio/engine/engine.h"
+#include "platform/audio/engine/loopback.h"
+#include "platform/audio/engine/output.h"
 #include "platform/audio/engine/testing.h"
 
 namespace quorvel::audio {
@@ -96,6 +98,7 @@ PaStream* openInput(PaDeviceIndex dev, int* chans, const std::string& source = {
   p.channelCount = std::min(2, info->maxInputChannels);
   p.sampleFormat = paFloat32;
   p.suggestedLatency = info->defaultLowInputLatency;
+  AudioPriorityWhileOpening priority;
   PaStream* s = nullptr;
   // Only a source asked for is named: otherwise the capture follows the server's default.
   ServerDeviceSpec spec;
@@ -167,8 +170,11 @@ void deliver(const float* in, int chans, size_t frames, int64_t capturedNs) {
 void captureLoop(PaStream* stream, int chans) {
   Recorder& r = rec();
   r.threadId = std::this_thread::get_id();
+  if (stream) preferAudioThread();
   std::vector<float> buf(kBlockFrames * 2);
   int opened = r.selected.load();
+  const double loopMs = stream ? -1 : loopbackDelayMs();
+  const bool loop = loopMs >= 0;
   auto next = std::chrono::steady_clock::now();
   while (r.run.load()) {
     if (stream && r.selected.load() != opened && r.selected.load() >= 0) {
@@ -203,11 +209,14 @@ void captureLoop(PaStream* stream, int chans) {
       const NullInput& ni = nullInput();
       next += std::chrono::nanoseconds(int64_t(20e6 / std::max(1.0, ni.speed.load())));
       std::this_thread::sleep_until(next);
+      const int64_t at =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
       testing::NullInputFill* fill = ni.fill.load();
-      if (fill) fill(buf.data(), kBlockFrames, ni.user.load());
-      deliver(
-          fill ? buf.data() : nullptr, 2, kBlockFrames,
-          std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count());
+      if (fill)
+        fill(buf.data(), kBlockFrames, ni.user.load());
+      else if (loop)
+        loopbackCapture(buf.data(), kBlockFrames, at, loopMs);
+      deliver(fill || loop ? buf.data() : nullptr, 2, kBlockFrames, at);
     }
   }
   if (stream) {
@@ -288,7 +297,7 @@ BOOL BASS_RecordInit(int device) {
   // PortAudio stays initialised for the process: its host API modules are loaded once.
   if (!r.paInited) r.paInited = paInitQuiet();
   const char* env = std::getenv("QUORVEL_AUDIO_INPUT");
-  const bool nullAsked = env && std::strcmp(env, "null") == 0;
+  const bool nullAsked = (env && std::strcmp(env, "null") == 0) || loopbackDelayMs() >= 0;
   std::optional<ServerDevices> server;
   if (r.paInited && !nullInput().forced.load() && !nullAsked &&
       Pa_GetDefaultInputDevice() != paNoDevice && soundServerRuns())

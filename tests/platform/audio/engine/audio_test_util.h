@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,20 +32,23 @@ inline std::vector<float> sine(double hz, double seconds, double amp = 0.5, int 
   return v;
 }
 
-// Writes interleaved frames to a WAV file (16-bit PCM unless asFloat).
+// Writes interleaved frames to a WAV file (16-bit PCM unless asFloat). Tests running in
+// parallel processes write the same names: each file appears whole, by a rename.
 inline std::string writeWav(const std::string& name, const std::vector<float>& frames,
                             int rate = 44100, int chans = 2, bool asFloat = false) {
   const auto path = (quorvel::testing::artifactsDir() / name).string();
+  const std::string part = path + ".part" + std::to_string(::getpid());
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = chans;
   info.format = SF_FORMAT_WAV | (asFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
-  SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* sf = sf_open(part.c_str(), SFM_WRITE, &info);
   EXPECT_NE(sf, nullptr) << sf_strerror(nullptr);
   if (!sf) return path;
   sf_writef_float(sf, frames.data(),
                   static_cast<sf_count_t>(frames.size() / static_cast<size_t>(chans)));
   sf_close(sf);
+  std::filesystem::rename(part, path);
   return path;
 }
 
@@ -60,7 +64,8 @@ inline std::string writeMp3(const std::string& name, const std::vector<float>& s
   lame_set_quality(gf, 5);
   lame_set_bWriteVbrTag(gf, 1);
   EXPECT_GE(lame_init_params(gf), 0);
-  FILE* f = std::fopen(path.c_str(), "wb+");
+  const std::string part = path + ".part" + std::to_string(::getpid());
+  FILE* f = std::fopen(part.c_str(), "wb+");
   std::vector<unsigned char> out(st.size() + 16384);
   const int frames = static_cast<int>(st.size() / 2);
   int n = lame_encode_buffer_interleaved_ieee_float(gf, st.data(), frames, out.data(),
@@ -71,6 +76,7 @@ inline std::string writeMp3(const std::string& name, const std::vector<float>& s
   lame_mp3_tags_fid(gf, f);
   std::fclose(f);
   lame_close(gf);
+  std::filesystem::rename(part, path);
   return path;
 }
 

@@ -76,6 +76,56 @@ std::string loopFile() {
   return path;
 }
 
+// Another channel of each kind that keeps running: once it has had a few more calls, the
+// one that was ended would have had them too. Counting them instead of sleeping keeps the
+// check meaningful on a machine so busy that nothing runs for a while.
+class Witness {
+ public:
+  explicit Witness(bool record) {
+    stream_ = BASS_StreamCreateFile(0, loopFile().c_str(), 0, 0, BASS_SAMPLE_LOOP);
+    EXPECT_NE(stream_, 0u);
+    BASS_ChannelSetDSP(
+        stream_, [](HDSP, DWORD, void*, DWORD, void* u) { ++static_cast<Counts*>(u)->dsp; }, &n_,
+        0);
+    BASS_ChannelSetSync(
+        stream_, BASS_SYNC_END, 0,
+        [](HSYNC, DWORD, DWORD, void* u) { ++static_cast<Counts*>(u)->sync; }, &n_);
+    EXPECT_TRUE(BASS_ChannelPlay(stream_, 0));
+    if (record) {
+      rec_ = BASS_RecordStart(
+          44100, 2, 0,
+          [](HRECORD, const void*, DWORD, void* u) -> BOOL {
+            ++static_cast<Counts*>(u)->record;
+            return 1;
+          },
+          &n_);
+      EXPECT_NE(rec_, 0u);
+    }
+  }
+  ~Witness() {
+    if (rec_) BASS_ChannelStop(rec_);
+    BASS_StreamFree(stream_);
+  }
+  // Waits for a few more blocks, loops and recording periods.
+  void waitSomeMore() {
+    const int dsp = n_.dsp, sync = n_.sync, record = n_.record;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return n_.dsp >= dsp + 6 && n_.sync >= sync + 3 &&
+                 (!rec_ || !recordRuns() || n_.record >= record + 3);
+        },
+        30000));
+  }
+
+ private:
+  bool recordRuns() const { return BASS_ChannelIsActive(rec_) == BASS_ACTIVE_PLAYING; }
+  struct Counts {
+    std::atomic<int> dsp{0}, sync{0}, record{0};
+  } n_;
+  HSTREAM stream_ = 0;
+  HRECORD rec_ = 0;
+};
+
 }  // namespace
 
 TEST(AudioCallbacks, NoneRunsAfterTheCallThatEndsItReturns) {
@@ -115,8 +165,9 @@ TEST(AudioCallbacks, NoneRunsAfterTheCallThatEndsItReturns) {
         ASSERT_NE(cb, 0u);
         ASSERT_TRUE(BASS_ChannelPlay(ch, 0));
       }
+      Witness witness(tc.kind == Kind::Record);
       // End it while a call is under way.
-      ASSERT_TRUE(waitFor([&] { return probe.inside.load(); }, 3000)) << "round " << round;
+      ASSERT_TRUE(waitFor([&] { return probe.inside.load(); }, 30000)) << "round " << round;
       switch (tc.call) {
         case Call::Remove:
           EXPECT_TRUE(tc.kind == Kind::Dsp ? BASS_ChannelRemoveDSP(ch, cb)
@@ -134,8 +185,7 @@ TEST(AudioCallbacks, NoneRunsAfterTheCallThatEndsItReturns) {
       }
       probe.ended = true;
       const int callsAtEnd = probe.calls.load();
-      // Several loops, blocks and recording periods later.
-      std::this_thread::sleep_for(60ms);
+      witness.waitSomeMore();
       EXPECT_FALSE(probe.late) << "round " << round;
       EXPECT_EQ(probe.calls.load(), callsAtEnd) << "round " << round;
       if (tc.call != Call::Free) BASS_StreamFree(ch);
@@ -212,10 +262,11 @@ TEST(AudioCallbacks, ACallbackMayEndItsOwnChannel) {
       }
       ASSERT_TRUE(BASS_ChannelPlay(ch, 0));
     }
+    Witness witness(tc.kind == Kind::Record);
     // A deadlock shows here as a call that never returns.
-    ASSERT_TRUE(waitFor([&] { return self.returned.load() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return self.returned.load() == 1; }, 30000));
     EXPECT_TRUE(self.ok);
-    std::this_thread::sleep_for(60ms);
+    witness.waitSomeMore();
     EXPECT_EQ(self.calls.load(), 1);
     EXPECT_EQ(BASS_ChannelIsActive(ch),
               tc.call == Call::Remove ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_STOPPED);
@@ -228,53 +279,36 @@ TEST(AudioCallbacks, ACallbackMayEndItsOwnChannel) {
 
 TEST(AudioCallbacks, ASlowSyncProcHoldsUpNoOtherChannel) {
   NullDevice dev;
-  // The end of a short song waits a second in its proc, as the program's end-of-song does;
-  // a longer song's notifications meanwhile come when heard.
+  // The end of a short song stays in its proc, as the program's end-of-song does, until the
+  // longer song's notifications have come: they can only come if it holds nothing up.
   const auto shortSong = writeWav("lifetime_short.wav", sine(440, 0.1));
   const auto longSong = writeWav("lifetime_long.wav", sine(660, 1.0));
-  struct Slow {
-    std::atomic<bool> sleeping{false};
-    std::atomic<bool> done{false};
-  } slow;
   struct Heard {
     std::atomic<int> count{0};
-    std::atomic<bool> whileSlowSleeps{true};
-    std::atomic<long> lastMs{0};
-    std::chrono::steady_clock::time_point start;
-    Slow* slow = nullptr;
+    std::atomic<int> countWhenSlowReturned{-1};
+    std::atomic<bool> done{false};
   } heard;
-  heard.slow = &slow;
   auto slowEnd = [](HSYNC, DWORD, DWORD, void* u) {
-    auto* s = static_cast<Slow*>(u);
-    s->sleeping = true;
-    std::this_thread::sleep_for(1s);
-    s->sleeping = false;
-    s->done = true;
-  };
-  auto onPos = [](HSYNC, DWORD, DWORD, void* u) {
     auto* h = static_cast<Heard*>(u);
-    if (!h->slow->sleeping) h->whileSlowSleeps = false;
-    h->lastMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - h->start)
-                    .count();
-    ++h->count;
+    // A bound only for the fault, where the others wait for this proc.
+    waitFor([&] { return h->count.load() == 3; }, 10000);
+    h->countWhenSlowReturned = h->count.load();
+    h->done = true;
   };
+  auto onPos = [](HSYNC, DWORD, DWORD, void* u) { ++static_cast<Heard*>(u)->count; };
   const HSTREAM a = BASS_StreamCreateFile(0, shortSong.c_str(), 0, 0, 0);
   const HSTREAM b = BASS_StreamCreateFile(0, longSong.c_str(), 0, 0, 0);
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, 0u);
-  ASSERT_NE(BASS_ChannelSetSync(a, BASS_SYNC_END, 0, slowEnd, &slow), 0u);
-  // At 0.3, 0.4 and 0.5 s: after the short song's end, well before its proc returns.
+  ASSERT_NE(BASS_ChannelSetSync(a, BASS_SYNC_END, 0, slowEnd, &heard), 0u);
+  // At 0.3, 0.4 and 0.5 s: after the short song's end.
   for (const double at : {0.3, 0.4, 0.5})
     ASSERT_NE(
         BASS_ChannelSetSync(b, BASS_SYNC_POS, BASS_ChannelSeconds2Bytes(b, at), onPos, &heard), 0u);
-  heard.start = std::chrono::steady_clock::now();
   ASSERT_TRUE(BASS_ChannelPlay(a, 0));
   ASSERT_TRUE(BASS_ChannelPlay(b, 0));
-  ASSERT_TRUE(waitFor([&] { return heard.count.load() == 3; }, 3000));
-  EXPECT_TRUE(heard.whileSlowSleeps);
-  EXPECT_LT(heard.lastMs.load(), 800);
-  ASSERT_TRUE(waitFor([&] { return slow.done.load(); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return heard.done.load(); }, 30000));
+  EXPECT_EQ(heard.countWhenSlowReturned.load(), 3) << "the others waited for the slow proc";
   BASS_StreamFree(a);
   BASS_StreamFree(b);
 }
@@ -316,7 +350,7 @@ TEST(AudioCallbacks, OneChannelsQueuedSyncsComeInOrderOneAtATime) {
         std::lock_guard lk(log.m);
         return log.order.size() == 8;
       },
-      3000));
+      30000));
   EXPECT_FALSE(log.overlapped);
   std::lock_guard lk(log.m);
   EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
