@@ -1,0 +1,96 @@
+// Commands that play no sound start no thread: no audio device, no update or sync threads.
+// Threads are counted by wrapping pthread_create for this test program.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "cdg_writer.h"
+#include "cli_test_support.h"
+#include "song_files.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEL_THREADS_COUNTED 0  // the sanitizers wrap pthread_create themselves
+#else
+#define QUORVEL_THREADS_COUNTED 1
+namespace {
+std::atomic<int> g_threadsStarted{0};
+}
+extern "C" int pthread_create(pthread_t* t, const pthread_attr_t* a, void* (*f)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  g_threadsStarted.fetch_add(1);
+  return real(t, a, f, arg);
+}
+#endif
+
+namespace quorvel::cli::testing {
+namespace {
+
+QString write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+QByteArray karaoke() {
+  Track words;
+  const std::pair<uint32_t, const char*> syllables[] = {{960, "/Can"}, {1440, "ta"}, {1920, "re"},
+                                                        {4800, "/an"}, {5280, "co"}, {5400, "ra"}};
+  for (const auto& [tick, text] : syllables) words.metaAt(tick, 0x05, text);
+  Track notes;
+  notes.noteAt(960, 1440, 60);
+  Track conductor;
+  conductor.tempoAt(0, 500000);
+  return smf(1, 480, {conductor.endAt(0), words.endAt(5760), notes.endAt(5760)});
+}
+
+TEST(CliThreads, CommandsThatPlayNoSoundStartNoThread) {
+  if (!QUORVEL_THREADS_COUNTED) GTEST_SKIP() << "threads are not counted under a sanitizer";
+  QTemporaryDir dir;
+  const QString kar = write(dir.filePath("song.kar"), karaoke());
+  const QString wav = dir.filePath("song.wav");
+  quorvel::testing::writeWav(wav, 3.0, quorvel::testing::clickTrack(120));
+  const QString mp3 = dir.filePath("song.mp3");
+  ASSERT_TRUE(quorvel::testing::writeBytes(mp3, quorvel::testing::encodeMp3(dir.path(), 2.0)));
+  quorvel::testing::cdg::Writer cdg;
+  cdg.memoryPreset(1).padToSeconds(1);
+  const QString cdgFile = write(dir.filePath("song.cdg"), QByteArray::fromStdString(cdg.str()));
+  QDir(dir.path()).mkdir("in");
+  QFile::copy(mp3, dir.filePath("in/BackingTrack.MP3"));
+
+  // Each command, and a piece of what it prints when it did its work.
+  const struct {
+    QStringList args;
+    QString out;
+  } cases[] = {
+      {{"info", kar}, "\"kind\":\"Midi\""},
+      {{"info", mp3}, "\"kind\":\"Audio\""},
+      {{"info", wav}, "\"lengthSeconds\":3"},
+      {{"lyrics", kar}, "\"Can\""},
+      {{"lrc", kar, "-o", dir.filePath("song.lrc")}, ""},
+      {{"cdg", cdgFile, "-o", dir.filePath("frame.png"), "--at", "1"}, ""},
+      {{"pack", dir.filePath("in"), "-o", dir.filePath("Song.KPX"), "--title", "Song"}, ""},
+      {{"unpack", dir.filePath("Song.KPX"), "-o", dir.filePath("out")}, "BackingTrack.MP3"},
+      {{"info", dir.filePath("Song.KPX")}, "\"kind\":\"Package\""},
+      {{"bpm", wav}, "120"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+#if QUORVEL_THREADS_COUNTED
+    const int before = g_threadsStarted.load();
+    const CliRun r = run(c.args);
+    EXPECT_EQ(g_threadsStarted.load() - before, 0);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(c.out, Qt::CaseInsensitive)) << r.out.toStdString();
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::cli::testing
