@@ -1,32 +1,14 @@
 // Commands that play no sound start no thread: no audio device, no update or sync threads.
-// Threads are counted by wrapping pthread_create for this test program.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <atomic>
 
 #include "cdg_writer.h"
 #include "cli_test_support.h"
 #include "song_files.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVEL_THREADS_COUNTED 0  // the sanitizers wrap pthread_create themselves
-#else
-#define QUORVEL_THREADS_COUNTED 1
-namespace {
-std::atomic<int> g_threadsStarted{0};
-}
-extern "C" int pthread_create(pthread_t* t, const pthread_attr_t* a, void* (*f)(void*), void* arg) {
-  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-  g_threadsStarted.fetch_add(1);
-  return real(t, a, f, arg);
-}
-#endif
+#include "thread_counter.h"
 
 namespace quorvel::cli::testing {
 namespace {
@@ -51,7 +33,8 @@ QByteArray karaoke() {
 }
 
 TEST(CliThreads, CommandsThatPlayNoSoundStartNoThread) {
-  if (!QUORVEL_THREADS_COUNTED) GTEST_SKIP() << "threads are not counted under a sanitizer";
+  if (!quorvel::testing::threadsCounted())
+    GTEST_SKIP() << "threads are not counted under a sanitizer";
   QTemporaryDir dir;
   const QString kar = write(dir.filePath("song.kar"), karaoke());
   const QString wav = dir.filePath("song.wav");
@@ -82,13 +65,11 @@ TEST(CliThreads, CommandsThatPlayNoSoundStartNoThread) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-#if QUORVEL_THREADS_COUNTED
-    const int before = g_threadsStarted.load();
+    const int before = quorvel::testing::threadsStarted();
     const CliRun r = run(c.args);
-    EXPECT_EQ(g_threadsStarted.load() - before, 0);
+    EXPECT_EQ(quorvel::testing::threadsStarted() - before, 0);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(c.out, Qt::CaseInsensitive)) << r.out.toStdString();
-#endif
   }
 }
 
