@@ -94,6 +94,28 @@ class TempoScore {
     return best;
   }
   std::vector<double> r_;
+
+ public:
+  // The period of `bpm` made exact: each tooth's autocorrelation peak found to a fraction of
+  // a step (a parabola through the highest lag and its neighbours), then the period that
+  // fits all the peaks best.
+  double refinedPeriod(double bpm) const {
+    const double period = 60.0 * kEnvelopeRate / bpm;
+    double num = 0.0, den = 0.0;
+    for (int k = 1; k <= kCombTeeth; ++k) {
+      const double want = k * period;
+      size_t m = size_t(std::max(1.0, std::floor(want - 2.0)));
+      for (size_t l = m; l <= size_t(want + 2.0) && l + 1 < r_.size(); ++l)
+        if (r_[l] > r_[m]) m = l;
+      if (m + 1 >= r_.size()) break;
+      const double a = r_[m - 1], b = r_[m], c = r_[m + 1];
+      const double curve = a - 2.0 * b + c;
+      const double lag = double(m) + (curve < 0.0 ? 0.5 * (a - c) / curve : 0.0);
+      num += k * lag;
+      den += double(k) * k;
+    }
+    return den > 0.0 ? num / den : period;
+  }
 };
 
 // The best-scoring tempo in [lo, hi] on a grid of `step`; 0 when no tempo scores.
@@ -164,9 +186,8 @@ float BpmDetector::result(float minBpm, float maxBpm) {
   const TempoScore score(autocorrelation(o, maxLag));
   const double coarse = bestTempo(score, lo, hi, 0.25);
   if (coarse == 0.0) return 0.0f;
-  const double fine =
-      bestTempo(score, std::max(lo, coarse - 0.25), std::min(hi, coarse + 0.25), 0.01);
-  return float(fine > 0.0 ? fine : coarse);
+  const double fine = 60.0 * kEnvelopeRate / score.refinedPeriod(coarse);
+  return float(std::clamp(fine, lo, hi));
 }
 
 float foldBpm(float bpm, float minBpm, float maxBpm) {
