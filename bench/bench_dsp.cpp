@@ -1,5 +1,5 @@
 // Throughput of the DSP blocks, per block of audio as the engine calls them.
-// Part of quorvel_bench (main() from benchmark_main).
+// Part of quorvel_bench (main() in bench_main.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_app.h"
 #include "context/controls.h"
 #include "package/package_mix.h"
 #include "package/package_reader.h"
@@ -49,13 +50,7 @@ struct PackageBench {
   bool ok = false;
 
   PackageBench() {
-    if (!QApplication::instance()) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "quorvel_bench";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    quorvel::bench::ensureApplication();
     // Three minutes of a chord at 128 kbit/s, as a take's tracks are; the same audio for
     // the backing, the voice and the source song.
     const QString wav = dir.filePath("in.wav");
@@ -101,7 +96,7 @@ struct PackageBench {
 };
 
 PackageBench& bench() {
-  static PackageBench b;
+  static PackageBench& b = quorvel::bench::keepUntilRelease(new PackageBench);
   return b;
 }
 

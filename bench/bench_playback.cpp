@@ -3,7 +3,7 @@
 // playing tempo stream with its length known.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_app.h"
 #include "context/controls.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pause.h"
@@ -54,13 +55,7 @@ struct Bench {
   bool ok = false;
 
   Bench() {
-    if (!QApplication::instance()) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "quorvel_bench";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    quorvel::bench::ensureApplication();
     // A 3-minute song from sox and lame, with 400 syllables in front.
     const QString wav = dir.filePath("in.wav");
     const QString mp3 = dir.filePath("in.mp3");
@@ -99,7 +94,7 @@ struct Bench {
 };
 
 Bench& bench() {
-  static Bench b;
+  static Bench& b = quorvel::bench::keepUntilRelease(new Bench);
   return b;
 }
 

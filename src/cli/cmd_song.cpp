@@ -17,17 +17,10 @@
 
 namespace quorvel::cli {
 
+// Every command only decodes: decoding streams need no device, so none is opened (and no
+// output, update or sync thread started).
 AudioSession::AudioSession() {
-  if (BASS_Init(0, 44100, 0, nullptr, nullptr)) {
-    ok_ = owned_ = true;
-  } else {
-    ok_ = BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
-  }
-  if (ok_) BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
-}
-
-AudioSession::~AudioSession() {
-  if (owned_) BASS_Free();
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
 }
 
 static QString usageOf(const char* command) {

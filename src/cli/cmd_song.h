@@ -19,19 +19,13 @@
 
 namespace quorvel::cli {
 
-// The audio layer on the null device for the life of a command; frees it only when this
-// command opened it (an in-process caller may hold it already).
+// The audio layer as the commands use it for their life: decoding streams only, no device.
 class AudioSession {
  public:
   AudioSession();
-  ~AudioSession();
   AudioSession(const AudioSession&) = delete;
   AudioSession& operator=(const AudioSession&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-  bool owned_ = false;
+  bool ok() const { return true; }
 };
 
 // Prints "quorvel-cli <command>: <message>" and the command's usage; returns 2.

@@ -187,16 +187,7 @@ bool AppLifecycle::Form_Load() {
   s.EqOn = false;
   ctx_.spectrum = makeSpectrumBitmap();
 
-  const QString font = defaultSoundFontPath(ctx_.folder);
-  const QByteArray fontPath = localFileName(font);
-  s.SoundFont = BASS_MIDI_FontInit(fontPath.constData(), 0);
-  if (s.SoundFont) {
-    // The default font of every MIDI stream (handle 0), all presets of bank 0.
-    const BASS_MIDI_FONT entry{s.SoundFont, -1, 0};
-    BASS_MIDI_StreamSetFonts(0, &entry, 1);
-    BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
-    s.SoundFontPath = font;
-  }
+  soundFontTried_ = false;
 
   ZeroVariables();
   if (c) {
@@ -213,6 +204,22 @@ bool AppLifecycle::Form_Load() {
   }
   s.StreamEnded = false;
   return true;
+}
+
+void AppLifecycle::ensureSoundFont() {
+  if (soundFontTried_) return;
+  soundFontTried_ = true;
+  PlayerState& s = ctx_.state;
+  const QString font = defaultSoundFontPath(ctx_.folder);
+  const QByteArray fontPath = localFileName(font);
+  s.SoundFont = BASS_MIDI_FontInit(fontPath.constData(), 0);
+  if (s.SoundFont) {
+    // The default font of every MIDI stream (handle 0), all presets of bank 0.
+    const BASS_MIDI_FONT entry{s.SoundFont, -1, 0};
+    BASS_MIDI_StreamSetFonts(0, &entry, 1);
+    BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
+    s.SoundFontPath = font;
+  }
 }
 
 void AppLifecycle::centreWindow() {

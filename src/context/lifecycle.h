@@ -84,6 +84,11 @@ class AppLifecycle {
   // Sets FloatFlag from a dummy floating-point stream.
   void probeFloat();
 
+  // The application's SoundFont, loaded before the first MIDI stream rather than at
+  // start-up (its load costs more CPU than the rest of the start). Loaded once; a font that
+  // does not load leaves SoundFont 0, as at start-up, and MIDI songs silent.
+  void ensureSoundFont();
+
  private:
   void centreWindow();
   void releaseAudio();
@@ -96,6 +101,7 @@ class AppLifecycle {
 
   AppContext& ctx_;
   LibraryChecks checks_;
+  bool soundFontTried_ = false;
 };
 
 }  // namespace quorvel

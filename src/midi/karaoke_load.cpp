@@ -12,8 +12,9 @@ LyricMarks readLyricMarks(const QString& songPath) {
   // Only a regular file goes to the MIDI layer: its open of a FIFO would wait for a writer.
   if (!inputFileProblem(songPath, kMaxTextFileBytes).isEmpty()) return out;
   const std::wstring wide = wideFileName(songPath);
+  // A decoding stream: the marks are read, never played, so no audio device is needed.
   const HSTREAM stream =
-      BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_AUTOFREE, 0);
+      BASS_MIDI_StreamCreateFile(0, wide.c_str(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE, 0);
   if (!stream) return out;
   out.Opened = true;
   auto collect = [&](DWORD type, std::vector<LyricMark>& list) {

@@ -112,6 +112,7 @@ void MidiTransport::rereadLyrics() {
 
 bool MidiTransport::createStream() {
   PlayerState& s = ctx_.state;
+  life_.ensureSoundFont();
   const HSTREAM ch = song::openMidi(s.SongPath, song::StreamUse::Play);
   s.PlayChannel = ch;
   if (!ch) return false;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "common/input_file.h"
 
@@ -61,23 +63,22 @@ std::optional<bool> fileContains(const QString& path, std::string_view needle, Q
   if (needle.empty()) return true;
   constexpr qint64 kPiece = qint64(1) << 20;
   // Each piece starts with the last needle.size() - 1 bytes of the one before, so a
-  // match across two pieces is found.
-  const auto keep = qsizetype(needle.size() - 1);
-  QByteArray buf;
+  // match across two pieces is found. One buffer for all pieces: a fresh megabyte each
+  // time would cost its page faults again.
+  const auto keep = needle.size() - 1;
+  std::vector<char> buf(size_t(kPiece) + keep);
+  size_t carried = 0;
   for (;;) {
-    const qsizetype carried = buf.size();
-    buf.resize(carried + qsizetype(kPiece));
     const qint64 got = file.read(buf.data() + carried, kPiece);
     if (got < 0) {
       if (error) *error = file.errorString();
       return std::nullopt;
     }
-    buf.resize(carried + qsizetype(got));
-    if (std::string_view(buf.constData(), size_t(buf.size())).find(needle) !=
-        std::string_view::npos)
-      return true;
+    const size_t filled = carried + size_t(got);
+    if (std::string_view(buf.data(), filled).find(needle) != std::string_view::npos) return true;
     if (got == 0) return false;
-    buf = buf.right(std::min(keep, buf.size()));
+    carried = std::min(keep, filled);
+    std::memmove(buf.data(), buf.data() + filled - carried, carried);
   }
 }
 

@@ -116,7 +116,14 @@ void ReadID3TagBytes(std::string_view file, ID3TagInfo& info, const FrameHook& p
 bool ReadID3Tag(const QString& path, ID3TagInfo& info, const FrameHook& perFrame,
                 const LyricEncoding& lyrics) {
   // The tag is at the start of the file; a tag running past the first 64 MB is left
-  // unread rather than the whole of a long recording held in memory.
+  // unread rather than the whole of a long recording held in memory. A file that does not
+  // start with a tag is not read past its first bytes.
+  const auto start = tags::FileBytes::open(path, 10);
+  if (!start) return false;
+  if (!start->head().starts_with("ID3")) {
+    ReadID3TagBytes(start->head(), info, perFrame, lyrics);
+    return true;
+  }
   const auto bytes = tags::FileBytes::open(path, size_t(kMaxTextFileBytes));
   if (!bytes) return false;
   ReadID3TagBytes(bytes->head(), info, perFrame, lyrics);

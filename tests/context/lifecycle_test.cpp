@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "platform/ui/slider.h"
 #include "playback/audio_transport.h"
 #include "shell/song_loading.h"
+#include "smf_writer.h"
 
 using namespace quorvel;
 using quorvel::testing::CoreFixture;
@@ -618,12 +620,28 @@ TEST_F(Config, ConfigThatIsNoShortRegularFileGivesTheDefaults) {
   }
 }
 
-TEST_F(Startup, SoundFontFoundWithoutRegardToCaseAtHalfVolume) {
+// A short MIDI song in the application folder, for what waits for the first MIDI song.
+QString plantMidiSong(const QString& file) {
+  quorvel::testing::Track t;
+  t.tempo(0, 500000);
+  t.ev(0, {0x90, 60, 90});
+  t.ev(480, {0x80, 60, 0});
+  t.end();
+  const std::vector<uint8_t> bytes = quorvel::testing::smfFile(0, 480, {t});
+  QFile out(file);
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  return out.fileName();
+}
+
+TEST_F(Startup, SoundFontFoundWithoutRegardToCaseAtHalfVolumeAtTheFirstMidiSong) {
   const QString gm = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
   if (!QFileInfo::exists(gm)) GTEST_SKIP() << "no GM SoundFont installed at " << qPrintable(gm);
   ASSERT_TRUE(QFile::link(gm, path("CHORIUM.sf2")));
   make();
   ASSERT_TRUE(app->start());
+  EXPECT_EQ(state().SoundFont, 0u) << "start-up does not wait for the SoundFont";
+  app->karaoke().loading.loadFile(plantMidiSong(path("tune.mid")));
   ASSERT_NE(state().SoundFont, 0u) << "error " << BASS_ErrorGetCode();
   EXPECT_EQ(state().SoundFontPath, path("CHORIUM.sf2"));
   EXPECT_FLOAT_EQ(BASS_MIDI_FontGetVolume(state().SoundFont), 0.5f);
@@ -636,6 +654,7 @@ TEST_F(Startup, MissingSoundFontIsSilent) {
   const auto restore = qScopeGuard([] { qunsetenv("QUORVEL_SOUNDFONT_DIR"); });
   make();
   ASSERT_TRUE(app->start());
+  app->karaoke().loading.loadFile(plantMidiSong(path("tune.mid")));
   EXPECT_EQ(state().SoundFont, 0u);
   EXPECT_TRUE(dialogs.messages().empty());
   EXPECT_TRUE(ended.empty());

@@ -19,8 +19,7 @@ class KaraokeFixture : public WindowFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(addSoundFont());
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NE(state().SoundFont, 0u);
+    ASSERT_NO_FATAL_FAILURE(start());  // the SoundFont loads with the first MIDI song
   }
 
   Controls& c() { return controls(); }

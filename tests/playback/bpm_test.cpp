@@ -1,4 +1,7 @@
 // Tempo detection over the first 30 seconds, off the window's thread, shown in lblBPM.
+#include <QFileInfo>
+#include <QProcess>
+
 #include "playback_fixture.h"
 
 namespace quorvel::testing {
@@ -35,6 +38,27 @@ TEST_F(AudioSongTempo, AClickTrackShowsItsTempoTimesTheRateRatio) {
     EXPECT_NEAR(text.mid(5).toInt(), k.expected, 1) << text.toStdString();
     controls().CmdStw->click();
   }
+}
+
+// The demo song rendered by quorvel-cli, played as an audio song: the window shows the
+// song's own tempo (100.5), not half of it.
+TEST_F(AudioSongTempo, TheRenderedDemoShowsItsOwnTempo) {
+  const QString font = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
+  if (!QFileInfo::exists(font)) GTEST_SKIP() << "no GM SoundFont installed";
+  const QString demo = path("demo.wav");
+  QProcess render;
+  render.start(QStringLiteral(QUORVEL_BINARY_DIR "/bin/quorvel-cli"),
+               {"render", QStringLiteral(QUORVEL_SOURCE_DIR "/data/demo/Fra_Martino.kar"), "-o",
+                demo, "--soundfont", font});
+  ASSERT_TRUE(render.waitForFinished(120000));
+  ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+  controls().lblBPM->setText("Bpm: ");
+  load(demo);
+  controls().CmdPlw->click();
+  ASSERT_TRUE(runEventsUntil([&] { return audio->tempo.pending() == 0; }, 20000));
+  EXPECT_NEAR(audio->tempo.BpmValue(), 100.5, 100.5 * 0.02);
+  EXPECT_EQ(controls().lblBPM->text(), "Bpm: 100");
+  controls().CmdStw->click();
 }
 
 TEST_F(AudioSongTempo, AResultForASongAlreadyStoppedIsDropped) {

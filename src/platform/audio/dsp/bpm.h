@@ -1,5 +1,7 @@
 #pragma once
-// Tempo (BPM) detection over SoundTouch's BPMDetect.
+// Tempo (BPM) detection: an onset envelope (spectral flux), its autocorrelation, and the
+// tempo whose comb of beat periods is strongest, weighed by how likely a listener is to tap
+// at that rate. The octave (half or double) is chosen by that same beat strength.
 
 #include <cstddef>
 #include <memory>
@@ -15,8 +17,8 @@ class BpmDetector {
   BpmDetector& operator=(const BpmDetector&) = delete;
 
   void put(const float* interleavedStereo, size_t frames);
-  // The tempo found so far folded into [minBpm, maxBpm] by doubling or halving
-  // (no folding when the range is not positive and increasing); 0 when none was found.
+  // The tempo of what was put, searched within [minBpm, maxBpm] (30 to 240 when the range
+  // is not positive and increasing); 0 when none was found.
   float result(float minBpm, float maxBpm);
 
  private:

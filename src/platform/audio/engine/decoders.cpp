@@ -35,6 +35,10 @@ class ByteSource {
       ::close(fd);
       return false;
     }
+    // The decoders read a frame at a time; the MP3 length scan reads every frame of the file,
+    // which in stdio's 4 KB blocks is a system call per few frames.
+    buffer_.resize(64 * 1024);
+    std::setvbuf(f_, buffer_.data(), _IOFBF, buffer_.size());
     std::fseek(f_, 0, SEEK_END);
     const long total = std::ftell(f_);
     if (total < 0) return false;
@@ -73,6 +77,7 @@ class ByteSource {
   }
 
  private:
+  std::vector<char> buffer_;  // stdio's, so declared before the FILE closed with it
   FILE* f_ = nullptr;
   std::vector<uint8_t> mem_;
   QWORD base_ = 0;

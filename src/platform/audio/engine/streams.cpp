@@ -376,7 +376,7 @@ float BASS_FX_BPM_DecodeGet(DWORD chan, double startSec, double endSec, DWORD mi
     if (proc) proc(chan, 100.0f * static_cast<float>(done) / static_cast<float>(total), user);
     if (n < want) break;
   }
-  // The tempo found is folded into the range (a tempo found too low is doubled).
+  // The tempo is searched within the range, its octave chosen by the beat strength.
   const float bpm = det.result(minBpm, maxBpm);
   if (flags & BASS_FX_FREESOURCE) freeChannel(chan);
   setError(bpm > 0.0f ? BASS_OK : BASS_ERROR_UNKNOWN);

@@ -1,5 +1,6 @@
 #include "platform/audio/midi/soundfonts.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <cstdio>
@@ -35,6 +36,17 @@ int proxyFree(fluid_sfont_t* sf) {
 }
 
 void silentLog(int, const char*, void*) {}
+
+// FluidSynth prepares a SoundFont's samples in an OpenMP parallel region; the runtime's idle
+// workers then spin for their whole wait time, costing several times the load's own CPU, and
+// one thread loads as fast. The team size is the calling thread's own setting, so each load
+// sets it. Looked up at run time: a FluidSynth built without OpenMP brings no runtime.
+void loadWithoutWorkerThreads() {
+  using SetNumThreads = void (*)(int);
+  static const auto set =
+      reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (set) set(1);
+}
 
 }  // namespace
 
@@ -81,6 +93,7 @@ std::shared_ptr<LoadedFont> LoadedFont::load(const std::string& path, int* error
     *error = BASS_ERROR_MEM;
     return nullptr;
   }
+  loadWithoutWorkerThreads();
   int id = fluid_synth_sfload(f->holder_, path.c_str(), 0);
   if (id == FLUID_FAILED) {
     *error = BASS_ERROR_FILEFORM;

@@ -56,16 +56,19 @@ TEST(Fft2048, SilenceAndGarbageInput) {
 
 // ------------------------------------------------------------------ BPM
 
-// Drum-like clicks: 20 ms decaying noise bursts on every beat, plus a quieter off-beat.
-std::vector<float> clickTrack(double bpm, double seconds) {
+// Drum-like clicks: 20 ms decaying noise bursts at `bpm`, their heights taken in turn
+// from `accents` (one height: every click the same).
+std::vector<float> clickTrack(double bpm, double seconds, std::vector<float> accents = {0.8f}) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
   const size_t n = size_t(seconds * kFs);
   std::vector<float> v(2 * n, 0.0f);
   const double beat = 60.0 / bpm * kFs;
-  for (double t = 0; t < n; t += beat) {
+  size_t count = 0;
+  for (double t = 0; t < n; t += beat, ++count) {
+    const float height = accents[count % accents.size()];
     for (size_t i = 0; i < 882 && size_t(t) + i < n; ++i) {
-      const float s = 0.8f * noise(rng) * std::exp(-float(i) / 150.0f);
+      const float s = height * noise(rng) * std::exp(-float(i) / 150.0f);
       v[2 * (size_t(t) + i)] = v[2 * (size_t(t) + i) + 1] = s;
     }
   }
@@ -76,6 +79,27 @@ TEST(Bpm, ClickTracksAreDetected) {
   for (double bpm : {100.0, 120.0, 90.0}) {
     const auto track = clickTrack(bpm, 30.0);
     EXPECT_NEAR(detectBpm(track.data(), track.size() / 2, 60, 180), bpm, 1.0) << bpm;
+  }
+}
+
+// The octave comes from the beat strength, not from a range: the whole default range is
+// searched. (Songs whose eighths beat strongest are in the command-line tempo test.)
+TEST(Bpm, TheOctaveOfTheStrongestPulse) {
+  const struct {
+    const char* name;
+    double clicksBpm;
+    std::vector<float> accents;
+    double want;
+  } cases[] = {
+      // Quarters at 100, every other one a little louder: 100, not 50.
+      {"round", 100.0, {0.8f, 0.5f}, 100.0},
+      // Even eighths at 150 are heard as 150 (no slower pulse stands out).
+      {"even", 150.0, {0.6f}, 150.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto track = clickTrack(c.clicksBpm, 30.0, c.accents);
+    EXPECT_NEAR(detectBpm(track.data(), track.size() / 2, 0, 0), c.want, c.want * 0.01);
   }
 }
 
