@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QTimer>
 #include <cstdio>
 
 #include "context/app_context.h"
@@ -26,6 +27,8 @@ LyricColourOption::LyricColourOption(AppContext& ctx, LyricsDisplay& display)
 void LyricColourOption::connectSignals() {
   const bool high = OptionsFile(ctx_.folder.path).text(kLyricColoursOption) == kHighContrast;
   display_.setHighContrast(high);
+  // Start-up paints the pane its standard colour after this: the scheme's follows it.
+  if (high) QTimer::singleShot(0, this, [this] { display_.setHighContrast(true); });
   Controls* c = ctx_.controls;
   if (!c || !c->mnutil) return;
   QMenu* menu = c->mnutil->addMenu(QStringLiteral("Colori Testo"));

@@ -170,6 +170,9 @@ TEST_F(LyricPairsJourney, HighContrastChosenInOpzioniStaysAfterARestart) {
   auto* entry = c().mnutil->findChild<QAction*>(QStringLiteral("mnuLyricColoursHigh"));
   ASSERT_TRUE(entry);
   EXPECT_TRUE(entry->isChecked()) << "the choice was not kept";
+  EXPECT_TRUE(Person::waitFor(
+      [&] { return c().Picture3->image().pixelColor(0, 0) == high.Background; }, 3000))
+      << "the pane at start-up is not in the scheme's background";
   EXPECT_TRUE(inScheme(playAndKeepPages(song, QStringLiteral("lyric-colours-after-restart"))))
       << "not drawn in the kept scheme";
 
