@@ -31,9 +31,7 @@ LyricColors LyricsDisplay::colors() const {
   LyricColors colors;
   colors.SungColor = ctx_.lyricsLook.SungColor;
   colors.NextColor = ctx_.lyricsLook.NextColor;
-  if (paneBackground_)
-    colors.Background = *paneBackground_;
-  else if (ctx_.controls && ctx_.controls->Picture3)
+  if (ctx_.controls && ctx_.controls->Picture3)
     colors.Background = ctx_.controls->Picture3->backgroundColor();
   return colors;
 }

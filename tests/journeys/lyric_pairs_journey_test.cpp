@@ -8,6 +8,7 @@
 #include "context/options_file.h"
 #include "lyrics/lyric_colour_option.h"
 #include "lyrics/lyrics_display.h"
+#include "lyrics/lyrics_outputs.h"
 #include "person_fixture.h"
 #include "platform/ui/picture_box.h"
 
@@ -56,7 +57,8 @@ class LyricPairsJourney : public PersonFixture {
 
   // The pages the pane shows while the song plays, each with the line being sung; the
   // screen is taken as `shot` once the long line is being sung.
-  std::vector<std::pair<int, QImage>> playAndKeepPages(const QString& song, const QString& shot) {
+  std::vector<std::pair<int, QImage>> playAndKeepPages(
+      const QString& song, const QString& shot, const std::function<void()>& meanwhile = {}) {
     std::vector<std::pair<int, QImage>> pages;
     app->karaoke().display.onDrawn = [&](const HighlightStep& step) {
       pages.emplace_back(step.Line, c().Picture3->image().copy());
@@ -66,6 +68,7 @@ class LyricPairsJourney : public PersonFixture {
     EXPECT_TRUE(state().MidiMode) << "the play button did not take the click";
     EXPECT_TRUE(Person::waitFor([&] { return pages.size() >= 8; }, 10000));
     Person::screenshot(shot);
+    if (meanwhile) meanwhile();
     EXPECT_TRUE(Person::waitFor([&] { return !state().MidiMode; }, 30000)) << "never ended";
     app->karaoke().display.onDrawn = nullptr;
     return pages;
@@ -173,8 +176,22 @@ TEST_F(LyricPairsJourney, HighContrastChosenInOpzioniStaysAfterARestart) {
   EXPECT_TRUE(Person::waitFor(
       [&] { return c().Picture3->image().pixelColor(0, 0) == high.Background; }, 3000))
       << "the pane at start-up is not in the scheme's background";
-  EXPECT_TRUE(inScheme(playAndKeepPages(song, QStringLiteral("lyric-colours-after-restart"))))
-      << "not drawn in the kept scheme";
+  // The words window too, opened by the Karaoke button.
+  person->click(c().CmdKara);
+  frmWordsFullScreen& words = app->lyricsOutputs().words.form();
+  ASSERT_TRUE(Person::waitFor([&] { return words.isVisible(); }, 3000)) << "no words window";
+  QImage inWords;
+  EXPECT_TRUE(inScheme(playAndKeepPages(song, QStringLiteral("lyric-colours-after-restart"), [&] {
+    Person::wait(100);  // a follow of the pane
+    inWords = words.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }))) << "not drawn in the kept scheme";
+  ASSERT_FALSE(inWords.isNull());
+  EXPECT_EQ(inWords.pixelColor(0, 0), high.Background);
+  for (QColor text : {high.SungColor, high.UnsungColor, high.NextColor})
+    EXPECT_GT(inkIn(inWords, {0, inWords.height()}, high.Background, text).count, 100)
+        << "no text of " << text.name().toStdString() << " in the words window";
+  inWords.save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/journeys/lyric-colours-words.png"));
+  person->click(c().CmdKara);
 
   // And back: the standard colours at once, kept as well.
   chooseColours("mnuLyricColoursStandard");
