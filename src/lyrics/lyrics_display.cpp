@@ -25,23 +25,53 @@ QString drawingErrorText(int number, const QString& description) {
 LyricsDisplay::LyricsDisplay(AppContext& ctx) : ctx_(ctx) {}
 LyricsDisplay::~LyricsDisplay() = default;
 
+LyricColors LyricsDisplay::colors() const {
+  if (highContrast_) return highContrastLyricColors();
+  // The colours are settled at start-up, after construction: read when a page is drawn.
+  LyricColors colors;
+  colors.SungColor = ctx_.lyricsLook.SungColor;
+  colors.NextColor = ctx_.lyricsLook.NextColor;
+  if (ctx_.controls && ctx_.controls->Picture3)
+    colors.Background = ctx_.controls->Picture3->backgroundColor();
+  return colors;
+}
+
+void LyricsDisplay::setHighContrast(bool on) {
+  highContrast_ = on;
+  if (!ctx_.controls || !ctx_.controls->Picture3) return;
+  const ui::PictureBox& pane = *ctx_.controls->Picture3;
+  const bool pageShown = shownPage_ && pane.image().cacheKey() == shownPage_->PaneKey;
+  showBackground();
+  if (pageShown) drawPage(shownPage_->Step);
+}
+
+void LyricsDisplay::showBackground() {
+  ui::PictureBox* pane = ctx_.controls ? ctx_.controls->Picture3 : nullptr;
+  if (!pane) return;
+  // Start-up sets the pane's own colour after the scheme is chosen: taken over here.
+  const QColor want = highContrast_ ? highContrastLyricColors().Background
+                                    : paneBackground_.value_or(pane->backgroundColor());
+  if (highContrast_ && pane->backgroundColor() != want) paneBackground_ = pane->backgroundColor();
+  if (!highContrast_) paneBackground_.reset();
+  if (pane->backgroundColor() != want) {
+    pane->setBackgroundColor(want);
+    pane->refresh();
+  }
+}
+
 const LyricsRenderer& LyricsDisplay::renderer() {
-  // Made at the first page: the colours are settled at start-up, after construction.
-  if (!renderer_) {
-    LyricColors colors;
-    colors.SungColor = ctx_.lyricsLook.SungColor;
-    colors.NextColor = ctx_.lyricsLook.NextColor;
+  showBackground();
+  const LyricColors wanted = colors();
+  if (!renderer_ || renderer_->colors() != wanted) {
     QSize pane = kLyricsPaneSize;
-    if (ctx_.controls && ctx_.controls->Picture3) {
-      colors.Background = ctx_.controls->Picture3->backgroundColor();
-      pane = ctx_.controls->Picture3->image().size();
-    }
-    renderer_ = std::make_unique<LyricsRenderer>(pane, colors);
+    if (ctx_.controls && ctx_.controls->Picture3) pane = ctx_.controls->Picture3->image().size();
+    renderer_ = std::make_unique<LyricsRenderer>(pane, wanted);
   }
   return *renderer_;
 }
 
 void LyricsDisplay::clearPane() {
+  showBackground();
   if (ctx_.controls && ctx_.controls->Picture3) ctx_.controls->Picture3->clear();
 }
 

@@ -41,8 +41,16 @@ class LyricsDisplay {
   };
   const std::optional<ShownPage>& shownPage() const { return shownPage_; }
 
+  // The colours pages are drawn in: the start-up look, or the high-contrast scheme.
+  LyricColors colors() const;
+  bool highContrast() const { return highContrast_; }
+  // Switches the scheme; the page shown is drawn again in the new colours.
+  void setHighContrast(bool on);
+
  private:
   const LyricsRenderer& renderer();
+  // Puts the scheme's background into the pane, keeping the pane's own for the way back.
+  void showBackground();
   // Draws the unit's page into Picture3; an error number, 0 when it was drawn.
   int drawPage(const HighlightStep& step);
 
@@ -51,6 +59,9 @@ class LyricsDisplay {
   std::unique_ptr<LyricsRenderer> renderer_;
   bool inTick_ = false;
   std::optional<ShownPage> shownPage_;
+  bool highContrast_ = false;
+  // The pane's own background, kept while the high-contrast one stands in for it.
+  std::optional<QColor> paneBackground_;
 };
 
 }  // namespace quorvel

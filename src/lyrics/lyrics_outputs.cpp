@@ -9,10 +9,11 @@
 namespace quorvel {
 
 LyricsOutputs::LyricsOutputs(AppContext& context, LyricsDisplay& display)
-    : ctx(context), printing(context), words(context, display) {}
+    : ctx(context), printing(context), words(context, display), colours(context, display) {}
 
 void LyricsOutputs::connectSignals() {
   words.connectSignals();
+  colours.connectSignals();
   if (Controls* c = ctx.controls; c && c->CmdPrint)
     QObject::connect(c->CmdPrint, &QPushButton::clicked, &guard,
                      [this] { printing.CmdPrint_Click(); });

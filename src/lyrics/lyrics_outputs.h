@@ -1,8 +1,10 @@
 #pragma once
 // Where the lyrics go besides the lyrics pane: the printer ("Print Lyrics") and the words
-// window for a second screen, made and wired together for one main window.
+// window for a second screen, and the colours of both and the pane, made and wired together
+// for one main window.
 #include <QObject>
 
+#include "lyrics/lyric_colour_option.h"
 #include "lyrics/lyrics_printing.h"
 #include "lyrics/words_window.h"
 
@@ -13,12 +15,13 @@ class LyricsDisplay;
 
 struct LyricsOutputs {
   LyricsOutputs(AppContext& ctx, LyricsDisplay& display);
-  // "Print Lyrics", the Karaoke button and F11.
+  // "Print Lyrics", the Karaoke button, F11 and "Colori Testo".
   void connectSignals();
 
   AppContext& ctx;
   LyricsPrinting printing;
   WordsWindow words;
+  LyricColourOption colours;
   QObject guard;  // last member, gone first: no signal reaches the objects above after
 };
 

@@ -87,7 +87,7 @@ const LyricsRenderer::Rows& LyricsRenderer::rows(const LyricTimeline& tl) const 
     if (e.Line >= 0 && e.Line < count && e.Line < tl.Lines.size())
       r.Starts[size_t(e.Line)].push_back(offsetOfCharacter(tl.Lines[e.Line], e.Column));
   }
-  r.FirstRow.push_back(0);
+  r.FirstPiece.push_back(0);
   rows_ = std::move(r);
   return rows_;
 }
@@ -102,23 +102,21 @@ void LyricsRenderer::breakNextLine(const LyricTimeline& tl) const {
                             text.constData() == tl.Lines[line - 1].constData() &&
                             text.size() == tl.Lines[line - 1].size();
   if (likePrevious) {
-    const int from = r.FirstRow[size_t(line) - 1], to = r.FirstRow[size_t(line)];
-    for (int k = from; k < to; ++k) {
-      r.Pieces.push_back(r.Pieces[size_t(k)]);
-      r.LineOf.push_back(int16_t(line));
-    }
+    const int from = r.FirstPiece[size_t(line) - 1], to = r.FirstPiece[size_t(line)];
+    for (int k = from; k < to; ++k) r.Pieces.push_back(r.Pieces[size_t(k)]);
   } else {
     const QFontMetricsF metrics(font_);
     const TextWidthFn width = [&](QStringView t, int w) {
       return metrics.horizontalAdvance(t.toString()) * w / naturalAverage_;
     };
     const WrapRules rules{double(pane_.width() - kLeft), kFontWidth, kLeastFontWidth};
-    for (const LinePiece& p : wrapLine(text, starts, rules, width)) {
-      r.Pieces.push_back(p);
-      r.LineOf.push_back(int16_t(line));
-    }
+    for (const LinePiece& p : wrapLine(text, starts, rules, width)) r.Pieces.push_back(p);
   }
-  r.FirstRow.push_back(int(r.Pieces.size()));
+  r.FirstPiece.push_back(int(r.Pieces.size()));
+  const bool wrapped = r.pieceCount(line) > 1;
+  if (wrapped && r.rowCount() % 2 != 0) r.LineOf.push_back(-1);
+  r.FirstRow.push_back(r.rowCount());
+  for (int k = wrapped ? 2 : 1; k > 0; --k) r.LineOf.push_back(int16_t(line));
 }
 
 void LyricsRenderer::breakThroughLine(const LyricTimeline& tl, int line) const {
@@ -126,15 +124,15 @@ void LyricsRenderer::breakThroughLine(const LyricTimeline& tl, int line) const {
 }
 
 void LyricsRenderer::breakRows(const LyricTimeline& tl, int rowCount) const {
-  while (!rows_.complete() && int(rows_.Pieces.size()) < rowCount) breakNextLine(tl);
+  while (!rows_.complete() && rows_.rowCount() < rowCount) breakNextLine(tl);
 }
 
 std::vector<LinePiece> LyricsRenderer::pieces(const LyricTimeline& tl, int line) const {
   const Rows& r = rows(tl);
   breakThroughLine(tl, line);
-  if (line < 0 || line + 1 >= int(r.FirstRow.size())) return {};
-  return {r.Pieces.begin() + r.FirstRow[size_t(line)],
-          r.Pieces.begin() + r.FirstRow[size_t(line) + 1]};
+  if (line < 0 || line >= r.brokenLines()) return {};
+  return {r.Pieces.begin() + r.FirstPiece[size_t(line)],
+          r.Pieces.begin() + r.FirstPiece[size_t(line) + 1]};
 }
 
 std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& tl,
@@ -146,22 +144,28 @@ std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& 
       (o >= 0 && o < tl.Lines.size() && o <= tl.LastLine) ? tl.Lines[o] : QString();
   const QString sung = sungPart(current, text, column);
 
-  // The row being sung: the piece of the current line that holds the end of the sung part.
+  // The row being sung: the current line's, or for a wrapped line the row of its pair that
+  // shows the piece holding the end of the sung part. A line of more pieces than a pair
+  // holds shows two of them from the one sung (the last two at its end).
   // Rows before the first line and past the last go on as the lines would.
   breakThroughLine(tl, o);
   int row = o;
+  int shift = 0;  // the current line's first piece shown
   if (o > tl.LastLine) {
-    row = int(rw.Pieces.size()) + (o - tl.LastLine - 1);
+    row = rw.rowCount() + (o - tl.LastLine - 1);
   } else if (o >= 0) {
-    row = rw.FirstRow[size_t(o)];
-    for (int k = row + 1; k < rw.FirstRow[size_t(o) + 1]; ++k)
-      if (rw.Pieces[size_t(k)].Start < sung.size()) row = k;
+    const int first = rw.FirstPiece[size_t(o)], count = rw.pieceCount(o);
+    int sungPiece = 0;
+    for (int k = 1; k < count; ++k)
+      if (rw.Pieces[size_t(first + k)].Start < sung.size()) sungPiece = k;
+    shift = std::clamp(sungPiece, 0, std::max(0, count - 2));
+    row = rw.FirstRow[size_t(o)] + (sungPiece - shift);
   }
   const bool odd = (row % 2) != 0;
   const int firstRow = odd ? row - 1 : row;
   // The page's four rows, or as many as the song has.
   breakRows(tl, firstRow + 4);
-  const int rowCount = int(rw.Pieces.size());
+  const int rowCount = rw.rowCount();
   const bool upper = (row % 4) < 2;
   static constexpr int kUpperY[] = {40, 70, 130, 160};
   static constexpr int kLowerY[] = {130, 160, 40, 70};
@@ -171,19 +175,23 @@ std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& 
   for (int s = 0; s < 4; ++s) {
     const int r = firstRow + s;
     Slot& slot = out[size_t(s)];
+    const LinePiece* piece = nullptr;
     if (r >= rowCount) {
       if (!markerPlaced) {
         slot.Text = marker_;
         slot.FontWidth = markerWidth_;
       }
       markerPlaced = true;
-    } else if (r >= 0) {
-      const LinePiece& p = rw.Pieces[size_t(r)];
-      slot.Line = rw.LineOf[size_t(r)];
-      slot.Start = p.Start;
-      slot.FontWidth = p.FontWidth;
-      if (slot.Line < tl.Lines.size())
-        slot.Text = tl.Lines[slot.Line].mid(p.Start, p.End - p.Start);
+    } else if (r >= 0 && rw.LineOf[size_t(r)] >= 0) {
+      const int16_t line = rw.LineOf[size_t(r)];
+      const int k =
+          rw.FirstPiece[size_t(line)] + (r - rw.FirstRow[size_t(line)]) + (line == o ? shift : 0);
+      piece = &rw.Pieces[size_t(k)];
+      slot.Line = line;
+      slot.Start = piece->Start;
+      slot.FontWidth = piece->FontWidth;
+      if (line < tl.Lines.size())
+        slot.Text = tl.Lines[line].mid(piece->Start, piece->End - piece->Start);
     }
     slot.Y = (upper ? kUpperY : kLowerY)[s];
     if (s >= 2) {
@@ -192,11 +200,9 @@ std::array<LyricsRenderer::Slot, 4> LyricsRenderer::layout(const LyricTimeline& 
       slot.Color = colors_.SungColor;
     } else {
       slot.Color = colors_.UnsungColor;
-      if (r == row && r < rowCount && r >= 0) {
-        const LinePiece& p = rw.Pieces[size_t(r)];
-        slot.Sung =
-            sung.mid(p.Start, std::clamp(sung.size() - p.Start, qsizetype(0), p.End - p.Start));
-      }
+      if (r == row && piece)
+        slot.Sung = sung.mid(piece->Start, std::clamp(sung.size() - piece->Start, qsizetype(0),
+                                                      piece->End - piece->Start));
     }
   }
   return out;

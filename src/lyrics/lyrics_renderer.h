@@ -1,8 +1,8 @@
 #pragma once
 // The four-line lyrics pane: the pair being sung (unsung text with the sung part over it)
 // and the next pair, alternating between the upper and lower half of the pane. A line too
-// wide for the pane is drawn in pieces (line_wrap.h), each taking the place of a line: the
-// pairs are pairs of pieces.
+// wide for the pane is drawn in pieces (line_wrap.h) that stay together in one pair: a line of
+// two pieces fills its pair, and one of more shows two at a time, moving on as they are sung.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -26,7 +26,14 @@ struct LyricColors {
   QColor UnsungColor{0, 0, 0};
   QColor NextColor{255, 255, 255};
   QColor Background{64, 64, 64};
+  friend bool operator==(const LyricColors&, const LyricColors&) = default;
 };
+
+// The colours chosen in "Opzioni" → "Colori Testo": high contrast has every text at least
+// 4.5 : 1 against its background, sung, unsung and next-pair text in hues of their own.
+inline LyricColors highContrastLyricColors() {
+  return {QColor(255, 96, 96), QColor(255, 255, 255), QColor(120, 200, 255), QColor(0, 0, 0)};
+}
 
 class LyricsRenderer {
  public:
@@ -75,20 +82,27 @@ class LyricsRenderer {
   std::vector<LinePiece> pieces(const LyricTimeline& timeline, int line) const;
 
  private:
-  // Every line's pieces, in order, as the pane's rows; kept while the timeline stays the same
-  // (a renderer is used by one thread). Lines are broken into pieces only as far as a page
-  // needs them, so a page costs the lines it shows, not the whole song.
+  // Every line's pieces and the pane's rows they take, in order: a line that fits takes one
+  // row, a wrapped line the two rows of a pair of its own (after a blank row when it would
+  // start a pair's second). Kept while the timeline stays the same (a renderer is used by
+  // one thread). Lines are broken into pieces only as far as a page needs them, so a page
+  // costs the lines it shows, not the whole song.
   struct Rows {
     bool Made = false;
     QStringList Lines;
     int16_t LastLine = 0;
     std::vector<std::pair<int16_t, int32_t>> Syllables;  // line and column of each unit
     std::vector<std::vector<qsizetype>> Starts;          // syllable starts of each line
-    std::vector<int> FirstRow;  // of each line broken so far, then the rows so far
+    std::vector<int> FirstRow;                           // of each line broken so far
+    std::vector<int> FirstPiece;  // of each line broken so far, then the pieces so far
     std::vector<LinePiece> Pieces;
-    std::vector<int16_t> LineOf;  // of each row
+    std::vector<int16_t> LineOf;  // of each row; -1 for a blank one
     int lineCount() const { return int(Starts.size()); }
-    int brokenLines() const { return int(FirstRow.size()) - 1; }
+    int brokenLines() const { return int(FirstRow.size()); }
+    int rowCount() const { return int(LineOf.size()); }
+    int pieceCount(int line) const {
+      return FirstPiece[size_t(line) + 1] - FirstPiece[size_t(line)];
+    }
     bool complete() const { return brokenLines() >= lineCount(); }
   };
   const Rows& rows(const LyricTimeline& timeline) const;

@@ -170,15 +170,10 @@ void WordsWindow::place() {
 }
 
 const LyricsRenderer& WordsWindow::renderer() {
-  // Made as the lyrics pane makes its own, from the colours settled at start-up.
-  if (!renderer_) {
-    LyricColors colors;
-    colors.SungColor = ctx_.lyricsLook.SungColor;
-    colors.NextColor = ctx_.lyricsLook.NextColor;
-    if (ctx_.controls && ctx_.controls->Picture3)
-      colors.Background = ctx_.controls->Picture3->backgroundColor();
+  // In the pane's colours, made again when the scheme changes.
+  const LyricColors colors = display_.colors();
+  if (!renderer_ || renderer_->colors() != colors)
     renderer_ = std::make_unique<LyricsRenderer>(kLyricsPaneSize, colors);
-  }
   return *renderer_;
 }
 

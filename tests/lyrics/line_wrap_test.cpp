@@ -185,9 +185,10 @@ TEST_F(WrappedPane, TheSungPartStaysLitAcrossTheBreak) {
   EXPECT_EQ(lay[2].Line, -1) << "the end marker";
 }
 
-TEST_F(WrappedPane, PiecesTakeThePlacesOfLinesInThePairs) {
+TEST_F(WrappedPane, AWrappedLineTakesAPairOfItsOwn) {
   const LyricsRenderer r;
-  // Line 1 takes rows 1 to 3, so line 2 is row 4 and starts the upper half again.
+  // Line 1 (three pieces) would start a pair's second row: that row stays blank, line 1
+  // takes rows 2 and 3 and shows two pieces there, and line 2 starts the next pair.
   LyricTimeline tl;
   for (int n = 40; n < 200 && r.pieces(tl, 1).size() != 3; n += 4)
     tl = wordTimeline({longLine(n), "TWO", "THREE", "FOUR"});
@@ -198,17 +199,18 @@ TEST_F(WrappedPane, PiecesTakeThePlacesOfLinesInThePairs) {
     int line;
     int piece;  // the first unit on this piece of the line; -1: the page before any unit
     std::array<int, 4> lines;
+    std::array<int, 4> shown;  // the piece of line 1 in each slot; -1: none
     std::array<int, 4> ys;
     std::array<QColor, 4> colors;
   };
   const Case cases[] = {
-      {0, -1, {0, 1, 1, 1}, {40, 70, 130, 160}, {black, black, white, white}},
-      {1, 0, {0, 1, 1, 1}, {40, 70, 130, 160}, {red, black, white, white}},
-      {1, 1, {1, 1, 2, 3}, {130, 160, 40, 70}, {black, black, white, white}},
-      {1, 2, {1, 1, 2, 3}, {130, 160, 40, 70}, {red, black, white, white}},
-      {2, 0, {2, 3, 4, -1}, {40, 70, 130, 160}, {black, black, white, white}},
-      {3, 0, {2, 3, 4, -1}, {40, 70, 130, 160}, {red, black, white, white}},
-      {4, 0, {4, -1, -1, -1}, {130, 160, 40, 70}, {black, black, white, white}},
+      {0, -1, {0, -1, 1, 1}, {-1, -1, 0, 1}, {40, 70, 130, 160}, {black, black, white, white}},
+      {1, 0, {1, 1, 2, 3}, {0, 1, -1, -1}, {130, 160, 40, 70}, {black, black, white, white}},
+      {1, 1, {1, 1, 2, 3}, {1, 2, -1, -1}, {130, 160, 40, 70}, {black, black, white, white}},
+      {1, 2, {1, 1, 2, 3}, {1, 2, -1, -1}, {130, 160, 40, 70}, {red, black, white, white}},
+      {2, 0, {2, 3, 4, -1}, {-1, -1, -1, -1}, {40, 70, 130, 160}, {black, black, white, white}},
+      {3, 0, {2, 3, 4, -1}, {-1, -1, -1, -1}, {40, 70, 130, 160}, {red, black, white, white}},
+      {4, 0, {4, -1, -1, -1}, {-1, -1, -1, -1}, {130, 160, 40, 70}, {black, black, white, white}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "line " << c.line << " piece " << c.piece);
@@ -222,9 +224,60 @@ TEST_F(WrappedPane, PiecesTakeThePlacesOfLinesInThePairs) {
     const auto lay = r.layout(tl, int16_t(c.line), unit.Text, unit.Column);
     for (int s = 0; s < 4; ++s) {
       EXPECT_EQ(lay[s].Line, c.lines[s]) << "slot " << s;
+      if (c.shown[s] >= 0) {
+        EXPECT_EQ(lay[s].Start, pieces[size_t(c.shown[s])].Start) << "slot " << s;
+      }
       EXPECT_EQ(lay[s].Y, c.ys[s]) << "slot " << s;
       EXPECT_EQ(lay[s].Color, c.colors[s]) << "slot " << s;
     }
+  }
+}
+
+TEST_F(WrappedPane, TheLineSungIsShownInItsPairWhicheverPieceIsSung) {
+  const LyricsRenderer r;
+  const QString two = kJustFitting + " AND THE MOON IS BRIGHT";
+  const QString five = longLine(150);
+  ASSERT_EQ(r.pieces(wordTimeline({two}), 1).size(), 2u);
+  ASSERT_GT(r.pieces(wordTimeline({five}), 1).size(), 4u);
+  struct Song {
+    const char* what;
+    QStringList lines;
+  };
+  const Song songs[] = {
+      {"two pieces starting a pair", {"ONE", two, "AFTER"}},
+      {"two pieces after a line of the pair", {two, "AFTER", "MORE"}},
+      {"the song as found",
+       {"DIN DON DAN", "SUONA LE CAMPANE, SUONA LE CAMPANE, SUONA LE CAMPANE", "DIN DON DAN"}},
+      {"five pieces", {"ONE", "TWO", five, "AFTER"}},
+      {"wrapped lines one after another", {two, two, "ONE", five, two}},
+  };
+  for (const Song& song : songs) {
+    SCOPED_TRACE(song.what);
+    const LyricTimeline tl = wordTimeline(song.lines);
+    for (const LyricEvent& e : tl.Units) {
+      SCOPED_TRACE(::testing::Message()
+                   << "line " << e.Line << " '" << e.Text.toStdString() << "' @" << e.Column);
+      const std::vector<LinePiece> pieces = r.pieces(tl, e.Line);
+      const int n = int(pieces.size());
+      int sung = 0;
+      for (int k = 0; k < n; ++k)
+        if (pieces[size_t(k)].Start <= e.Column) sung = k;
+      // The piece sung and the one after it, or the one before it at the line's end.
+      const int from = n <= 2 ? 0 : std::min(sung, n - 2);
+      const auto lay = r.layout(tl, e.Line, e.Text, e.Column);
+      std::vector<qsizetype> shown;
+      for (int s = 0; s < 4; ++s)
+        if (lay[s].Line == e.Line) {
+          EXPECT_LT(s, 2) << "a piece of the line sung in the next pair";
+          shown.push_back(lay[s].Start);
+        }
+      std::vector<qsizetype> want;
+      for (int k = from; k < std::min(n, from + 2); ++k) want.push_back(pieces[size_t(k)].Start);
+      EXPECT_EQ(shown, want);
+      if (::testing::Test::HasFailure()) return;
+    }
+    testing::LineWalk walk(r);
+    for (int line = 1; line < tl.Lines.size(); ++line) walk.walk(tl, line);
   }
 }
 

@@ -98,7 +98,7 @@ TEST(WordsWindowPage, ALineTooWideIsDrawnInPiecesAsInThePane) {
   const LyricTimeline tl = wordTimeline(
       {"FIRST", "WE SING UNDER THE STARS TONIGHT AND THE MOON IS BRIGHT ABOVE US ALL", "LAST"});
   ASSERT_EQ(r.pieces(tl, 2).size(), 3u);
-  // MOON, on the second piece: the first two pieces are the pair sung, the third comes next.
+  // MOON, on the second piece: the second and third pieces are the pair sung.
   const LyricEvent& unit = *std::find_if(tl.Units.begin(), tl.Units.end(),
                                          [](const auto& e) { return e.Text == "MOON "; });
   const QImage pane = r.TypeItX5Pic(tl, 2, unit.Text, unit.Column);
@@ -114,7 +114,7 @@ TEST(WordsWindowPage, ALineTooWideIsDrawnInPiecesAsInThePane) {
   ASSERT_EQ(shown.size(), kLyricsPaneSize * 2);
   shown.save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/words-window-wrapped.png"));
   const auto lay = r.layout(tl, 2, unit.Text, unit.Column);
-  EXPECT_EQ(lay[2].Line, 2) << "the third piece next";
+  EXPECT_EQ(lay[1].Start, r.pieces(tl, 2)[2].Start) << "the third piece below the second";
   for (const LyricsRenderer::Slot& s : lay) {
     if (s.Text.isEmpty()) continue;
     SCOPED_TRACE(s.Text.toStdString());
