@@ -50,14 +50,28 @@ void LevelMeter::connectSignals() {
   QObject::connect(form_->tmrLiveSpec, &QTimer::timeout, this, [this] { tmrLiveSpec_Timer(); });
   QObject::connect(form_->sldEQR[0], &QSlider::valueChanged, this, [this] { sldEQR_Scroll(0); });
   if (Controls* c = ctx_.controls; c && c->CmdMicro)
-    QObject::connect(c->CmdMicro, &QPushButton::clicked, this, [this] { showLevelWindow(); });
+    QObject::connect(c->CmdMicro, &QPushButton::clicked, this, [this] { CmdMicro_Click(); });
 }
 
 void LevelMeter::showLevelWindow() {
   if (!loaded_ && !Form_Load()) return;
-  if (!placed_) placeBesideMainWindow();
+  // Placed again at each opening: the main window may have moved meanwhile.
+  if (!form_->isVisible()) placeBesideMainWindow();
   form_->show();
   form_->raise();
+}
+
+void LevelMeter::CmdMicro_Click() {
+  // The armed take keeps its meter.
+  if (loaded_ && form_->isVisible() && !takeArmed()) {
+    Form_Unload();
+    return;
+  }
+  showLevelWindow();
+}
+
+bool LevelMeter::takeArmed() const {
+  return ctx_.state.RecordArmed || ctx_.state.RecChannel.load() != 0;
 }
 
 bool LevelMeter::Form_Load() {
@@ -107,24 +121,38 @@ void LevelMeter::sldEQR_Scroll(int index) {
 void LevelMeter::placeBesideMainWindow() {
   QWidget* main = ctx_.window;
   if (!main || !main->isVisible() || !main->screen()) return;
-  placed_ = true;
-  // Beside the main window rather than over its lyrics, when the screen has room.
   const QRect screen = main->screen()->availableGeometry();
   const QRect frame = main->frameGeometry();
-  const int w = form_->frameGeometry().width();
-  const int y =
-      std::clamp(frame.top(), screen.top(),
-                 std::max(screen.top(), screen.bottom() - form_->frameGeometry().height()));
-  if (frame.right() + 8 + w <= screen.right()) {
-    form_->move(frame.right() + 8, y);
-  } else if (frame.left() - 8 - w >= screen.left()) {
-    form_->move(frame.left() - 8 - w, y);
-  } else if (Controls* c = ctx_.controls; c && c->Picture3) {
-    // No room beside it: over the top right corner of the lyrics pane, which holds no
-    // control, rather than where the window system would put it (over the transport).
-    const QRect pane(c->Picture3->mapToGlobal(QPoint(0, 0)), c->Picture3->size());
-    form_->move(pane.right() - form_->frameGeometry().width() - 8, pane.top() + 8);
+  // Before its first showing the window has no frame yet: the main window's tells its size.
+  const QMargins decoration(
+      main->geometry().left() - frame.left(), main->geometry().top() - frame.top(),
+      frame.right() - main->geometry().right(), frame.bottom() - main->geometry().bottom());
+  const QSize size = form_->isVisible() || form_->frameGeometry() != form_->geometry()
+                         ? form_->frameGeometry().size()
+                         : form_->size().grownBy(decoration);
+  const int gap = 8;
+  const int y = std::clamp(frame.top(), screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - size.height()));
+  QPoint at;
+  if (frame.right() + gap + size.width() <= screen.right()) {
+    at = QPoint(frame.right() + 1 + gap, y);
+  } else if (frame.left() - gap - size.width() >= screen.left()) {
+    at = QPoint(frame.left() - gap - size.width(), y);
+  } else if (Controls* c = ctx_.controls; c && c->CmdCarica && c->CmdCarica->parentWidget()) {
+    // No room beside it: over the lower right of the song panel, whose song facts nobody
+    // needs while singing, and clear of the lyrics, the transport and the sliders.
+    const QWidget* songPanel = c->CmdCarica->parentWidget();
+    const QRect panel(songPanel->mapToGlobal(QPoint(0, 0)), songPanel->size());
+    int belowButtons = panel.top();
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(c->CmdCarica), static_cast<const QWidget*>(c->CmdMidi)})
+      if (w) belowButtons = std::max(belowButtons, w->mapToGlobal(QPoint(0, w->height())).y());
+    at = QPoint(panel.right() - gap / 2 - size.width(),
+                std::max(belowButtons + gap / 2, panel.bottom() - gap / 2 - size.height()));
+  } else {
+    return;
   }
+  form_->move(at);
 }
 
 bool LevelMeter::takeUnderWay() const {

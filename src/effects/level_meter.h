@@ -23,6 +23,8 @@ class LevelMeter final : public QObject, public LevelWindow {
 
   // Loads the window when it is not loaded, then shows it and brings it to the front.
   void showLevelWindow() override;
+  // Opens the window, or closes it again unless a take is armed or recording.
+  void CmdMicro_Click();
 
   bool Form_Load();
   void Form_Unload();
@@ -42,6 +44,7 @@ class LevelMeter final : public QObject, public LevelWindow {
   // A fatal ending of the level window: the program ends, unless a take is under way.
   void endAfterFault();
   void placeBesideMainWindow();
+  bool takeArmed() const;
 
   AppContext& ctx_;
   DWORD libraryVersion_;
@@ -49,7 +52,6 @@ class LevelMeter final : public QObject, public LevelWindow {
   QPointer<frmLiveSpec> form_;
   HRECORD levelRecChannel_ = 0;
   bool loaded_ = false;
-  bool placed_ = false;
 };
 
 }  // namespace quorvel
