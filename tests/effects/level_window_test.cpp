@@ -111,6 +111,27 @@ TEST_F(LevelWindowTest, TheMicrophoneButtonOpensItWithItsOwnCaptureUntilItIsClos
   form.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/level-window.png"));
 }
 
+TEST_F(LevelWindowTest, TheMicrophoneButtonClosesItAgainUnlessATakeIsArmed) {
+  frmLiveSpec& form = meter->form();
+  controls().CmdMicro->click();
+  ASSERT_TRUE(form.isVisible());
+  const HRECORD capture = meter->LevelRecChannel();
+  controls().CmdMicro->click();
+  EXPECT_FALSE(form.isVisible()) << "a second click closes it";
+  EXPECT_FALSE(form.tmrLiveSpec->isActive());
+  EXPECT_EQ(BASS_ChannelIsActive(capture), BASS_ACTIVE_STOPPED);
+
+  // Armed, the take keeps its meter whatever the button says.
+  dialogs.chooseFile(demoSong());
+  app->karaoke().loading.CmdCarica_Click();
+  controls().CmdRec->click();
+  ASSERT_TRUE(state().RecordArmed);
+  ASSERT_TRUE(form.isVisible()) << "arming opens it";
+  controls().CmdMicro->click();
+  EXPECT_TRUE(form.isVisible()) << "closed under an armed take";
+  EXPECT_TRUE(form.tmrLiveSpec->isActive());
+}
+
 TEST_F(LevelWindowTest, AFaultEndsTheProgramUnlessASongPlaysOrRecords) {
   enum class Take { None, Playing, Recording };
   struct Case {
