@@ -118,41 +118,40 @@ void LevelMeter::sldEQR_Scroll(int index) {
   BASS_RecordSetInput(ctx_.state.RecInputIndex, 0, volume);
 }
 
+QPoint levelWindowPlace(const QRect& screen, const QRect& mainFrame, QSize size,
+                        const QRect& spare) {
+  constexpr int kGap = 8;
+  const int y = std::clamp(mainFrame.top(), screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - size.height()));
+  if (mainFrame.right() + kGap + size.width() <= screen.right())
+    return {mainFrame.right() + 1 + kGap, y};
+  if (mainFrame.left() - kGap - size.width() >= screen.left())
+    return {mainFrame.left() - kGap - size.width(), y};
+  // Its bottom right corner, and no higher than the spare part's top.
+  return {spare.right() + 1 - size.width(),
+          std::max(spare.top(), spare.bottom() + 1 - size.height())};
+}
+
 void LevelMeter::placeBesideMainWindow() {
   QWidget* main = ctx_.window;
-  if (!main || !main->isVisible() || !main->screen()) return;
-  const QRect screen = main->screen()->availableGeometry();
+  Controls* c = ctx_.controls;
+  if (!main || !main->isVisible() || !main->screen() || !c || !c->CmdCarica) return;
   const QRect frame = main->frameGeometry();
   // Before its first showing the window has no frame yet: the main window's tells its size.
-  const QMargins decoration(
-      main->geometry().left() - frame.left(), main->geometry().top() - frame.top(),
-      frame.right() - main->geometry().right(), frame.bottom() - main->geometry().bottom());
-  const QSize size = form_->isVisible() || form_->frameGeometry() != form_->geometry()
+  const QRect inner = main->geometry();
+  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
+                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  const QSize size = form_->frameGeometry() != form_->geometry()
                          ? form_->frameGeometry().size()
                          : form_->size().grownBy(decoration);
-  const int gap = 8;
-  const int y = std::clamp(frame.top(), screen.top(),
-                           std::max(screen.top(), screen.bottom() + 1 - size.height()));
-  QPoint at;
-  if (frame.right() + gap + size.width() <= screen.right()) {
-    at = QPoint(frame.right() + 1 + gap, y);
-  } else if (frame.left() - gap - size.width() >= screen.left()) {
-    at = QPoint(frame.left() - gap - size.width(), y);
-  } else if (Controls* c = ctx_.controls; c && c->CmdCarica && c->CmdCarica->parentWidget()) {
-    // No room beside it: over the lower right of the song panel, whose song facts nobody
-    // needs while singing, and clear of the lyrics, the transport and the sliders.
-    const QWidget* songPanel = c->CmdCarica->parentWidget();
-    const QRect panel(songPanel->mapToGlobal(QPoint(0, 0)), songPanel->size());
-    int belowButtons = panel.top();
-    for (const QWidget* w :
-         {static_cast<const QWidget*>(c->CmdCarica), static_cast<const QWidget*>(c->CmdMidi)})
-      if (w) belowButtons = std::max(belowButtons, w->mapToGlobal(QPoint(0, w->height())).y());
-    at = QPoint(panel.right() - gap / 2 - size.width(),
-                std::max(belowButtons + gap / 2, panel.bottom() - gap / 2 - size.height()));
-  } else {
-    return;
-  }
-  form_->move(at);
+  // Without room beside: the song panel below its buttons, whose song facts nobody needs
+  // while singing, and clear of the lyrics, the transport and the sliders.
+  const QWidget* songPanel = c->CmdCarica->parentWidget();
+  const QRect panel(songPanel->mapToGlobal(QPoint(0, 0)), songPanel->size());
+  const int belowButtons = c->CmdCarica->mapToGlobal(QPoint(0, c->CmdCarica->height())).y();
+  const QRect spare = QRect(QPoint(panel.left(), belowButtons), panel.bottomRight())
+                          .marginsRemoved(QMargins(4, 4, 4, 4));
+  form_->move(levelWindowPlace(main->screen()->availableGeometry(), frame, size, spare));
 }
 
 bool LevelMeter::takeUnderWay() const {

@@ -3,6 +3,7 @@
 // 25 ms into the level bar, and the recording-level slider.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include "context/forms/level_window.h"
 #include "context/subsystems.h"
@@ -11,6 +12,12 @@
 namespace quorvel {
 
 struct AppContext;
+
+// Where the level window's frame of `size` goes: beside `mainFrame` when `screen` has room
+// on its right or left, else at the bottom right of `spare`, the part of the main window
+// it may cover.
+QPoint levelWindowPlace(const QRect& screen, const QRect& mainFrame, QSize size,
+                        const QRect& spare);
 
 class LevelMeter final : public QObject, public LevelWindow {
  public:
