@@ -213,6 +213,7 @@ void WordsWindow::chooseScreen(const QString& name) {
 void WordsWindow::fillScreenMenu() {
   if (!screenMenu_) return;
   screenMenu_->clear();
+  qDeleteAll(screenMenu_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
   auto* group = new QActionGroup(screenMenu_);
   group->setExclusive(true);
   const QString chosen = chosenScreen();
