@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef QUORVEL_SPLIT_MONITORS
   // Before Qt connects: it reads the screens once.
-  if (const QByteArray spec = qgetenv("QUORVEL_TEST_MONITORS"); !spec.isEmpty()) {
+  if (const QByteArray layout = qgetenv("QUORVEL_TEST_MONITORS"); !layout.isEmpty()) {
     std::string why;
-    if (!quorvel::testing::splitIntoMonitors(spec.toStdString(), &why))
+    if (!quorvel::testing::splitIntoMonitors(layout.toStdString(), &why))
       std::fprintf(stderr, "one screen only: %s\n", why.c_str());
   }
 #endif

@@ -9,12 +9,12 @@
 
 namespace quorvel::testing {
 
-bool splitIntoMonitors(const std::string& spec, std::string* why) {
+bool splitIntoMonitors(const std::string& layout, std::string* why) {
   struct Box {
     int w, h, x, y;
   };
   std::vector<Box> boxes;
-  std::stringstream in(spec);
+  std::stringstream in(layout);
   for (std::string item; std::getline(in, item, ',');) {
     Box b{};
     if (std::sscanf(item.c_str(), "%dx%d+%d+%d", &b.w, &b.h, &b.x, &b.y) != 4) {

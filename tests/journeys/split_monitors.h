@@ -5,8 +5,8 @@
 
 namespace quorvel::testing {
 
-// `spec`: monitors as "WxH+X+Y" separated by commas, the first the primary. False, with
+// `layout`: monitors as "WxH+X+Y" separated by commas, the first the primary. False, with
 // the reason, when the server cannot have them.
-bool splitIntoMonitors(const std::string& spec, std::string* why);
+bool splitIntoMonitors(const std::string& layout, std::string* why);
 
 }  // namespace quorvel::testing
