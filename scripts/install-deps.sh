@@ -12,7 +12,7 @@ PACKAGES=(
   libmp3lame-dev libzip-dev libfftw3-dev
   timgm6mb-soundfont fonts-dejavu-core
   pulseaudio pulseaudio-utils alsa-utils libasound2-plugins
-  xvfb xauth
+  xvfb xauth libxrandr-dev
   fluidsynth soundstretch lame sox
   hyperfine
   libuchardet-dev python3-mutagen desktop-file-utils

@@ -50,14 +50,28 @@ void LevelMeter::connectSignals() {
   QObject::connect(form_->tmrLiveSpec, &QTimer::timeout, this, [this] { tmrLiveSpec_Timer(); });
   QObject::connect(form_->sldEQR[0], &QSlider::valueChanged, this, [this] { sldEQR_Scroll(0); });
   if (Controls* c = ctx_.controls; c && c->CmdMicro)
-    QObject::connect(c->CmdMicro, &QPushButton::clicked, this, [this] { showLevelWindow(); });
+    QObject::connect(c->CmdMicro, &QPushButton::clicked, this, [this] { CmdMicro_Click(); });
 }
 
 void LevelMeter::showLevelWindow() {
   if (!loaded_ && !Form_Load()) return;
-  if (!placed_) placeBesideMainWindow();
+  // Placed again at each opening: the main window may have moved meanwhile.
+  if (!form_->isVisible()) placeBesideMainWindow();
   form_->show();
   form_->raise();
+}
+
+void LevelMeter::CmdMicro_Click() {
+  // The armed take keeps its meter.
+  if (loaded_ && form_->isVisible() && !takeArmed()) {
+    Form_Unload();
+    return;
+  }
+  showLevelWindow();
+}
+
+bool LevelMeter::takeArmed() const {
+  return ctx_.state.RecordArmed || ctx_.state.RecChannel.load() != 0;
 }
 
 bool LevelMeter::Form_Load() {
@@ -104,27 +118,40 @@ void LevelMeter::sldEQR_Scroll(int index) {
   BASS_RecordSetInput(ctx_.state.RecInputIndex, 0, volume);
 }
 
+QPoint levelWindowPlace(const QRect& screen, const QRect& mainFrame, QSize size,
+                        const QRect& spare) {
+  constexpr int kGap = 8;
+  const int y = std::clamp(mainFrame.top(), screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - size.height()));
+  if (mainFrame.right() + kGap + size.width() <= screen.right())
+    return {mainFrame.right() + 1 + kGap, y};
+  if (mainFrame.left() - kGap - size.width() >= screen.left())
+    return {mainFrame.left() - kGap - size.width(), y};
+  // Its bottom right corner, and no higher than the spare part's top.
+  return {spare.right() + 1 - size.width(),
+          std::max(spare.top(), spare.bottom() + 1 - size.height())};
+}
+
 void LevelMeter::placeBesideMainWindow() {
   QWidget* main = ctx_.window;
-  if (!main || !main->isVisible() || !main->screen()) return;
-  placed_ = true;
-  // Beside the main window rather than over its lyrics, when the screen has room.
-  const QRect screen = main->screen()->availableGeometry();
+  Controls* c = ctx_.controls;
+  if (!main || !main->isVisible() || !main->screen() || !c || !c->CmdCarica) return;
   const QRect frame = main->frameGeometry();
-  const int w = form_->frameGeometry().width();
-  const int y =
-      std::clamp(frame.top(), screen.top(),
-                 std::max(screen.top(), screen.bottom() - form_->frameGeometry().height()));
-  if (frame.right() + 8 + w <= screen.right()) {
-    form_->move(frame.right() + 8, y);
-  } else if (frame.left() - 8 - w >= screen.left()) {
-    form_->move(frame.left() - 8 - w, y);
-  } else if (Controls* c = ctx_.controls; c && c->Picture3) {
-    // No room beside it: over the top right corner of the lyrics pane, which holds no
-    // control, rather than where the window system would put it (over the transport).
-    const QRect pane(c->Picture3->mapToGlobal(QPoint(0, 0)), c->Picture3->size());
-    form_->move(pane.right() - form_->frameGeometry().width() - 8, pane.top() + 8);
-  }
+  // Before its first showing the window has no frame yet: the main window's tells its size.
+  const QRect inner = main->geometry();
+  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
+                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  const QSize size = form_->frameGeometry() != form_->geometry()
+                         ? form_->frameGeometry().size()
+                         : form_->size().grownBy(decoration);
+  // Without room beside: the song panel below its buttons, whose song facts nobody needs
+  // while singing, and clear of the lyrics, the transport and the sliders.
+  const QWidget* songPanel = c->CmdCarica->parentWidget();
+  const QRect panel(songPanel->mapToGlobal(QPoint(0, 0)), songPanel->size());
+  const int belowButtons = c->CmdCarica->mapToGlobal(QPoint(0, c->CmdCarica->height())).y();
+  const QRect spare = QRect(QPoint(panel.left(), belowButtons), panel.bottomRight())
+                          .marginsRemoved(QMargins(4, 4, 4, 4));
+  form_->move(levelWindowPlace(main->screen()->availableGeometry(), frame, size, spare));
 }
 
 bool LevelMeter::takeUnderWay() const {

@@ -3,6 +3,7 @@
 // 25 ms into the level bar, and the recording-level slider.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include "context/forms/level_window.h"
 #include "context/subsystems.h"
@@ -11,6 +12,12 @@
 namespace quorvel {
 
 struct AppContext;
+
+// Where the level window's frame of `size` goes: beside `mainFrame` when `screen` has room
+// on its right or left, else at the bottom right of `spare`, the part of the main window
+// it may cover.
+QPoint levelWindowPlace(const QRect& screen, const QRect& mainFrame, QSize size,
+                        const QRect& spare);
 
 class LevelMeter final : public QObject, public LevelWindow {
  public:
@@ -23,6 +30,8 @@ class LevelMeter final : public QObject, public LevelWindow {
 
   // Loads the window when it is not loaded, then shows it and brings it to the front.
   void showLevelWindow() override;
+  // Opens the window, or closes it again unless a take is armed or recording.
+  void CmdMicro_Click();
 
   bool Form_Load();
   void Form_Unload();
@@ -42,6 +51,7 @@ class LevelMeter final : public QObject, public LevelWindow {
   // A fatal ending of the level window: the program ends, unless a take is under way.
   void endAfterFault();
   void placeBesideMainWindow();
+  bool takeArmed() const;
 
   AppContext& ctx_;
   DWORD libraryVersion_;
@@ -49,7 +59,6 @@ class LevelMeter final : public QObject, public LevelWindow {
   QPointer<frmLiveSpec> form_;
   HRECORD levelRecChannel_ = 0;
   bool loaded_ = false;
-  bool placed_ = false;
 };
 
 }  // namespace quorvel

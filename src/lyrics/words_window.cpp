@@ -1,7 +1,9 @@
 #include "lyrics/words_window.h"
 
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -10,8 +12,10 @@
 
 #include "context/app_context.h"
 #include "context/controls.h"
+#include "context/options_file.h"
 #include "lyrics/lyrics_display.h"
 #include "platform/ui/button.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/picture_box.h"
 
 namespace quorvel {
@@ -19,8 +23,32 @@ namespace quorvel {
 namespace {
 
 constexpr int kFollowMs = 10;  // well below a syllable, far above a frame's work
+const QString kScreenOption = QStringLiteral("display/wordsScreen");
 
 }  // namespace
+
+QRect pixelArtRect(QSize art, QSize area) {
+  if (art.isEmpty() || area.isEmpty()) return {};
+  const double fit =
+      std::min(double(area.width()) / art.width(), double(area.height()) / art.height());
+  const int whole = int(fit);
+  // Equal blocks look best, but not at the cost of much of the screen.
+  const double scale = whole >= 1 && whole >= 0.9 * fit ? whole : fit;
+  const int w = std::min(area.width(), int(art.width() * scale + 0.5));
+  const int h = std::min(area.height(), int(art.height() * scale + 0.5));
+  return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+}
+
+QScreen* wordsScreen(const QString& chosen, QScreen* mainScreen) {
+  const QList<QScreen*> all = QGuiApplication::screens();
+  if (!chosen.isEmpty())
+    for (QScreen* s : all)
+      if (s->name() == chosen) return s;
+  // The singer faces the second screen, the player the main window.
+  for (QScreen* s : all)
+    if (s != mainScreen) return s;
+  return mainScreen ? mainScreen : QGuiApplication::primaryScreen();
+}
 
 frmWordsFullScreen::frmWordsFullScreen(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmWordsFullScreen"));
@@ -40,10 +68,10 @@ void frmWordsFullScreen::showPage(const LyricsRenderer* renderer, const LyricTim
   update();
 }
 
-void frmWordsFullScreen::showPane(const QImage& pane, bool pixelArt) {
+void frmWordsFullScreen::showPane(const QImage& pane, const QImage& art) {
   step_.reset();
   pane_ = pane;
-  pixelArt_ = pixelArt;
+  art_ = art;
   update();
 }
 
@@ -68,8 +96,10 @@ void frmWordsFullScreen::paintEvent(QPaintEvent*) {
   }
   const QColor back = pane_.isNull() ? background_ : pane_.pixelColor(0, 0);
   p.fillRect(rect(), back);
-  if (!pane_.isNull()) {
-    if (!pixelArt_) p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!art_.isNull()) {
+    p.drawImage(pixelArtRect(art_.size(), size()), art_);
+  } else if (!pane_.isNull()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(area, pane_);
   }
 }
@@ -80,9 +110,8 @@ void frmWordsFullScreen::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void frmWordsFullScreen::keyPressEvent(QKeyEvent* event) {
-  // Escape leaves full screen, as everywhere else.
-  if (event->key() == Qt::Key_Escape && isFullScreen()) {
-    emit fullScreenToggleAsked();
+  if (event->key() == Qt::Key_Escape) {
+    emit leaveAsked();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -94,6 +123,7 @@ WordsWindow::WordsWindow(AppContext& ctx, LyricsDisplay& display)
   QObject::connect(&follow_, &QTimer::timeout, this, [this] { follow(); });
   QObject::connect(form_.data(), &frmWordsFullScreen::fullScreenToggleAsked, this,
                    [this] { toggleFullScreen(); });
+  QObject::connect(form_.data(), &frmWordsFullScreen::leaveAsked, this, [this] { leave(); });
 }
 
 WordsWindow::~WordsWindow() {
@@ -112,61 +142,108 @@ void WordsWindow::connectSignals() {
     f11_->setContext(Qt::ApplicationShortcut);
     QObject::connect(f11_, &QShortcut::activated, this, [this] { CmdKara_Click(); });
   }
+  if (c && c->mnutil) {
+    screenMenu_ = c->mnutil->addMenu(QStringLiteral("Schermo Finestra Karaoke"));
+    screenMenu_->setObjectName(QStringLiteral("MnuWordsScreen"));
+    // The screens can come and go while the program runs.
+    QObject::connect(screenMenu_, &QMenu::aboutToShow, this, [this] { fillScreenMenu(); });
+    fillScreenMenu();
+  }
 }
 
 void WordsWindow::CmdKara_Click() {
   Controls* c = ctx_.controls;
   if (c && c->cmdKaraokeWindowShow && !c->cmdKaraokeWindowShow->isEnabled()) return;
   if (form_->isVisible()) {
-    follow_.stop();
-    form_->hide();
+    leave();
     return;
   }
-  place();
   shownKey_ = 0;
   follow();
-  form_->show();
-  form_->raise();
+  fillScreen(wordsScreen(chosenScreen(), ctx_.window ? ctx_.window->screen() : nullptr));
   follow_.start();
 }
 
-void WordsWindow::toggleFullScreen() {
-  // The screen's whole area is set as well: without a window manager to honour the
-  // full-screen state the window would keep its size.
-  if (form_->isFullScreen()) {
-    form_->showNormal();
-    if (normalGeometry_.isValid()) form_->setGeometry(normalGeometry_);
-  } else {
-    normalGeometry_ = form_->geometry();
-    if (QScreen* screen = form_->screen()) form_->setGeometry(screen->geometry());
-    form_->showFullScreen();
-  }
+void WordsWindow::leave() {
+  follow_.stop();
+  form_->hide();
+  if (ctx_.window && ctx_.window->isVisible()) ctx_.window->activateWindow();
 }
 
-void WordsWindow::place() {
-  if (placed_) return;
-  placed_ = true;
-  // On a second screen when there is one: the singer faces it, the player the main window.
-  QScreen* mainScreen = ctx_.window ? ctx_.window->screen() : QGuiApplication::primaryScreen();
-  QScreen* target = mainScreen;
-  for (QScreen* s : QGuiApplication::screens())
-    if (s != mainScreen) {
-      target = s;
-      break;
-    }
-  if (!target) return;
-  // With one screen, over the lyrics pane it mirrors: it hides none of the window's
-  // controls, and a double click or the frame makes it as large as wanted.
-  if (target == mainScreen && ctx_.controls && ctx_.controls->Picture3 &&
-      ctx_.controls->Picture3->isVisible()) {
-    const ui::PictureBox* pane = ctx_.controls->Picture3;
-    form_->setGeometry(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size()));
+void WordsWindow::fillScreen(QScreen* screen) {
+  if (screen) {
+    form_->setScreen(screen);
+    // The screen's whole area is set as well: without a window manager to honour the
+    // full-screen state the window would keep its size.
+    form_->setGeometry(screen->geometry());
+  }
+  form_->showFullScreen();
+  form_->raise();
+  form_->activateWindow();
+}
+
+void WordsWindow::toggleFullScreen() {
+  if (!form_->isFullScreen()) {
+    fillScreen(form_->screen());
     return;
   }
-  const QRect avail = target->availableGeometry();
-  QSize size = form_->size().boundedTo(avail.size());
-  form_->resize(size);
-  form_->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+  form_->showNormal();
+  // A window of its own on the same screen, which the frame makes as large as wanted.
+  const QRect avail = form_->screen() ? form_->screen()->availableGeometry() : QRect();
+  const QSize size = (kLyricsPaneSize * 3 / 2).boundedTo(avail.size());
+  form_->setGeometry(QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+QString WordsWindow::chosenScreen() {
+  if (!chosenScreen_) chosenScreen_ = OptionsFile(ctx_.folder.path).text(kScreenOption);
+  return *chosenScreen_;
+}
+
+void WordsWindow::chooseScreen(const QString& name) {
+  chosenScreen_ = name;
+  QString why;
+  if (!OptionsFile(ctx_.folder.path).setText(kScreenOption, name, &why))
+    ctx_.dialogs.msgBox(
+        QStringLiteral("La scelta vale fino alla chiusura ma non è stata salvata: %1").arg(why),
+        ui::MsgButtons::Ok, ui::MsgIcon::Exclamation);
+  if (form_->isVisible())
+    fillScreen(wordsScreen(name, ctx_.window ? ctx_.window->screen() : nullptr));
+}
+
+void WordsWindow::fillScreenMenu() {
+  if (!screenMenu_) return;
+  screenMenu_->clear();
+  qDeleteAll(screenMenu_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+  auto* group = new QActionGroup(screenMenu_);
+  group->setExclusive(true);
+  const QString chosen = chosenScreen();
+  bool found = false;
+  const auto add = [&](const QString& text, const QString& name) {
+    QAction* a = screenMenu_->addAction(text);
+    a->setCheckable(true);
+    a->setData(name);
+    a->setActionGroup(group);
+    if (name == chosen) {
+      a->setChecked(true);
+      found = true;
+    }
+    QObject::connect(a, &QAction::triggered, this, [this, name] { chooseScreen(name); });
+    return a;
+  };
+  QAction* automatic = add(QStringLiteral("Automatico (il secondo schermo, se c'è)"), QString());
+  int n = 0;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    add(QStringLiteral("Schermo %1: %2 (%3 × %4)")
+            .arg(++n)
+            .arg(s->name())
+            .arg(g.width())
+            .arg(g.height()),
+        s->name());
+  }
+  // A screen chosen before and not there now: the window goes where the automatic
+  // choice puts it.
+  if (!found) automatic->setChecked(true);
 }
 
 const LyricsRenderer& WordsWindow::renderer() {
@@ -193,7 +270,9 @@ void WordsWindow::follow() {
   if (page && page->PaneKey == key)
     form_->showPage(&renderer(), &ctx_.state.Lyrics, page->Step);
   else
-    form_->showPane(pane, c->Picture3->pixelArt());
+    form_->showPane(pane, !c->Picture3->pixelArt()                 ? QImage()
+                          : c->Picture3->pixelArtSource().isNull() ? pane
+                                                                   : c->Picture3->pixelArtSource());
 }
 
 }  // namespace quorvel

@@ -25,11 +25,15 @@ QRect cdgScreenRect(QSize pane) {
 }
 
 void drawCdgScreen(QImage& target, const cdg::Screen& screen) {
+  drawCdgImage(target, cdg::cdgImage(screen));
+}
+
+void drawCdgImage(QImage& target, const QImage& screen) {
   if (target.isNull()) return;
   QPainter p(&target);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.fillRect(target.rect(), Qt::black);
-  p.drawImage(cdgScreenRect(target.size()), cdg::cdgImage(screen));
+  p.drawImage(cdgScreenRect(target.size()), screen);
 }
 
 CdgPane::CdgPane(AppContext& ctx) : ctx_(ctx) {
@@ -111,7 +115,10 @@ void CdgPane::tick() {
 
 void CdgPane::draw() {
   ui::PictureBox* pane = ctx_.controls->Picture3;
-  drawCdgScreen(pane->image(), decoder_->screen());
+  const QImage screen = cdg::cdgImage(decoder_->screen());
+  drawCdgImage(pane->image(), screen);
+  // The words window enlarges the screen itself, not the pane's already scaled copy.
+  pane->setPixelArt(true, screen);
   pane->refresh();
   drawn_ = decoder_->generation();
   shownKey_ = std::as_const(*pane).image().cacheKey();

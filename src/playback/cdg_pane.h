@@ -22,6 +22,8 @@ struct AppContext;
 QRect cdgScreenRect(QSize pane);
 // The screen drawn into `target` (nearest neighbour), the rest of it black.
 void drawCdgScreen(QImage& target, const cdg::Screen& screen);
+// The same for the screen as an image (cdg::cdgImage).
+void drawCdgImage(QImage& target, const QImage& screen);
 
 class CdgPane {
  public:

@@ -47,6 +47,30 @@ TEST(LevelBar, TheLeftChannelsLevelRisesFromTheBottomAndReachesTheTopAt30000) {
   EXPECT_LT(levelBarTop(32768, 192), 0.0) << "past the top";
 }
 
+TEST(LevelWindowPlace, BesideTheMainWindowWhenTheScreenHasRoomElseOverItsSparePart) {
+  const QSize level(132, 240);
+  const QRect spare(QPoint(120, 180), QPoint(531, 428));
+  struct Case {
+    const char* name;
+    QRect screen, main;
+    QPoint at;
+  };
+  for (const Case& k : {
+           Case{"room on the right", {0, 0, 1920, 1080}, {100, 50, 1064, 760}, {1172, 50}},
+           Case{"room on the left only", {0, 0, 1280, 900}, {200, 50, 1064, 760}, {60, 50}},
+           Case{"kept on the screen", {0, 0, 1920, 900}, {100, 700, 1064, 760}, {1172, 660}},
+           Case{"on a second screen", {1280, 0, 1920, 1080}, {1380, 50, 1064, 760}, {2452, 50}},
+           Case{"no room beside", {0, 0, 1280, 900}, {108, 84, 1064, 733}, {400, 189}},
+       }) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(levelWindowPlace(k.screen, k.main, level, spare), k.at);
+  }
+  // A spare part lower than the window: it keeps to the part's top.
+  EXPECT_EQ(levelWindowPlace({0, 0, 1280, 900}, {108, 84, 1064, 733}, level,
+                             QRect(QPoint(120, 180), QPoint(531, 300))),
+            QPoint(400, 180));
+}
+
 class LevelWindowTest : public WindowFixture {
  protected:
   void SetUp() override {
@@ -109,6 +133,27 @@ TEST_F(LevelWindowTest, TheMicrophoneButtonOpensItWithItsOwnCaptureUntilItIsClos
   EXPECT_EQ(BASS_ChannelIsActive(meter->LevelRecChannel()), BASS_ACTIVE_PLAYING);
   QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts"));
   form.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/level-window.png"));
+}
+
+TEST_F(LevelWindowTest, TheMicrophoneButtonClosesItAgainUnlessATakeIsArmed) {
+  frmLiveSpec& form = meter->form();
+  controls().CmdMicro->click();
+  ASSERT_TRUE(form.isVisible());
+  const HRECORD capture = meter->LevelRecChannel();
+  controls().CmdMicro->click();
+  EXPECT_FALSE(form.isVisible()) << "a second click closes it";
+  EXPECT_FALSE(form.tmrLiveSpec->isActive());
+  EXPECT_EQ(BASS_ChannelIsActive(capture), BASS_ACTIVE_STOPPED);
+
+  // Armed, the take keeps its meter whatever the button says.
+  dialogs.chooseFile(demoSong());
+  app->karaoke().loading.CmdCarica_Click();
+  controls().CmdRec->click();
+  ASSERT_TRUE(state().RecordArmed);
+  ASSERT_TRUE(form.isVisible()) << "arming opens it";
+  controls().CmdMicro->click();
+  EXPECT_TRUE(form.isVisible()) << "closed under an armed take";
+  EXPECT_TRUE(form.tmrLiveSpec->isActive());
 }
 
 TEST_F(LevelWindowTest, AFaultEndsTheProgramUnlessASongPlaysOrRecords) {

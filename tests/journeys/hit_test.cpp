@@ -36,21 +36,24 @@ TEST_F(HitTest, EveryVisibleControlIsTheOneUnderTheMouseForEverySongKind) {
   person->click(c().Cmd_play);
   ASSERT_TRUE(state().MidiMode) << "the play button did not take the click";
   expectEveryControlReachable("MIDI song playing");
-  // The level window, opened while a song plays, stands over none of the window's controls.
+  // The level window, opened while a song plays, stands over none of the window's controls
+  // but, when the screen has no room beside the window, the song's Key box.
   person->click(c().CmdMicro);
   QWidget* level = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == QLatin1String("frmLiveSpec") && w->isVisible()) level = w;
   ASSERT_NE(level, nullptr) << "the microphone button did not open the level window";
-  EXPECT_EQ(coveredControls(&app->window()).join(u", ").toStdString(), "")
-      << "with the level window open";
+  QStringList underLevel = coveredControls(&app->window());
+  underLevel.removeAll(QStringLiteral("GENERE (under the window frmLiveSpec)"));
+  EXPECT_EQ(underLevel.join(u", ").toStdString(), "") << "with the level window open";
   level->close();
-  // So does the words window; with one screen it lies over the lyrics pane it mirrors.
+  // The words window fills the screen, main window and all, until Escape.
   person->click(c().CmdKara);
-  QStringList underWords = coveredControls(&app->window());
-  underWords.removeAll(QStringLiteral("Picture3 (under the window frmWordsFullScreen)"));
-  EXPECT_EQ(underWords.join(u", ").toStdString(), "") << "with the words window open";
-  person->click(c().CmdKara);
+  EXPECT_TRUE(coveredControls(&app->window())
+                  .contains(QStringLiteral("Cmd_Stop (under the window frmWordsFullScreen)")));
+  person->pressKey(Qt::Key_Escape);
+  EXPECT_EQ(coveredControls(&app->window()).join(u", ").toStdString(), "")
+      << "after the words window";
   app->window().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
   person->click(c().Cmd_Stop);

@@ -1,9 +1,8 @@
 // A singer on a real X server: a backing with lyrics playing and its spectrum moving, the
-// level window opened by the microphone button, the words window opened by the Karaoke
-// button and put full screen by a double click, and the lyrics printed to a PDF through the
-// printer dialog. Leaves build/artifacts/spectrum.png (the main window with the spectrum
-// moving), level-window-screen.png, words-window-screen.png and
-// words-window-full-screen.png.
+// level window opened and closed by the microphone button beside the words, the words
+// window filling the screen from the Karaoke button until Escape, and the lyrics printed
+// to a PDF through the printer dialog. Leaves build/artifacts/spectrum.png (the main window
+// with the spectrum moving), level-window-screen.png and words-window-full-screen.png.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -109,7 +108,8 @@ TEST_F(MetersAndLyricsJourney, SpectrumLevelWindowWordsWindowAndPrintWhileABacki
   shot("02-spectrum");
   saveScreenPart(app->window().frameGeometry(), QStringLiteral("spectrum.png"));
 
-  // The microphone button: the level window, with its own capture.
+  // The microphone button: the level window, with its own capture, over none of what the
+  // singer needs while the song plays.
   person->click(c().CmdMicro);
   frmLiveSpec& level = app->metering().level.form();
   ASSERT_TRUE(
@@ -118,15 +118,33 @@ TEST_F(MetersAndLyricsJourney, SpectrumLevelWindowWordsWindowAndPrintWhileABacki
   EXPECT_TRUE(level.tmrLiveSpec->isActive());
   shot("03-level-window");
   saveScreenPart(level.frameGeometry(), QStringLiteral("level-window-screen.png"));
+  std::vector<QWidget*> needed{c().Picture3, c().Sldposition, c().Cmd_play, c().CmdPlw,
+                               c().Cmd_Stop, c().CmdStw,      c().CmdPause, c().CmdMicro};
+  for (ui::Slider* s : app->window().findChildren<ui::Slider*>())
+    if (s->isVisible() && s->window() == &app->window()) needed.push_back(s);
+  for (QWidget* w : needed) {
+    const QRect on(w->mapToGlobal(QPoint(0, 0)), w->size());
+    EXPECT_FALSE(level.frameGeometry().intersects(on))
+        << "the level window " << level.frameGeometry().x() << "," << level.frameGeometry().y()
+        << " covers " << w->objectName().toStdString();
+  }
   Person(&level).click(level.sldEQR[0]);  // the slider takes the click; the window stays
   EXPECT_TRUE(level.isVisible());
+  // The button that opened it closes it again.
+  person->click(c().CmdMicro);
+  EXPECT_TRUE(Person::waitFor([&] { return !level.isVisible(); }, 2000)) << "still open";
+  EXPECT_FALSE(level.tmrLiveSpec->isActive());
 
-  // The Karaoke button: the words window, following the lyrics pane.
+  // The Karaoke button: the words window fills the screen, following the lyrics pane.
   person->click(c().CmdKara);
   frmWordsFullScreen& words = app->lyricsOutputs().words.form();
   ASSERT_TRUE(
       Person::waitFor([&] { return words.isVisible() && words.windowHandle()->isExposed(); }, 3000))
       << "no words window";
+  QScreen* screen = QGuiApplication::primaryScreen();
+  EXPECT_TRUE(Person::waitFor([&] { return words.frameGeometry() == screen->geometry(); }, 2000))
+      << "the words window is " << words.width() << " x " << words.height() << " at " << words.x()
+      << "," << words.y();
   const QColor sung = app->context().lyricsLook.SungColor;
   const auto sungInWords = [&] {
     const QImage img = words.grab().toImage();
@@ -136,19 +154,15 @@ TEST_F(MetersAndLyricsJourney, SpectrumLevelWindowWordsWindowAndPrintWhileABacki
     return false;
   };
   EXPECT_TRUE(Person::waitFor(sungInWords, 6000)) << "no sung syllable in the words window";
-  shot("04-words-window");
-  saveScreenPart(words.frameGeometry(), QStringLiteral("words-window-screen.png"));
-  Person onWords(&words);
-  const QPoint middle = onWords.centreOf(&words);
-  QTest::mouseDClick(words.windowHandle(), Qt::LeftButton, {}, middle);
-  EXPECT_TRUE(Person::waitFor([&] { return words.isFullScreen(); }, 2000)) << "no full screen";
-  Person::wait(200);
-  shot("05-words-full-screen");
+  shot("04-words-full-screen");
   saveScreenPart(words.frameGeometry(), QStringLiteral("words-window-full-screen.png"));
-  QTest::mouseDClick(words.windowHandle(), Qt::LeftButton, {}, onWords.centreOf(&words));
-  EXPECT_TRUE(Person::waitFor([&] { return !words.isFullScreen(); }, 2000));
-  person->click(c().CmdKara);
+  // Escape leaves it, and the main window has the keys again.
+  ASSERT_TRUE(Person::waitFor([&] { return words.isActiveWindow(); }, 2000))
+      << "the words window does not have the keys";
+  Person(&words).pressKey(Qt::Key_Escape);
   EXPECT_TRUE(Person::waitFor([&] { return !words.isVisible(); }, 2000)) << "still shown";
+  EXPECT_EQ(BASS_ChannelIsActive(state().PlayChannel), DWORD(BASS_ACTIVE_PLAYING))
+      << "Escape stopped the song";
 
   // "Print Lyrics": Yes to the question, then the printer dialog prints to a PDF file.
   const QString pdf = songs.filePath("sixpence-lyrics.pdf");

@@ -1,9 +1,10 @@
-// The words window for a second screen: shown and hidden by the Karaoke button and F11, the
-// lyrics pane's page again at the window's size, full screen by a double click.
+// The words window: shown filling a screen and hidden by the Karaoke button and F11, the
+// lyrics pane's page again at the window's size, a window of its own by a double click.
 #include "lyrics/words_window.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 
 #include "lyrics/lyrics_outputs.h"
@@ -59,7 +60,10 @@ TEST_F(WordsWindowTest, ShowsThePanesPageAtItsOwnSizeAndFollowsAClear) {
   app->karaoke().loading.CmdCarica_Click();
   controls().CmdKara->click();
   ASSERT_TRUE(form().isVisible());
-  form().resize(2 * 609, 2 * 305);
+  // The pane is wider than any screen is: its width fills the window's.
+  EXPECT_EQ(form().size(), form().screen()->geometry().size());
+  EXPECT_DOUBLE_EQ(form().paneRect().width(), form().width());
+  const double scale = form().paneRect().width() / kLyricsPaneSize.width();
   controls().Cmd_play->click();
   const QImage& pane = controls().Picture3->image();
   ASSERT_TRUE(runEventsUntil([&] { return sungPixels(pane) > 200; }, 15000))
@@ -68,9 +72,9 @@ TEST_F(WordsWindowTest, ShowsThePanesPageAtItsOwnSizeAndFollowsAClear) {
   const int inPane = sungPixels(pane);
   const QImage shown = form().grab().toImage();
   const int inWindow = sungPixels(shown);
-  // The same page at twice the size: about four times the pixels of the sung part.
-  EXPECT_GT(inWindow, 3 * inPane) << inPane << " in the pane";
-  EXPECT_LT(inWindow, 5 * inPane) << inPane << " in the pane";
+  // The same page at the window's scale: about its square times the pixels of the sung part.
+  EXPECT_GT(inWindow, 0.75 * scale * scale * inPane) << inPane << " in the pane";
+  EXPECT_LT(inWindow, 1.25 * scale * scale * inPane) << inPane << " in the pane";
   QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts"));
   shown.save(QStringLiteral(QUORVEL_BINARY_DIR "/artifacts/words-window.png"));
 
@@ -80,16 +84,45 @@ TEST_F(WordsWindowTest, ShowsThePanesPageAtItsOwnSizeAndFollowsAClear) {
   EXPECT_EQ(sungPixels(form().grab().toImage()), 0) << "the pane was cleared";
 }
 
-TEST_F(WordsWindowTest, ADoubleClickSwitchesFullScreenOnAndOff) {
+TEST_F(WordsWindowTest, ADoubleClickMakesItAWindowAndBackAndEscapeLeavesIt) {
   controls().CmdKara->click();
   ASSERT_TRUE(form().isVisible());
-  QTest::mouseDClick(&form(), Qt::LeftButton);
   EXPECT_TRUE(form().isFullScreen());
   QTest::mouseDClick(&form(), Qt::LeftButton);
   EXPECT_FALSE(form().isFullScreen());
+  EXPECT_LT(form().height(), form().screen()->geometry().height()) << "a window of its own";
   QTest::mouseDClick(&form(), Qt::LeftButton);
-  QTest::keyClick(&form(), Qt::Key_Escape);
-  EXPECT_FALSE(form().isFullScreen()) << "Escape leaves full screen";
+  EXPECT_TRUE(form().isFullScreen());
+  EXPECT_EQ(form().geometry(), form().screen()->geometry());
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full screen" : "a window");
+    if (!full) {
+      controls().CmdKara->click();
+      QTest::mouseDClick(&form(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(form().isVisible());
+    QTest::keyClick(&form(), Qt::Key_Escape);
+    EXPECT_FALSE(form().isVisible()) << "Escape leaves it";
+  }
+}
+
+TEST(WordsWindowPixelArt, ACdgScreenIsEnlargedInWholeBlocksWhenTheyFillTheScreen) {
+  const QSize cdg(300, 216);
+  struct Case {
+    QSize area;
+    QRect shown;
+  };
+  for (const Case& k : {
+           Case{{1920, 1080}, {210, 0, 1500, 1080}},  // five times, exactly
+           Case{{1280, 900}, {40, 18, 1200, 864}},    // four times: 96% of what fits
+           Case{{1024, 768}, {0, 15, 1024, 737}},     // three times would be 84%: all it can
+           Case{{609, 305}, {92, 0, 424, 305}},       // the pane itself
+           Case{{200, 100}, {30, 0, 139, 100}},       // smaller than the screen
+       }) {
+    SCOPED_TRACE(k.area.width());
+    EXPECT_EQ(pixelArtRect(cdg, k.area), k.shown);
+  }
+  EXPECT_TRUE(pixelArtRect(cdg, {}).isEmpty());
 }
 
 TEST(WordsWindowPage, ALineTooWideIsDrawnInPiecesAsInThePane) {

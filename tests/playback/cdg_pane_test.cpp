@@ -3,6 +3,7 @@
 // after a seek), cleared at stop and at the next load; the files that cannot be one said.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <algorithm>
 
 #include "mp3g_files.h"
@@ -101,17 +102,28 @@ TEST_F(Mp3gWindow, TheScreenOfEachHeardSecondFillsThePaneScaledSharpAndStopClear
         return words != nullptr;
       },
       5000));
-  words->resize(words->size() * 2);  // as the singer drags its frame
   Person::wait(3 * CdgPane::kRefreshMs);
   const QImage big = words->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(big.size(), words->screen()->geometry().size()) << "it fills the screen";
   const QColor shown = cdgColourOfSecond(secondShown());
   int blended = 0;
+  QRect screen, tile;  // where the CD+G screen and its white tile are shown
   for (int y = 0; y < big.height(); ++y)
     for (int x = 0; x < big.width(); ++x) {
       const QColor p = big.pixelColor(x, y);
       blended += p != QColor(Qt::black) && p != QColor(Qt::white) && p != shown;
+      if (p != QColor(Qt::black)) screen |= QRect(x, y, 1, 1);
+      if (p == QColor(Qt::white)) tile |= QRect(x, y, 1, 1);
     }
   EXPECT_EQ(blended, 0) << "smoothing blends the tile's edges";
+  // The screen itself enlarged, as large as fits with its shape: not the pane's copy, whose
+  // black bars would keep it to the pane's height share.
+  EXPECT_TRUE(screen.width() == big.width() || screen.height() == big.height())
+      << screen.width() << " x " << screen.height();
+  EXPECT_NEAR(double(screen.width()) / screen.height(), 300.0 / 216.0, 0.01);
+  const double scale = screen.width() / 300.0;
+  EXPECT_NEAR(tile.width(), 6 * scale, 1.0) << "the tile's pixels as large as the screen's";
+  EXPECT_NEAR(tile.height(), 12 * scale, 1.0);
   person->pressKey(Qt::Key_F11);
 
   person->click(c().CmdStw);

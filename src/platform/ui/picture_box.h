@@ -35,8 +35,14 @@ class PictureBox : public QWidget {
   // Shows what was drawn into image().
   void refresh() { update(); }
   // The image holds pixel art (a CD+G screen): views that enlarge it keep it sharp.
-  void setPixelArt(bool on) { pixelArt_ = on; }
+  // `source`, when given, is the art at its own size, which a larger view enlarges
+  // rather than the image already scaled to the box.
+  void setPixelArt(bool on, const QImage& source = {}) {
+    pixelArt_ = on;
+    pixelArtSource_ = on ? source : QImage();
+  }
   bool pixelArt() const { return pixelArt_; }
+  const QImage& pixelArtSource() const { return pixelArtSource_; }
 
  signals:
   void clicked();
@@ -54,6 +60,7 @@ class PictureBox : public QWidget {
   QColor foreground_{255, 255, 255};
   bool dimWhenDisabled_ = false;
   bool pixelArt_ = false;
+  QImage pixelArtSource_;
 };
 
 }  // namespace quorvel::ui
