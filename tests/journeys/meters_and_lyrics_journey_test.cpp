@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -83,6 +84,17 @@ class MetersAndLyricsJourney : public PersonFixture {
   static QImage bottomRow(const ui::PictureBox* box) {
     const QImage& img = box->image();
     return img.copy(0, img.height() - 1, img.width(), 1);
+  }
+  // The share of the box's columns whose bar is seen (lit anywhere in the column).
+  static double litShare(const QImage& img) {
+    int columns = 0;
+    for (int x = 0; x < img.width(); ++x)
+      for (int y = 0; y < img.height(); ++y)
+        if (img.pixel(x, y) != qRgb(0, 0, 0)) {
+          ++columns;
+          break;
+        }
+    return img.width() ? double(columns) / img.width() : 0;
   }
   static bool lit(const QImage& row) {
     for (int x = 0; x < row.width(); ++x)
@@ -204,6 +216,25 @@ TEST_F(MetersAndLyricsJourney, SpectrumLevelWindowWordsWindowAndPrintWhileABacki
   EXPECT_EQ(runs[2].Text.toStdString(), "SIXPENCE, A POCKET");
 
   person->click(c().CmdStw);
+}
+
+// A karaoke song lights the spectrum as a backing does: its level reaches the rows shown.
+TEST_F(MetersAndLyricsJourney, AMidiSongLightsTheSpectrumAsABackingDoes) {
+  ASSERT_TRUE(loadThroughTheDialog(demoSong())) << "LOAD FILE opened no dialog";
+  person->click(c().Cmd_play);
+  ASSERT_TRUE(state().MidiMode) << "the play button did not take the click";
+  // As a backing: most of the bands reach the rows shown, not a stray bar now and then.
+  double most = 0;
+  Person::waitFor(
+      [&] {
+        most = std::max(most, litShare(c().Picture1->image()));
+        return most >= 0.3;
+      },
+      6000);
+  EXPECT_GE(most, 0.3) << "the MIDI song's bars stay below the rows the spectrum shows";
+  EXPECT_TRUE(Person::waitFor([&] { return lit(bottomRow(c().Picture5)); }, 2000));
+  shot("05-midi-spectrum");
+  person->click(c().Cmd_Stop);
 }
 
 }  // namespace
