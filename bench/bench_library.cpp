@@ -33,7 +33,7 @@ QString word(std::mt19937& rng, const std::vector<QString>& vocabulary) {
 }
 
 std::vector<QString> makeVocabulary(std::mt19937& rng, int n) {
-  static const char* syllables[] = {"ra", "mo", "ti", "ca", "lu", "ne", "so", "vi", "da", "re",
+  static const char* syllables[] = {"ra", "mo", "ti",  "ca",  "lu", "ne",  "so", "vi", "da", "re",
                                     "ba", "po", "gli", "ché", "tà", "sta", "fu", "ro", "me", "za"};
   std::vector<QString> v;
   std::uniform_int_distribution<int> len(2, 4), pick(0, 19);
@@ -130,9 +130,9 @@ void BM_LibrarySearchOneLetter(benchmark::State& state) {
   runQueries(state, letters);
 }
 
-BENCHMARK(BM_LibrarySearchTitles)->Unit(benchmark::kMillisecond)->Iterations(3000);
-BENCHMARK(BM_LibrarySearchArtists)->Unit(benchmark::kMillisecond)->Iterations(3000);
-BENCHMARK(BM_LibrarySearchLyricWords)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_LibrarySearchTitles)->Unit(benchmark::kMillisecond)->Iterations(1500);
+BENCHMARK(BM_LibrarySearchArtists)->Unit(benchmark::kMillisecond)->Iterations(1500);
+BENCHMARK(BM_LibrarySearchLyricWords)->Unit(benchmark::kMillisecond)->Iterations(1500);
 BENCHMARK(BM_LibrarySearchOneLetter)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "common/input_file.h"
 #include "common/text_codec.h"
 #include "context/app_folder.h"
+#include "library/folder_walk.h"
 #include "library/library_scan.h"
 #include "library/song_library.h"
 
@@ -107,7 +108,8 @@ class ScanLine {
     const double share = p.toRead > 0 ? double(p.read) / double(p.toRead) : 1.0;
     const int filled = int(share * kWidth);
     io_.err << QStringLiteral("\rlibrary scan [%1%2] %3%  %4 of %5 files read (%6 found)\x1b[K")
-                   .arg(QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('.')))
+                   .arg(QString(filled, QLatin1Char('#')),
+                        QString(kWidth - filled, QLatin1Char('.')))
                    .arg(int(share * 100), 3)
                    .arg(p.read)
                    .arg(p.toRead)
@@ -124,7 +126,9 @@ class ScanLine {
 };
 
 int scan(CliIo& io, library::SongLibrary& lib, const QStringList& dirs) {
-  for (const QString& d : dirs) lib.addFolder(d);
+  // A folder named now is kept only when it can be read: a mistyped name is no library.
+  for (const QString& d : dirs)
+    if (library::isReadableFolder(d)) lib.addFolder(d);
   const QStringList folders = dirs.isEmpty() ? lib.folders() : dirs;
   if (folders.isEmpty())
     return usageError(io, kCmd, QStringLiteral("no DIR given and no folder in the library"));
@@ -147,7 +151,8 @@ int scan(CliIo& io, library::SongLibrary& lib, const QStringList& dirs) {
   doc.insert("damaged", r.damaged);
   doc.insert("removed", r.removed);
   doc.insert("unavailable", QJsonArray::fromStringList(r.unavailable));
-  if (!r.error.isEmpty()) return failure(io, kCmd, QStringLiteral("%1: %2").arg(lib.path(), r.error));
+  if (!r.error.isEmpty())
+    return failure(io, kCmd, QStringLiteral("%1: %2").arg(lib.path(), r.error));
   printJson(io, doc);
   return r.unavailable.isEmpty() ? 0 : 1;
 }

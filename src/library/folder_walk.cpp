@@ -69,7 +69,8 @@ void walk(const QByteArray& dirBytes, std::vector<FoundFile>& out,
     const bool cdg = song::isCdgFile(e.shown);
     const QString base = baseOf(e.shown);
     // A ".cdg" with its audio beside is that audio's song.
-    if (cdg && (names.has(base + QStringLiteral(".mp3")) || names.has(base + QStringLiteral(".wav"))))
+    if (cdg &&
+        (names.has(base + QStringLiteral(".mp3")) || names.has(base + QStringLiteral(".wav"))))
       continue;
     if (!cdg && !song::isZipFile(e.shown) && libraryKind(e.shown) == QLatin1String("Audio"))
       f.cdgBeside = names.has(base + QStringLiteral(".cdg"));

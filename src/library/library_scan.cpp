@@ -1,6 +1,5 @@
 #include "library/library_scan.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -29,13 +28,6 @@ struct Known {
   bool mp3g = false;
   qint64 id = 0;
 };
-
-QString absoluteFolder(const QString& folder) {
-  const QString abs = folder.startsWith(QLatin1Char('/'))
-                          ? folder
-                          : QDir::currentPath() + QLatin1Char('/') + folder;
-  return QDir::cleanPath(abs);
-}
 
 // The audio layer for the probes: opened on the silent device unless the program has it,
 // and freed by the last of the scans that run at once when one of them opened it.

@@ -13,7 +13,7 @@
 namespace quorvel::library {
 
 struct ScanProgress {
-  qint64 found = 0;  // song files under the folders
+  qint64 found = 0;   // song files under the folders
   qint64 toRead = 0;  // new or changed among them
   qint64 read = 0;    // of those, read and written so far
 };
@@ -30,11 +30,11 @@ struct ScanOptions {
 };
 
 struct ScanReport {
-  qint64 songs = 0;      // song files found under the folders that could be reached
-  qint64 read = 0;       // new or changed ones read and written
-  qint64 unchanged = 0;  // same size and time as before: not read again
-  qint64 damaged = 0;    // of those read, the ones listed with a problem
-  qint64 removed = 0;    // gone from the folders, so from the library
+  qint64 songs = 0;         // song files found under the folders that could be reached
+  qint64 read = 0;          // new or changed ones read and written
+  qint64 unchanged = 0;     // same size and time as before: not read again
+  qint64 damaged = 0;       // of those read, the ones listed with a problem
+  qint64 removed = 0;       // gone from the folders, so from the library
   QStringList unavailable;  // folders that could not be reached (their songs are kept)
   bool cancelled = false;
   QString error;  // the database refused a write; the scan stopped

@@ -1,4 +1,6 @@
-// Search as you type over the FTS5 index of the songs.
+// Search as you type over the FTS5 indexes of the songs: first the songs whose title,
+// artist or file name hold the words, ranked; then those whose lyrics hold them.
+#include <QSet>
 #include <string>
 
 #include "library/song_library.h"
@@ -10,15 +12,15 @@ namespace {
 
 constexpr QChar kMarkOpen(0x01);
 
-// bm25 weights of title, artist, file name and lyrics: a word in the title or artist
-// outweighs any number in the lyrics.
-constexpr const char* kRank = "bm25(songs_fts, 50.0, 50.0, 10.0, 1.0)";
+// Lyric matches are ranked only when there are at most this many: the first keys of a
+// word match nearly every song's lyrics, and ranking them all would lag behind the typing.
+constexpr int kRankedLyricMatches = 2000;
 
 bool isWordChar(QChar c) {
   return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
 }
 
-// The marked line of `highlighted` (a column passed through highlight()), unmarked.
+// The marked line of `highlighted` (the lyrics passed through highlight()), unmarked.
 QString markedLine(const QString& highlighted) {
   const qsizetype at = highlighted.indexOf(kMarkOpen);
   if (at < 0) return {};
@@ -28,6 +30,34 @@ QString markedLine(const QString& highlighted) {
   QString line = highlighted.mid(from, to - from);
   line.remove(kMarkOpen).remove(QChar(0x02));
   return line.trimmed();
+}
+
+std::vector<qint64> matchingIds(Connection& db, const char* sql, const QString& query, int limit) {
+  std::vector<qint64> ids;
+  Statement st = db.prepare(sql);
+  st.bind(1, query).bind(2, qint64(limit));
+  while (st.step() == SQLITE_ROW) ids.push_back(st.integer(0));
+  return ids;
+}
+
+// The lyric matches, best first, leaving out the songs in `found`.
+std::vector<qint64> lyricMatches(Connection& db, const QString& query, int wanted,
+                                 const QSet<qint64>& found) {
+  const int room = wanted + int(found.size());
+  std::vector<qint64> ids =
+      matchingIds(db, "SELECT rowid FROM lyrics_fts WHERE lyrics_fts MATCH ?1 LIMIT ?2", query,
+                  kRankedLyricMatches + 1);
+  if (int(ids.size()) <= kRankedLyricMatches)
+    ids = matchingIds(db,
+                      "SELECT rowid FROM lyrics_fts WHERE lyrics_fts MATCH ?1 "
+                      "ORDER BY bm25(lyrics_fts) LIMIT ?2",
+                      query, room);
+  std::vector<qint64> out;
+  for (const qint64 id : ids) {
+    if (int(out.size()) >= wanted) break;
+    if (!found.contains(id)) out.push_back(id);
+  }
+  return out;
 }
 
 }  // namespace
@@ -57,38 +87,38 @@ std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
   std::vector<SearchHit> hits;
   const QString query = matchQuery(text);
   if (query.isEmpty() || limit <= 0) return hits;
-  const std::string tail = std::string(
-                               "JOIN (SELECT rowid AS id, ") +
-                           kRank +
-                           " AS r FROM songs_fts WHERE songs_fts MATCH ?1 ORDER BY r LIMIT ?2) "
-                           "t ON t.id = s.id ORDER BY t.r";
-  // kSongColumns come first, then the rank and the id.
-  const std::string sql = std::string("SELECT ") + kSongColumns +
-                          ", t.r, s.id FROM songs s LEFT JOIN loudness l ON l.path = s.path AND "
-                          "l.size = s.size AND l.mtime_ns = s.mtime_ns " +
-                          tail;
-  Statement st = db_.prepare(sql.c_str());
-  st.bind(1, query).bind(2, qint64(limit));
-  std::vector<qint64> ids;
-  while (st.step() == SQLITE_ROW) {
-    SearchHit h;
-    h.song = songFromRow(st, 0);
-    h.rank = st.real(17);
-    ids.push_back(st.integer(18));
-    hits.push_back(std::move(h));
-  }
-  // The lyric line only for a song found by its lyrics alone: a title match says enough.
+  // A word of the title or artist outweighs one of the file name.
+  const std::vector<qint64> named =
+      matchingIds(db_,
+                  "SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?1 "
+                  "ORDER BY bm25(songs_fts, 10.0, 10.0, 3.0) LIMIT ?2",
+                  query, limit);
+  const QSet<qint64> found(named.begin(), named.end());
+  std::vector<qint64> lyrics;
+  if (int(named.size()) < limit)
+    lyrics = lyricMatches(db_, query, limit - int(named.size()), found);
+
+  Statement row = selectSongs(db_, "WHERE s.id = ?1");
   Statement marks = db_.prepare(
-      "SELECT highlight(songs_fts, 0, char(1), char(2)) || highlight(songs_fts, 1, char(1), "
-      "char(2)) || highlight(songs_fts, 2, char(1), char(2)), "
-      "highlight(songs_fts, 3, char(1), char(2)) FROM songs_fts WHERE songs_fts MATCH ?1 AND "
-      "rowid = ?2");
-  for (size_t i = 0; i < hits.size(); ++i) {
-    marks.bind(1, query).bind(2, ids[i]);
-    if (marks.step() == SQLITE_ROW && !marks.text(0).contains(kMarkOpen))
-      hits[i].lyricLine = markedLine(marks.text(1));
-    marks.reset();
-  }
+      "SELECT highlight(lyrics_fts, 0, char(1), char(2)) FROM lyrics_fts "
+      "WHERE lyrics_fts MATCH ?1 AND rowid = ?2");
+  auto add = [&](qint64 id, bool byLyrics) {
+    row.bind(1, id);
+    if (row.step() == SQLITE_ROW) {
+      SearchHit h;
+      h.song = songFromRow(row, 0);
+      h.rank = double(hits.size());
+      if (byLyrics) {
+        marks.bind(1, query).bind(2, id);
+        if (marks.step() == SQLITE_ROW) h.lyricLine = markedLine(marks.text(0));
+        marks.reset();
+      }
+      hits.push_back(std::move(h));
+    }
+    row.reset();
+  };
+  for (const qint64 id : named) add(id, false);
+  for (const qint64 id : lyrics) add(id, true);
   return hits;
 }
 

@@ -28,23 +28,33 @@ CREATE TABLE IF NOT EXISTS songs(
   lyric_encoding TEXT NOT NULL DEFAULT '',
   problem TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS songs_by_name ON songs(artist, title);
+-- Two indexes: the short texts (title, artist, file name) are ranked on every keystroke,
+-- which stays fast only while the long lyric texts are in an index of their own.
 CREATE VIRTUAL TABLE IF NOT EXISTS songs_fts USING fts5(
-  title, artist, file_name, lyrics,
+  title, artist, file_name,
   content='songs', content_rowid='id',
   tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');
+CREATE VIRTUAL TABLE IF NOT EXISTS lyrics_fts USING fts5(
+  lyrics,
+  content='songs', content_rowid='id',
+  tokenize='unicode61 remove_diacritics 2', prefix='2 3');
 CREATE TRIGGER IF NOT EXISTS songs_fts_insert AFTER INSERT ON songs BEGIN
-  INSERT INTO songs_fts(rowid, title, artist, file_name, lyrics)
-  VALUES (new.id, new.title, new.artist, new.file_name, new.lyrics);
+  INSERT INTO songs_fts(rowid, title, artist, file_name)
+  VALUES (new.id, new.title, new.artist, new.file_name);
+  INSERT INTO lyrics_fts(rowid, lyrics) VALUES (new.id, new.lyrics);
 END;
 CREATE TRIGGER IF NOT EXISTS songs_fts_delete AFTER DELETE ON songs BEGIN
-  INSERT INTO songs_fts(songs_fts, rowid, title, artist, file_name, lyrics)
-  VALUES ('delete', old.id, old.title, old.artist, old.file_name, old.lyrics);
+  INSERT INTO songs_fts(songs_fts, rowid, title, artist, file_name)
+  VALUES ('delete', old.id, old.title, old.artist, old.file_name);
+  INSERT INTO lyrics_fts(lyrics_fts, rowid, lyrics) VALUES ('delete', old.id, old.lyrics);
 END;
 CREATE TRIGGER IF NOT EXISTS songs_fts_update AFTER UPDATE ON songs BEGIN
-  INSERT INTO songs_fts(songs_fts, rowid, title, artist, file_name, lyrics)
-  VALUES ('delete', old.id, old.title, old.artist, old.file_name, old.lyrics);
-  INSERT INTO songs_fts(rowid, title, artist, file_name, lyrics)
-  VALUES (new.id, new.title, new.artist, new.file_name, new.lyrics);
+  INSERT INTO songs_fts(songs_fts, rowid, title, artist, file_name)
+  VALUES ('delete', old.id, old.title, old.artist, old.file_name);
+  INSERT INTO lyrics_fts(lyrics_fts, rowid, lyrics) VALUES ('delete', old.id, old.lyrics);
+  INSERT INTO songs_fts(rowid, title, artist, file_name)
+  VALUES (new.id, new.title, new.artist, new.file_name);
+  INSERT INTO lyrics_fts(rowid, lyrics) VALUES (new.id, new.lyrics);
 END;
 CREATE TABLE IF NOT EXISTS queue(
   position INTEGER PRIMARY KEY,
@@ -61,8 +71,8 @@ CREATE TABLE IF NOT EXISTS loudness(
   true_peak_dbtp REAL NOT NULL);
 )sql";
 
-const char* const kOwnNames[] = {
-    "schema_version", "folders", "songs", "songs_fts", "queue", "queue_state", "loudness",
-    nullptr};
+const char* const kOwnNames[] = {"schema_version", "folders",    "songs",
+                                 "songs_fts",      "lyrics_fts", "queue",
+                                 "queue_state",    "loudness",   nullptr};
 
 }  // namespace quorvel::library

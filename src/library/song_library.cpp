@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QDir>
 
 #include "common/input_file.h"
 #include "common/text_codec.h"
@@ -16,7 +16,8 @@ namespace quorvel::library {
 namespace {
 
 bool isOwnName(const QString& name) {
-  if (name.startsWith(QLatin1String("sqlite_")) || name.startsWith(QLatin1String("songs_fts")))
+  if (name.startsWith(QLatin1String("sqlite_")) || name.startsWith(QLatin1String("songs_fts")) ||
+      name.startsWith(QLatin1String("lyrics_fts")))
     return true;
   for (const char* const* n = kOwnNames; *n; ++n)
     if (name == QLatin1String(*n)) return true;
@@ -29,6 +30,13 @@ bool fileExists(const QByteArray& local) {
 }
 
 }  // namespace
+
+QString absoluteFolder(const QString& folder) {
+  const QString abs = folder.startsWith(QLatin1Char('/'))
+                          ? folder
+                          : QDir::currentPath() + QLatin1Char('/') + folder;
+  return QDir::cleanPath(abs);
+}
 
 bool SongLibrary::failed() {
   failCode_ = db_.lastCode() & 0xFF;
@@ -94,15 +102,16 @@ bool SongLibrary::prepareSchema(bool* foreign, bool checkPages) {
   Statement version = db_.prepare("SELECT version FROM schema_version WHERE component='library'");
   if (version.step() == SQLITE_ROW) {
     if (version.integer(0) > kSchemaVersion) {
-      error_ = QStringLiteral("%1 was written by a newer version of the program (library "
-                              "schema %2); it is left as it is")
+      error_ = QStringLiteral(
+                   "%1 was written by a newer version of the program (library "
+                   "schema %2); it is left as it is")
                    .arg(path_)
                    .arg(version.integer(0));
       return false;
     }
   } else {
-    Statement set = db_.prepare(
-        "INSERT INTO schema_version(component, version) VALUES ('library', ?1)");
+    Statement set =
+        db_.prepare("INSERT INTO schema_version(component, version) VALUES ('library', ?1)");
     if (!set.bind(1, qint64(kSchemaVersion)).run()) return failed();
   }
   version = Statement();
@@ -139,10 +148,11 @@ QStringList SongLibrary::folders() {
 
 bool SongLibrary::addFolder(const QString& folder) {
   Statement st = db_.prepare("INSERT OR IGNORE INTO folders(path) VALUES (?1)");
-  return st.bindBlob(1, localFileName(folder)).run();
+  return st.bindBlob(1, localFileName(absoluteFolder(folder))).run();
 }
 
-bool SongLibrary::removeFolder(const QString& folder) {
+bool SongLibrary::removeFolder(const QString& given) {
+  const QString folder = absoluteFolder(given);
   WriteTransaction t(db_);
   if (!t.began()) return false;
   Statement del = db_.prepare("DELETE FROM folders WHERE path = ?1");

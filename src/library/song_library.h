@@ -42,7 +42,7 @@ class SongLibrary {
   const QString& path() const { return path_; }
   Connection& connection() { return db_; }
 
-  // The folders the singer added, in the order they were added.
+  // The folders the singer added, in the order they were added, as absolute paths.
   QStringList folders();
   bool addFolder(const QString& folder);
   // Forgets the folder and the songs under it that no other listed folder holds.
@@ -73,6 +73,9 @@ class SongLibrary {
   QString path_, notice_, error_;
   int failCode_ = SQLITE_OK;
 };
+
+// `folder` as an absolute path without "." and ".." parts or a trailing '/'.
+QString absoluteFolder(const QString& folder);
 
 // The FTS5 query that search() runs for what was typed: each word quoted, the last one a
 // prefix; empty when nothing searchable was typed.

@@ -32,7 +32,8 @@ QString lyricText(const LyricTimeline& t) {
 
 // Length of the stream `open` makes, or the problem with it.
 template <typename Open>
-void streamLength(SongRecord& s, const QString& path, Open open, QString (*failure)(const QString&)) {
+void streamLength(SongRecord& s, const QString& path, Open open,
+                  QString (*failure)(const QString&)) {
   const HSTREAM stream = open();
   if (!stream) {
     s.problem = failure(path);
@@ -160,9 +161,8 @@ SongRecord probeSong(const QString& path, bool cdgBeside, const ProbeContext& co
   SongRecord s;
   s.path = path;
   s.kind = libraryKind(path);
-  if (const QString why = inputFileProblem(path, s.kind == QLatin1String(kKindMidi)
-                                                     ? kMaxTextFileBytes
-                                                     : -1);
+  if (const QString why =
+          inputFileProblem(path, s.kind == QLatin1String(kKindMidi) ? kMaxTextFileBytes : -1);
       !why.isEmpty()) {
     s.problem = why;
   } else if (s.kind == QLatin1String(kKindMidi)) {
@@ -177,9 +177,9 @@ SongRecord probeSong(const QString& path, bool cdgBeside, const ProbeContext& co
   } else {
     // A ".cdg" is listed only when no audio goes with it: the lookup says what is missing.
     const song::CdgLookup found = song::findCdgSong(path, {});
-    s.problem = found.error.isEmpty() ? QStringLiteral("%1: no audio goes with it").arg(path)
-                                      : QString(found.error).replace(QLatin1Char('\n'),
-                                                                     QLatin1Char(' '));
+    s.problem = found.error.isEmpty()
+                    ? QStringLiteral("%1: no audio goes with it").arg(path)
+                    : QString(found.error).replace(QLatin1Char('\n'), QLatin1Char(' '));
   }
   return s;
 }

@@ -77,8 +77,7 @@ QString Statement::text(int col) const {
 
 QByteArray Statement::blob(int col) const {
   const void* p = sqlite3_column_blob(st_, col);
-  return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st_, col))
-           : QByteArray();
+  return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st_, col)) : QByteArray();
 }
 
 Connection::~Connection() {

@@ -25,9 +25,7 @@ class Statement {
   Statement& bind(int i, const QString& v);  // NULL for a null QString
   Statement& bindBlob(int i, const QByteArray& v);
   Statement& bindNull(int i);
-  Statement& bind(int i, const std::optional<double>& v) {
-    return v ? bind(i, *v) : bindNull(i);
-  }
+  Statement& bind(int i, const std::optional<double>& v) { return v ? bind(i, *v) : bindNull(i); }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step();
   // Runs to the end; false on an error.

@@ -112,7 +112,8 @@ TEST_F(LibraryTest, ACancelledScanKeepsItsBatchesAndTheNextOneFinishes) {
 
 TEST_F(LibraryTest, AScanKilledInATransactionLeavesALibraryThatOpens) {
   makeSongs();
-  for (int i = 0; i < 40; ++i) write(QStringLiteral("many/%1.kar").arg(i), midiSong("Molti", {"la"}));
+  for (int i = 0; i < 40; ++i)
+    write(QStringLiteral("many/%1.kar").arg(i), midiSong("Molti", {"la"}));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -146,8 +147,10 @@ TEST_F(LibraryTest, AScanKilledInATransactionLeavesALibraryThatOpens) {
 
 TEST_F(LibraryTest, TwoProgramsScanningOneLibraryLoseNoRows) {
   for (int i = 0; i < 150; ++i) {
-    write(QStringLiteral("a/%1.kar").arg(i), midiSong("Alfa", {"uno ", "uno ", "uno ", "uno ", "uno ", "uno"}));
-    write(QStringLiteral("b/%1.kar").arg(i), midiSong("Beta", {"due ", "due ", "due ", "due ", "due ", "due"}));
+    write(QStringLiteral("a/%1.kar").arg(i),
+          midiSong("Alfa", {"uno ", "uno ", "uno ", "uno ", "uno ", "uno"}));
+    write(QStringLiteral("b/%1.kar").arg(i),
+          midiSong("Beta", {"due ", "due ", "due ", "due ", "due ", "due"}));
   }
   SongLibrary first, second;
   ASSERT_TRUE(first.open(dbPath()));

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "library_fixture.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -47,9 +46,9 @@ static QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>>& membe
 QByteArray packageBytes(const QString& packageName, const QString& title, const QString& performer,
                         const QString& key, const QByteArray& lrc) {
   const QString factsName = packageName.left(packageName.size() - 4) + QStringLiteral(".txt");
-  const QByteArray facts = (title + "\r\n" + performer + "\r\nAutori\r\nEditore\r\n" + key +
-                            "\r\n\r\n\r\n\r\n")
-                               .toUtf8();
+  const QByteArray facts =
+      (title + "\r\n" + performer + "\r\nAutori\r\nEditore\r\n" + key + "\r\n\r\n\r\n\r\n")
+          .toUtf8();
   return zipOf({{QStringLiteral("voce.mp3"), QByteArray(4000, 'v')},
                 {QStringLiteral("base.mp3"), QByteArray(4000, 'b')},
                 {factsName, facts},
@@ -91,8 +90,8 @@ QString LibraryTest::write(const QString& name, const QByteArray& bytes) {
 
 void LibraryTest::makeSongs() {
   namespace id3 = t::id3;
-  write("perche.kar", midiSong("Perch\xC3\xA9 sei qui", {"La ", "cit", "t\xC3\xA0 ", "dorme", "/Il ",
-                                                           "mare ", "canta"}));
+  write("perche.kar", midiSong("Perch\xC3\xA9 sei qui",
+                               {"La ", "cit", "t\xC3\xA0 ", "dorme", "/Il ", "mare ", "canta"}));
   write("sub/Mare.mid", midiSong("Mare", {"Onde ", "blu ", "nel ", "vento ", "di ", "sera"}));
   write("sub/deeper/love.mp3",
         mp3_ + QByteArray::fromStdString(id3::v1({.title = "Love Song", .artist = "\xC9lodie"})));
@@ -104,7 +103,8 @@ void LibraryTest::makeSongs() {
   write("mp3g.zip", cdgZipBytes(7200 * 3));
   write("alone.cdg", QByteArray(7200, '\0'));
   write("notes.txt", QByteArray("not a song"));
-  write(fileNameFromLocal("caf\xE9.kar"), midiSong("Bar", {"Un ", "caf", "f\xC3\xA8 ", "per ", "fa", "vore"}));
+  write(fileNameFromLocal("caf\xE9.kar"),
+        midiSong("Bar", {"Un ", "caf", "f\xC3\xA8 ", "per ", "fa", "vore"}));
 }
 
 ScanReport LibraryTest::scan(SongLibrary& lib, ScanOptions o) {

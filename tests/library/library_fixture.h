@@ -1,5 +1,7 @@
 #pragma once
 // A folder of small songs of every kind the library lists, made for each test.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

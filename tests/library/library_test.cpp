@@ -80,7 +80,8 @@ TEST_F(LibraryTest, ScanListsEverySongKindWithItsFactsOrItsProblem) {
   EXPECT_EQ(pkg->tracks, QStringList({"base.mp3", "voce.mp3"}));
   EXPECT_EQ(pkg->keyName, "Do");
   EXPECT_EQ(pkg->lyrics, "NEL BLU DIPINTO DI BLU\nFELICE");
-  EXPECT_EQ(find(all, "perche.kar")->lyrics, QString::fromUtf8("LA CITT\xC3\x80 DORME\nIL MARE CANTA"));
+  EXPECT_EQ(find(all, "perche.kar")->lyrics,
+            QString::fromUtf8("LA CITT\xC3\x80 DORME\nIL MARE CANTA"));
 }
 
 TEST_F(LibraryTest, AFileNameThatIsNotUtf8KeepsItsBytes) {
@@ -182,11 +183,25 @@ TEST_F(LibraryTest, AFolderThatCannotBeReachedIsReportedAndKeepsItsSongs) {
   EXPECT_EQ(lib.folders(), QStringList{songs()});
 }
 
+TEST_F(LibraryTest, ARemovedFolderTakesOnlyItsOwnSongsAway) {
+  makeSongs();
+  SongLibrary lib;
+  ASSERT_TRUE(lib.open(dbPath()));
+  ASSERT_TRUE(lib.addFolder(songs()));
+  ASSERT_TRUE(lib.addFolder(songs() + "/sub/"));
+  scanFolders(lib, lib.folders());
+  ASSERT_EQ(lib.songCount(), 9);
+  ASSERT_TRUE(lib.removeFolder(songs()));
+  EXPECT_EQ(lib.folders(), QStringList{songs() + "/sub"});
+  EXPECT_EQ(lib.songCount(), 2) << "Mare.mid and love.mp3 are under the folder kept";
+}
+
 TEST_F(LibraryTest, TheQueueAndItsNextSongSurviveAReopen) {
   {
     SongLibrary lib;
     ASSERT_TRUE(lib.open(dbPath()));
-    ASSERT_TRUE(lib.setQueue({{"/a/one.kar", ""}, {fileNameFromLocal("/a/tw\xF6.mp3"), "gone"}}, 1));
+    ASSERT_TRUE(
+        lib.setQueue({{"/a/one.kar", ""}, {fileNameFromLocal("/a/tw\xF6.mp3"), "gone"}}, 1));
   }
   SongLibrary lib;
   ASSERT_TRUE(lib.open(dbPath()));
@@ -278,6 +293,27 @@ TEST_F(LibraryTest, TheLibraryCommand) {
     EXPECT_EQ(r.code, b.code);
     EXPECT_TRUE(r.err.startsWith("quorvel-cli library: ")) << r.err.toStdString();
   }
+  EXPECT_EQ(cli({"library", "list", "--db", db}).json()["folders"].toArray().size(), 1)
+      << "a folder that cannot be read is not added";
+}
+
+TEST_F(LibraryTest, LoudnessIsKnownWhileTheFileIsAsMeasured) {
+  makeSongs();
+  SongLibrary lib;
+  ASSERT_TRUE(lib.open(dbPath()));
+  scan(lib);
+  const SongRecord love = *lib.song(songs() + "/sub/deeper/love.mp3");
+  EXPECT_FALSE(love.loudness.has_value());
+  Statement add = lib.connection().prepare(
+      "INSERT INTO loudness(path, size, mtime_ns, integrated_lufs, true_peak_dbtp) "
+      "VALUES (?1, ?2, ?3, -14.5, -1.25)");
+  add.bindBlob(1, localFileName(love.path)).bind(2, love.size).bind(3, love.mtimeNs);
+  ASSERT_TRUE(add.run());
+  EXPECT_EQ(lib.song(love.path)->loudness, -14.5);
+  EXPECT_EQ(lib.song(love.path)->truePeak, -1.25);
+  write("sub/deeper/love.mp3", mp3_ + mp3_);  // changed since it was measured
+  scan(lib);
+  EXPECT_FALSE(lib.song(love.path)->loudness.has_value());
 }
 
 }  // namespace
