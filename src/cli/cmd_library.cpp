@@ -99,22 +99,29 @@ QJsonObject songJson(const library::SongRecord& s, bool full) {
 class ScanLine {
  public:
   explicit ScanLine(CliIo& io) : io_(io) { since_.start(); }
-  ~ScanLine() {
+  ~ScanLine() { end(); }
+  // Ends the bar's line, so that what follows starts on a line of its own.
+  void end() {
     if (shown_) io_.err << '\n';
+    io_.err.flush();
+    shown_ = false;
   }
   void draw(const library::ScanProgress& p, bool last = false) {
     if (!io_.errIsTerminal || (!last && shown_ && since_.elapsed() < 100)) return;
     constexpr int kWidth = 30;
     const double share = p.toRead > 0 ? double(p.read) / double(p.toRead) : 1.0;
     const int filled = int(share * kWidth);
-    io_.err << QStringLiteral("\rlibrary scan [%1%2] %3%  %4 of %5 files read (%6 found)\x1b[K")
-                   .arg(QString(filled, QLatin1Char('#')),
-                        QString(kWidth - filled, QLatin1Char('.')))
-                   .arg(int(share * 100), 3)
-                   .arg(p.read)
-                   .arg(p.toRead)
-                   .arg(p.found);
+    const QString text =
+        QStringLiteral("library scan [%1%2] %3%  %4 of %5 files read (%6 found)")
+            .arg(QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('.')))
+            .arg(int(share * 100), 3)
+            .arg(p.read)
+            .arg(p.toRead)
+            .arg(p.found);
+    if (text == last_) return;
+    io_.err << '\r' << text << "\x1b[K";
     io_.err.flush();
+    last_ = text;
     shown_ = true;
     since_.restart();
   }
@@ -122,6 +129,7 @@ class ScanLine {
  private:
   CliIo& io_;
   QElapsedTimer since_;
+  QString last_;
   bool shown_ = false;
 };
 
@@ -141,6 +149,7 @@ int scan(CliIo& io, library::SongLibrary& lib, const QStringList& dirs) {
   };
   const library::ScanReport r = library::scanFolders(lib, folders, options);
   line.draw(last, true);
+  line.end();
   for (const QString& f : r.unavailable)
     io.err << "quorvel-cli library: " << f
            << ": the folder cannot be reached; its songs stay in the library\n";
