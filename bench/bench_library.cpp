@@ -103,6 +103,8 @@ void runQueries(benchmark::State& state, const std::vector<QString>& queries) {
     hits += found.size();
     benchmark::DoNotOptimize(found.data());
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (getenv("SLOW") && ms.back() > 50)
+      fprintf(stderr, "slow %.1f ms: %s (%zu)\n", ms.back(), qPrintable(queries[q]), found.size());
     q = (q + 1) % queries.size();
   }
   std::sort(ms.begin(), ms.end());

@@ -62,7 +62,11 @@ std::vector<qint64> lyricMatches(Connection& db, const QString& query, int wante
 
 }  // namespace
 
-QString matchQuery(const QString& typed) {
+namespace {
+
+// The FTS5 query of what was typed; a word being typed shorter than `shortestPrefix` is
+// left out (one letter would match nearly every song's lyrics).
+QString buildQuery(const QString& typed, int shortestPrefix) {
   QStringList words;
   QString word;
   for (const QChar c : typed) {
@@ -73,7 +77,7 @@ QString matchQuery(const QString& typed) {
       word.clear();
     }
   }
-  const bool typingLast = !word.isEmpty();
+  const bool typingLast = !word.isEmpty() && word.size() >= shortestPrefix;
   if (typingLast) words << word;
   if (words.isEmpty()) return {};
   QStringList terms;
@@ -81,6 +85,12 @@ QString matchQuery(const QString& typed) {
   // The word being typed is a prefix; one followed by a space is whole.
   if (typingLast) terms.back() += QLatin1Char('*');
   return terms.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString matchQuery(const QString& typed) {
+  return buildQuery(typed, 1);
 }
 
 std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
@@ -95,8 +105,9 @@ std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
                   query, limit);
   const QSet<qint64> found(named.begin(), named.end());
   std::vector<qint64> lyrics;
-  if (int(named.size()) < limit)
-    lyrics = lyricMatches(db_, query, limit - int(named.size()), found);
+  const QString lyricQuery = buildQuery(text, 2);
+  if (int(named.size()) < limit && !lyricQuery.isEmpty())
+    lyrics = lyricMatches(db_, lyricQuery, limit - int(named.size()), found);
 
   Statement row = selectSongs(db_, "WHERE s.id = ?1");
   Statement marks = db_.prepare(
@@ -109,7 +120,7 @@ std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
       h.song = songFromRow(row, 0);
       h.rank = double(hits.size());
       if (byLyrics) {
-        marks.bind(1, query).bind(2, id);
+        marks.bind(1, lyricQuery).bind(2, id);
         if (marks.step() == SQLITE_ROW) h.lyricLine = markedLine(marks.text(0));
         marks.reset();
       }

@@ -33,11 +33,11 @@ CREATE INDEX IF NOT EXISTS songs_by_name ON songs(artist, title);
 CREATE VIRTUAL TABLE IF NOT EXISTS songs_fts USING fts5(
   title, artist, file_name,
   content='songs', content_rowid='id',
-  tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');
+  tokenize='unicode61 remove_diacritics 2', prefix='1 2 3 4');
 CREATE VIRTUAL TABLE IF NOT EXISTS lyrics_fts USING fts5(
   lyrics,
   content='songs', content_rowid='id',
-  tokenize='unicode61 remove_diacritics 2', prefix='2 3');
+  tokenize='unicode61 remove_diacritics 2', prefix='2 3 4 5');
 CREATE TRIGGER IF NOT EXISTS songs_fts_insert AFTER INSERT ON songs BEGIN
   INSERT INTO songs_fts(rowid, title, artist, file_name)
   VALUES (new.id, new.title, new.artist, new.file_name);

@@ -115,6 +115,7 @@ TEST_F(LibraryTest, SearchIgnoresCaseAndAccentsAndShowsTheLyricLine) {
       {"perc", {"perche.kar"}, ""},
       {"citta", {"perche.kar"}, "LA CITT\xC3\x80 DORME"},
       {"dorme cit", {"perche.kar"}, "LA CITT\xC3\x80 DORME"},
+      {"mare c", {"perche.kar"}, "IL MARE CANTA"},
       {"elodie", {"love.mp3"}, ""},
       {"dipinto", {"volare.KPX"}, "NEL BLU DIPINTO DI BLU"},
       {"vento", {"Mare.mid"}, "ONDE BLU NEL VENTO DI SERA"},
