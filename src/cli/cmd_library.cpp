@@ -180,7 +180,6 @@ int cmdLibrary(const QStringList& args, CliIo& io) {
   QJsonArray songs;
   if (a.action == QLatin1String("search")) {
     const int limit = a.limit.isEmpty() ? 50 : a.limit.toInt();
-    lib.setLyricSearchBudget(0);  // one search, not a keystroke: every lyric match
     for (const library::SearchHit& h : lib.search(a.operands.front(), limit)) {
       QJsonObject o = songJson(h.song, false);
       if (!h.lyricLine.isEmpty()) o.insert("lyricLine", h.lyricLine);

@@ -1,6 +1,5 @@
 // Search as you type over the FTS5 indexes of the songs: first the songs whose title,
 // artist or file name hold the words, ranked; then those whose lyrics hold them.
-#include <QElapsedTimer>
 #include <QSet>
 #include <string>
 
@@ -33,58 +32,26 @@ QString markedLine(const QString& highlighted) {
   return line.trimmed();
 }
 
-// The ids `sql` gives; `complete` false when it was stopped before its end.
-std::vector<qint64> matchingIds(Connection& db, const char* sql, const QString& query, int limit,
-                                bool* complete = nullptr) {
+std::vector<qint64> matchingIds(Connection& db, const char* sql, const QString& query, int limit) {
   std::vector<qint64> ids;
   Statement st = db.prepare(sql);
   st.bind(1, query).bind(2, qint64(limit));
-  int rc;
-  while ((rc = st.step()) == SQLITE_ROW) ids.push_back(st.integer(0));
-  if (complete) *complete = rc == SQLITE_DONE;
+  while (st.step() == SQLITE_ROW) ids.push_back(st.integer(0));
   return ids;
 }
 
-// Stops the statements of `db` once `ms` have passed, for the life of the object.
-class TimeBudget {
- public:
-  TimeBudget(Connection& db, int ms) : db_(db), ms_(ms) {
-    if (ms_ <= 0) return;
-    clock_.start();
-    sqlite3_progress_handler(db_.handle(), 1000, &TimeBudget::over, this);
-  }
-  ~TimeBudget() {
-    if (ms_ > 0) sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
-  }
-  TimeBudget(const TimeBudget&) = delete;
-  TimeBudget& operator=(const TimeBudget&) = delete;
-
- private:
-  static int over(void* self) {
-    const auto* b = static_cast<TimeBudget*>(self);
-    return b->clock_.elapsed() > b->ms_ ? 1 : 0;
-  }
-  Connection& db_;
-  int ms_;
-  QElapsedTimer clock_;
-};
-
 // The lyric matches, best first, leaving out the songs in `found`.
 std::vector<qint64> lyricMatches(Connection& db, const QString& query, int wanted,
-                                 const QSet<qint64>& found, int budgetMs) {
-  const TimeBudget budget(db, budgetMs);
+                                 const QSet<qint64>& found) {
   const int room = wanted + int(found.size());
-  bool complete = false;
   std::vector<qint64> ids =
       matchingIds(db, "SELECT rowid FROM lyrics_fts WHERE lyrics_fts MATCH ?1 LIMIT ?2", query,
-                  kRankedLyricMatches + 1, &complete);
-  if (complete && int(ids.size()) <= kRankedLyricMatches) {
-    std::vector<qint64> ranked = matchingIds(db,
-                                             "SELECT rowid FROM lyrics_fts WHERE lyrics_fts "
-                                             "MATCH ?1 ORDER BY bm25(lyrics_fts) LIMIT ?2",
-                                             query, room, &complete);
-    if (complete) ids = std::move(ranked);
-  }
+                  kRankedLyricMatches + 1);
+  if (int(ids.size()) <= kRankedLyricMatches)
+    ids = matchingIds(db,
+                      "SELECT rowid FROM lyrics_fts WHERE lyrics_fts MATCH ?1 "
+                      "ORDER BY bm25(lyrics_fts) LIMIT ?2",
+                      query, room);
   std::vector<qint64> out;
   for (const qint64 id : ids) {
     if (int(out.size()) >= wanted) break;
@@ -140,7 +107,7 @@ std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
   std::vector<qint64> lyrics;
   const QString lyricQuery = buildQuery(text, 2);
   if (int(named.size()) < limit && !lyricQuery.isEmpty())
-    lyrics = lyricMatches(db_, lyricQuery, limit - int(named.size()), found, lyricBudgetMs_);
+    lyrics = lyricMatches(db_, lyricQuery, limit - int(named.size()), found);
 
   Statement row = selectSongs(db_, "WHERE s.id = ?1");
   Statement marks = db_.prepare(

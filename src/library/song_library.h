@@ -57,9 +57,6 @@ class SongLibrary {
   // lyrics, the last one as a prefix; letter case and accents aside. Title and artist
   // matches rank first.
   std::vector<SearchHit> search(const QString& text, int limit = 50);
-  // How long a search may look for lyric matches (0: no limit). A word found in nearly
-  // every song's lyrics takes longer than a keystroke; the title matches come first anyway.
-  void setLyricSearchBudget(int ms) { lyricBudgetMs_ = ms; }
 
   std::vector<QueueEntry> queue();
   // Replaces the queue; `next` is the index of the song that plays next (-1: none).
@@ -75,7 +72,6 @@ class SongLibrary {
   Connection db_;
   QString path_, notice_, error_;
   int failCode_ = SQLITE_OK;
-  int lyricBudgetMs_ = 10;
 };
 
 // `folder` as an absolute path without "." and ".." parts or a trailing '/'.

@@ -167,7 +167,6 @@ TEST_F(LibraryTest, TwoProgramsScanningOneLibraryLoseNoRows) {
   // Read back through a third connection: every row of both, with its lyrics, indexed.
   SongLibrary third;
   ASSERT_TRUE(third.open(dbPath()));
-  third.setLyricSearchBudget(0);
   EXPECT_EQ(third.songCount(), 300);
   EXPECT_EQ(third.search("alfa").size(), 50u) << "the default limit";
   EXPECT_EQ(third.search("uno", 1000).size(), 150u);

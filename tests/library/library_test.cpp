@@ -103,7 +103,6 @@ TEST_F(LibraryTest, SearchIgnoresCaseAndAccentsAndShowsTheLyricLine) {
   makeSongs();
   SongLibrary lib;
   ASSERT_TRUE(lib.open(dbPath()));
-  lib.setLyricSearchBudget(0);  // a loaded machine must not change the results
   scan(lib);
   struct Case {
     const char* typed;
@@ -144,7 +143,6 @@ TEST_F(LibraryTest, RescanReadsOnlyWhatChangedAndDropsWhatVanished) {
   makeSongs();
   SongLibrary lib;
   ASSERT_TRUE(lib.open(dbPath()));
-  lib.setLyricSearchBudget(0);  // a loaded machine must not change the results
   const ScanReport first = scan(lib);
   EXPECT_EQ(first.read, 9);
   const ScanReport again = scan(lib);
