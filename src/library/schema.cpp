@@ -37,7 +37,7 @@ CREATE VIRTUAL TABLE IF NOT EXISTS songs_fts USING fts5(
 CREATE VIRTUAL TABLE IF NOT EXISTS lyrics_fts USING fts5(
   lyrics,
   content='songs', content_rowid='id',
-  tokenize='unicode61 remove_diacritics 2', prefix='2 3 4 5');
+  tokenize='unicode61 remove_diacritics 2', prefix='2 3 4 5 6');
 CREATE TRIGGER IF NOT EXISTS songs_fts_insert AFTER INSERT ON songs BEGIN
   INSERT INTO songs_fts(rowid, title, artist, file_name)
   VALUES (new.id, new.title, new.artist, new.file_name);
