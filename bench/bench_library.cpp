@@ -1,11 +1,14 @@
 // Search as you type over a library of 100,000 songs: the latencies of what a singer
 // types, one keystroke after another, on titles and artists of the library and on lyric
 // words; the library is made once in a temporary folder (random words, a fixed seed).
+// QUORVEL_BENCH_SLOW=1 names each search slower than 50 ms on standard error.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -103,7 +106,7 @@ void runQueries(benchmark::State& state, const std::vector<QString>& queries) {
     hits += found.size();
     benchmark::DoNotOptimize(found.data());
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    if (getenv("SLOW") && ms.back() > 50)
+    if (std::getenv("QUORVEL_BENCH_SLOW") && ms.back() > 50)
       fprintf(stderr, "slow %.1f ms: %s (%zu)\n", ms.back(), qPrintable(queries[q]), found.size());
     q = (q + 1) % queries.size();
   }
