@@ -64,9 +64,14 @@ std::vector<qint64> lyricMatches(Connection& db, const QString& query, int wante
 
 namespace {
 
+// The longest prefix the lyric index holds: a longer one would merge the word lists of
+// every word it starts, which for a word found in nearly every song lags behind the typing.
+constexpr int kLongestLyricPrefix = 6;
+
 // The FTS5 query of what was typed; a word being typed shorter than `shortestPrefix` is
-// left out (one letter would match nearly every song's lyrics).
-QString buildQuery(const QString& typed, int shortestPrefix) {
+// left out (one letter would match nearly every song's lyrics), and one longer than
+// `longestPrefix` (when set) is looked for by its first `longestPrefix` letters.
+QString buildQuery(const QString& typed, int shortestPrefix, int longestPrefix = 0) {
   QStringList words;
   QString word;
   for (const QChar c : typed) {
@@ -78,7 +83,7 @@ QString buildQuery(const QString& typed, int shortestPrefix) {
     }
   }
   const bool typingLast = !word.isEmpty() && word.size() >= shortestPrefix;
-  if (typingLast) words << word;
+  if (typingLast) words << (longestPrefix > 0 ? word.left(longestPrefix) : word);
   if (words.isEmpty()) return {};
   QStringList terms;
   for (const QString& w : words) terms << QLatin1Char('"') + w + QLatin1Char('"');
@@ -105,7 +110,7 @@ std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
                   query, limit);
   const QSet<qint64> found(named.begin(), named.end());
   std::vector<qint64> lyrics;
-  const QString lyricQuery = buildQuery(text, 2);
+  const QString lyricQuery = buildQuery(text, 2, kLongestLyricPrefix);
   if (int(named.size()) < limit && !lyricQuery.isEmpty())
     lyrics = lyricMatches(db_, lyricQuery, limit - int(named.size()), found);
 
