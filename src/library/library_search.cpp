@@ -15,6 +15,7 @@ constexpr QChar kMarkOpen(0x01);
 // Lyric matches are ranked only when there are at most this many: the first keys of a
 // word match nearly every song's lyrics, and ranking them all would lag behind the typing.
 constexpr int kRankedLyricMatches = 2000;
+constexpr int kRankedTitleMatches = 10000;
 
 bool isWordChar(QChar c) {
   return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
@@ -52,6 +53,9 @@ std::vector<qint64> lyricMatches(Connection& db, const QString& query, int wante
                       "SELECT rowid FROM lyrics_fts WHERE lyrics_fts MATCH ?1 "
                       "ORDER BY bm25(lyrics_fts) LIMIT ?2",
                       query, room);
+  else if (room > int(ids.size()))
+    ids = matchingIds(db, "SELECT rowid FROM lyrics_fts WHERE lyrics_fts MATCH ?1 LIMIT ?2", query,
+                      room);
   std::vector<qint64> out;
   for (const qint64 id : ids) {
     if (int(out.size()) >= wanted) break;
@@ -102,12 +106,19 @@ std::vector<SearchHit> SongLibrary::search(const QString& text, int limit) {
   std::vector<SearchHit> hits;
   const QString query = matchQuery(text);
   if (query.isEmpty() || limit <= 0) return hits;
-  // A word of the title or artist outweighs one of the file name.
-  const std::vector<qint64> named =
-      matchingIds(db_,
-                  "SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?1 "
-                  "ORDER BY bm25(songs_fts, 10.0, 10.0, 3.0) LIMIT ?2",
-                  query, limit);
+  // A word of the title or artist outweighs one of the file name. The first key alone
+  // matches most of the library: those are shown as found, not ranked.
+  std::vector<qint64> named =
+      matchingIds(db_, "SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?1 LIMIT ?2", query,
+                  kRankedTitleMatches + 1);
+  if (int(named.size()) <= kRankedTitleMatches)
+    named = matchingIds(db_,
+                        "SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?1 "
+                        "ORDER BY bm25(songs_fts, 10.0, 10.0, 3.0) LIMIT ?2",
+                        query, limit);
+  else
+    named = matchingIds(db_, "SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?1 LIMIT ?2", query,
+                        limit);
   const QSet<qint64> found(named.begin(), named.end());
   std::vector<qint64> lyrics;
   const QString lyricQuery = buildQuery(text, 2, kLongestLyricPrefix);

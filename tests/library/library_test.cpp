@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "common/input_file.h"
 #include "common/text_codec.h"
+#include "library/song_rows.h"
 #include "library_fixture.h"
 #include "testdata.h"
 
@@ -29,6 +30,32 @@ CliRun cli(const QStringList& args) {
   cli::CliIo io{out, err};
   r.code = cli::runCli(args, cli::commands(), io);
   return r;
+}
+
+// More matches than are ranked: as many as asked for are found all the same.
+TEST(LibrarySearch, AWordInMostSongsStillGivesAllThatAreAskedFor) {
+  QTemporaryDir dir;
+  SongLibrary lib;
+  ASSERT_TRUE(lib.open(dir.filePath("library.db")));
+  {
+    WriteTransaction t(lib.connection());
+    Statement up = prepareUpsert(lib.connection());
+    for (int i = 0; i < 10050; ++i) {
+      SongRecord s;
+      s.path = QStringLiteral("/songs/%1.kar").arg(i);
+      s.kind = kKindMidi;
+      s.title = QStringLiteral("Tutti %1").arg(i);
+      s.lyrics = QStringLiteral("una parola comune\nin ogni canzone");
+      ASSERT_TRUE(upsert(up, s));
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  EXPECT_EQ(lib.search("tutti", 10020).size(), 10020u);
+  EXPECT_EQ(lib.search("t", 50).size(), 50u);
+  const std::vector<SearchHit> lyric = lib.search("comune", 3000);
+  ASSERT_EQ(lyric.size(), 3000u);
+  EXPECT_EQ(lyric.back().lyricLine, "una parola comune");
+  EXPECT_EQ(lib.search("comu", 10).size(), 10u);
 }
 
 TEST_F(LibraryTest, ScanListsEverySongKindWithItsFactsOrItsProblem) {
