@@ -16,7 +16,7 @@ PACKAGES=(
   fluidsynth soundstretch lame sox
   hyperfine
   libuchardet-dev python3-mutagen desktop-file-utils
-  help2man dpkg-dev file libpulse-dev
+  help2man dpkg-dev file libpulse-dev libsqlite3-dev
   libebur128-dev
 )
 

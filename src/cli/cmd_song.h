@@ -16,6 +16,7 @@
 #include "package/package_reader.h"
 #include "platform/audio/quorvel_audio.h"
 #include "song/cdg_song.h"
+#include "song/stream_errors.h"
 
 namespace quorvel::cli {
 
@@ -36,17 +37,12 @@ int failure(CliIo& io, const char* command, const QString& message);
 // Empty when `path` names a readable file, else why not.
 QString unreadableReason(const QString& path);
 
-// What the library's last error means, in words, with its number in brackets after them:
-// "the file cannot be opened (BASS error 2)".
-QString bassError();
-// `what` failed, and why when the library says: "x.mid: not a MIDI file (BASS error 41)".
-QString withBassReason(const QString& what);
-// Why a song file did not open as a stream, in words.
-QString midiOpenFailure(const QString& path);
-QString audioOpenFailure(const QString& path);
-
-// Seconds of a channel's byte length, rounded halves to even; nullopt without a length.
-std::optional<double> lengthSeconds(DWORD channel);
+// The words for a stream that failed, shared with the song library.
+using song::audioOpenFailure;
+using song::bassError;
+using song::lengthSeconds;
+using song::midiOpenFailure;
+using song::withBassReason;
 
 // The timeline the audio preparation builds: Lyrics3 when the tag is there, else SYLT;
 // decoded with `lyrics`, and what it was decoded with goes to `used`.
