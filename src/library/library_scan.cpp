@@ -29,46 +29,11 @@ struct Known {
   qint64 id = 0;
 };
 
-// The audio layer for the probes: opened on the silent device unless the program has it,
-// and freed by the last of the scans that run at once when one of them opened it.
+// The probes only decode: no output device, so a scan starts no device thread.
 class AudioLayer {
  public:
-  AudioLayer() {
-    std::lock_guard lock(mutex());
-    State& st = state();
-    if (st.users > 0) {
-      ok_ = true;
-    } else {
-      st.owned = BASS_Init(0, 44100, 0, nullptr, nullptr);
-      ok_ = st.owned || BASS_ErrorGetCode() == BASS_ERROR_ALREADY;
-    }
-    if (ok_) ++st.users;
-  }
-  ~AudioLayer() {
-    if (!ok_) return;
-    std::lock_guard lock(mutex());
-    State& st = state();
-    if (--st.users == 0 && st.owned) {
-      BASS_Free();
-      st.owned = false;
-    }
-  }
-  bool ok() const { return ok_; }
-
- private:
-  struct State {
-    int users = 0;
-    bool owned = false;
-  };
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static State& state() {
-    static State s;
-    return s;
-  }
-  bool ok_ = false;
+  AudioLayer() { BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1); }
+  bool ok() const { return true; }
 };
 
 // The files to read, shared by the workers; what they read, handed to the writer.
