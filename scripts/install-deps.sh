@@ -17,7 +17,7 @@ PACKAGES=(
   hyperfine
   libuchardet-dev python3-mutagen desktop-file-utils
   help2man dpkg-dev file libpulse-dev
-  libebur128-dev
+  libebur128-dev libsqlite3-dev
 )
 
 missing=()
