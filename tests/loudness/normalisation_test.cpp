@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -20,11 +22,13 @@
 #include "context/options_file.h"
 #include "loudness/loudness_gain.h"
 #include "loudness/loudness_worker.h"
+#include "lyrics/lyrics_display.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "record/wav_to_mp3.h"
 #include "song_files.h"
+#include "testdata.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {
@@ -211,6 +215,93 @@ TEST_F(Normalising, OnInANewOptionsFileKeptAsChosenAndOffLeavesSongsAsTheyAre) {
   entry = controls().mnutil->findChild<QAction*>("mnuNormalise");
   ASSERT_NE(entry, nullptr);
   EXPECT_FALSE(entry->isChecked());
+}
+
+// When each lyric mark was heard: a second notification, right after the program's own.
+struct HeardMarks {
+  std::mutex m;
+  std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> ticks;
+};
+
+void recordMark(HSYNC, DWORD channel, DWORD data, void* user) {
+  auto* h = static_cast<HeardMarks*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  BASS_MIDI_MARK mark{};
+  if (!BASS_MIDI_StreamGetMark(channel, BASS_MIDI_MARK_LYRIC | BASS_MIDI_MARK_TICK, data, &mark))
+    BASS_MIDI_StreamGetMark(channel, BASS_MIDI_MARK_TEXT | BASS_MIDI_MARK_TICK, data, &mark);
+  std::lock_guard lk(h->m);
+  h->ticks.emplace_back(mark.pos, now);
+}
+
+// Songs measured one after another all through a karaoke song: its syllables are still
+// drawn as soon as they are heard.
+TEST_F(Normalising, TheHighlightKeepsItsPaceWhileSongsAreMeasured) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Four-minute songs when the test files are there, else many copies of the demo.
+  const std::filesystem::path longSong = testdataFile("midi/dwm__BON_JOVI.Its_my_life_K.mid");
+  const bool haveLong = std::filesystem::is_regular_file(longSong);
+  const QString source = haveLong ? QString::fromStdString(longSong.string()) : demoSong();
+  const int copies = haveLong ? 8 : 30;
+  loudness::LoudnessWorker& worker = app->normalisation().worker();
+  for (int i = 0; i < copies; ++i) {
+    const QString copy = work.filePath(QStringLiteral("busy%1.mid").arg(i));
+    ASSERT_TRUE(QFile::copy(source, copy));
+    worker.request(copy, path("chorium.SF2"));
+  }
+
+  app->karaoke().loading.loadFile(demoSong());
+  PlayerState& s = state();
+  HeardMarks heard;
+  BASS_ChannelSetSync(s.PlayChannel, BASS_SYNC_MIDI_LYRIC, 0, &recordMark, &heard);
+  BASS_ChannelSetSync(s.PlayChannel, BASS_SYNC_MIDI_TEXT, 0, &recordMark, &heard);
+  using clock = std::chrono::steady_clock;
+  std::vector<std::pair<double, clock::time_point>> drawn;
+  app->karaoke().display.onDrawn = [&](const HighlightStep& step) {
+    drawn.emplace_back(s.Lyrics.Units[size_t(step.Unit)].Time, clock::now());
+  };
+  controls().Cmd_play->click();
+  const auto began = clock::now();
+  std::optional<double> measuredAfterS;  // of play
+  runEventsUntil(
+      [&] {
+        if (!measuredAfterS && worker.waitIdle(0))
+          measuredAfterS = std::chrono::duration<double>(clock::now() - began).count();
+        return s.NextUnit >= int32_t(s.Lyrics.Units.size());
+      },
+      25000);
+  app->karaoke().display.onDrawn = nullptr;
+  controls().Cmd_Stop->click();
+  ASSERT_TRUE(worker.waitIdle(300000));
+  if (!measuredAfterS) measuredAfterS = std::chrono::duration<double>(clock::now() - began).count();
+
+  std::vector<double> delays;
+  {
+    std::lock_guard lk(heard.m);
+    for (const auto& [time, at] : drawn) {
+      if (time <= 0) continue;  // the first page, drawn at once
+      const auto it = std::find_if(heard.ticks.begin(), heard.ticks.end(), [&](const auto& h) {
+        return h.first * s.MsPerTick >= time - 1e-6;
+      });
+      if (it != heard.ticks.end())
+        delays.push_back(std::chrono::duration<double, std::milli>(at - it->second).count());
+    }
+  }
+  ASSERT_GE(delays.size(), 20u);
+  std::sort(delays.begin(), delays.end());
+  const double median = delays[delays.size() / 2];
+  const double p99 = delays[std::min(delays.size() - 1, size_t(double(delays.size()) * 0.99))];
+  std::printf(
+      "%d songs measured in the first %.1f s of play; highlight delay over %zu units: "
+      "median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+      worker.measurementsBegun(), *measuredAfterS, delays.size(), median, p99, delays.back());
+  EXPECT_EQ(worker.measurementsBegun(), copies + 1) << "and the song playing";
+  // Syllables were drawn while the measuring ran.
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GT(*measuredAfterS, std::chrono::duration<double>(drawn.front().second - began).count());
+  // The bounds the highlight is held to without anything measured beside it.
+  EXPECT_GE(delays.front(), -5.0);
+  EXPECT_LT(median, 50.0);
+  EXPECT_LT(p99, 200.0);
 }
 
 }  // namespace
