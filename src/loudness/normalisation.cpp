@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <cmath>
 
 #include "context/app_context.h"
@@ -17,20 +18,31 @@
 #include "platform/ui/dialogs.h"
 
 namespace quorvel {
-Normalisation::Normalisation(AppContext& ctx)
-    : ctx_(ctx),
-      store_(std::make_unique<loudness::LoudnessStore>(
-          QDir(ctx.folder.path).filePath(loudness::kLibraryFileName))),
-      worker_(std::make_unique<loudness::LoudnessWorker>(*store_)) {
+Normalisation::Normalisation(AppContext& ctx) : ctx_(ctx) {
   const QString saved = OptionsFile(ctx_.folder.path).text(kNormaliseOptionKey);
-  on_ = saved.isEmpty() || saved == QLatin1String("true");
-  if (saved.isEmpty()) {
-    QString why;
-    OptionsFile(ctx_.folder.path).setText(kNormaliseOptionKey, QStringLiteral("true"), &why);
-  }
+  on_ = saved != QLatin1String("false");  // on until chosen otherwise
 }
 
-Normalisation::~Normalisation() = default;
+Normalisation::~Normalisation() {
+  worker_.reset();  // before the store it writes to
+}
+
+loudness::LoudnessWorker& Normalisation::worker() {
+  if (!worker_) {
+    store_ = std::make_unique<loudness::LoudnessStore>(
+        QDir(ctx_.folder.path).filePath(loudness::kLibraryFileName));
+    worker_ = std::make_unique<loudness::LoudnessWorker>(*store_);
+  }
+  return *worker_;
+}
+
+void Normalisation::setOn(bool on) {
+  on_ = on;
+  if (action_) {
+    const QSignalBlocker quiet(action_);
+    action_->setChecked(on);
+  }
+}
 
 void Normalisation::connectSignals() {
   Controls* c = ctx_.controls;
@@ -58,11 +70,12 @@ void Normalisation::loaded(const QString& song) {
   loadedStream_ = ctx_.state.SongPath;
   const std::optional<loudness::FileStamp> stamp = loudness::stampOf(song);
   if (!stamp) return;
+  loudness::LoudnessWorker& measurer = worker();
   if (const std::optional<loudness::Measured> m = store_->find(*stamp)) {
     gainDb_ = loudness::normalisingGainDb(*m, loudness::heardOffsetDb(songKind(song)));
     return;
   }
-  if (on_) worker_->request(song, defaultSoundFontPath(ctx_.folder));
+  if (on_) measurer.request(song, defaultSoundFontPath(ctx_.folder));
 }
 
 void Normalisation::levelStream(uint32_t stream) {

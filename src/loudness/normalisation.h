@@ -31,7 +31,10 @@ class Normalisation final : public SongLevel {
   void levelStream(uint32_t stream) override;
 
   bool isOn() const { return on_; }
-  loudness::LoudnessWorker& worker() { return *worker_; }
+  // For this run only, the options file left as it is.
+  void setOn(bool on);
+  // Made at the first load: a start-up without songs touches no database.
+  loudness::LoudnessWorker& worker();
   // The gain decided at the last load, in dB; none while the song is not measured.
   std::optional<double> loadedGainDb() const { return gainDb_; }
 

@@ -196,7 +196,7 @@ TEST_F(Normalising, OnInANewOptionsFileKeptAsChosenAndOffLeavesSongsAsTheyAre) {
   EXPECT_EQ(entry->text(), "Normalise loudness");
   EXPECT_TRUE(entry->isCheckable());
   EXPECT_TRUE(entry->isChecked());
-  EXPECT_EQ(OptionsFile(dir.path()).text(kNormaliseOptionKey), "true");
+  EXPECT_EQ(OptionsFile(dir.path()).text(kNormaliseOptionKey), "") << "written once chosen";
 
   entry->trigger();
   EXPECT_EQ(OptionsFile(dir.path()).text(kNormaliseOptionKey), "false");

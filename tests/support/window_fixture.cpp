@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include "context/options_file.h"
 #include "loudness/normalisation.h"
 
 namespace quorvel::testing {
@@ -45,15 +44,11 @@ void WindowFixture::make(LibraryChecks checks) {
 }
 
 void WindowFixture::make(const AppFolder& folder, LibraryChecks checks) {
-  if (!normaliseLoudness && OptionsFile(folder.path).text(kNormaliseOptionKey).isEmpty()) {
-    QString why;
-    ASSERT_TRUE(OptionsFile(folder.path).setText(kNormaliseOptionKey, "false", &why))
-        << qPrintable(why);
-  }
   app = std::make_unique<CoreApp>(*useDialogs, *usePause, folder, std::move(checks));
   ending = std::make_unique<NotedEnding>(app->context(), ended);
   app->context().plugEnding(ending.get());
   app->context().outputDevice = outputDevice;
+  if (!normaliseLoudness) app->normalisation().setOn(false);
 }
 
 void WindowFixture::start() {
