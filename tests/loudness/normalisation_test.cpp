@@ -190,6 +190,8 @@ TEST_F(Normalising, EverySongComesOutAtTheCommonLoudnessFromItsSecondLoad) {
 }
 
 TEST_F(Normalising, OnInANewOptionsFileKeptAsChosenAndOffLeavesSongsAsTheyAre) {
+  // A library.db of someone else's is set aside at the first load, not a crash.
+  ASSERT_TRUE(writeBytes(path("library.db"), std::string(3000, 'x')));
   ASSERT_NO_FATAL_FAILURE(start());
   QAction* entry = controls().mnutil->findChild<QAction*>("mnuNormalise");
   ASSERT_NE(entry, nullptr);
@@ -203,7 +205,11 @@ TEST_F(Normalising, OnInANewOptionsFileKeptAsChosenAndOffLeavesSongsAsTheyAre) {
   // Off: a song is neither measured nor levelled.
   const QString song = mp3At("quiet.mp3", chord, -28.0, -14.0);
   controls().Slider1->setValue(0);
+  ::testing::internal::CaptureStderr();
   playInWindow(song, 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("a new one is made"), std::string::npos) << said;
+  EXPECT_EQ(QDir(dir.path()).entryList({"library.db.damaged-*"}).size(), 1);
   const std::vector<float> again = playInWindow(song, 3);
   EXPECT_EQ(app->normalisation().worker().measurementsBegun(), 0);
   EXPECT_NEAR(levelOf(again).integratedLufs, -28.0 + loudness::kAudioSliderStartDb, 1.0);
