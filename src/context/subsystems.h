@@ -4,6 +4,7 @@
 // it does, a null implementation stands in and does what the program does without that
 // subsystem, so no caller ever asks whether something is there.
 #include <QString>
+#include <cstdint>
 
 #include "common/lyric_encoding.h"
 
@@ -112,6 +113,15 @@ class LevelWindow {
   virtual void showLevelWindow() = 0;
 };
 
+// The level a song plays at: a gain on its stream, decided when the song was loaded, so
+// it never changes while the song plays.
+class SongLevel {
+ public:
+  virtual ~SongLevel() = default;
+  // The loaded song's stream is made and has not played yet.
+  virtual void levelStream(uint32_t stream) = 0;
+};
+
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
@@ -156,6 +166,9 @@ struct NullTagLyrics final : TagLyrics {
 struct NullLevelWindow final : LevelWindow {
   void showLevelWindow() override {}
 };
+struct NullSongLevel final : SongLevel {
+  void levelStream(uint32_t) override {}
+};
 
 // The subsystems one window's handlers reach. Never null: the shell replaces the
 // stand-ins with what it builds, and puts them back before those go.
@@ -172,6 +185,7 @@ class Subsystems {
   VoiceEffects& effects() const { return *effects_; }
   TagLyrics& tagLyrics() const { return *tagLyrics_; }
   LevelWindow& levelWindow() const { return *levelWindow_; }
+  SongLevel& songLevel() const { return *songLevel_; }
 
   // A null argument puts the stand-in back.
   void plugMidi(SongTransport* t) { midi_ = t ? t : &nullMidi_; }
@@ -183,6 +197,7 @@ class Subsystems {
   void plugEffects(VoiceEffects* e) { effects_ = e ? e : &nullEffects_; }
   void plugTagLyrics(TagLyrics* t) { tagLyrics_ = t ? t : &nullTagLyrics_; }
   void plugLevelWindow(LevelWindow* l) { levelWindow_ = l ? l : &nullLevelWindow_; }
+  void plugSongLevel(SongLevel* l) { songLevel_ = l ? l : &nullSongLevel_; }
 
   Subsystems() = default;
   Subsystems(const Subsystems&) = delete;
@@ -197,6 +212,7 @@ class Subsystems {
   NullVoiceEffects nullEffects_;
   NullTagLyrics nullTagLyrics_;
   NullLevelWindow nullLevelWindow_;
+  NullSongLevel nullSongLevel_;
   SongTransport* midi_ = &nullMidi_;
   SongTransport* audio_ = &nullAudio_;
   PackageSide* package_ = &nullPackage_;
@@ -206,6 +222,7 @@ class Subsystems {
   VoiceEffects* effects_ = &nullEffects_;
   TagLyrics* tagLyrics_ = &nullTagLyrics_;
   LevelWindow* levelWindow_ = &nullLevelWindow_;
+  SongLevel* songLevel_ = &nullSongLevel_;
 };
 
 }  // namespace quorvel

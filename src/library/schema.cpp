@@ -63,12 +63,7 @@ CREATE TABLE IF NOT EXISTS queue(
 CREATE TABLE IF NOT EXISTS queue_state(
   id INTEGER PRIMARY KEY CHECK (id = 1),
   next_position INTEGER);
-CREATE TABLE IF NOT EXISTS loudness(
-  path BLOB PRIMARY KEY,
-  size INTEGER NOT NULL,
-  mtime_ns INTEGER NOT NULL,
-  integrated_lufs REAL NOT NULL,
-  true_peak_dbtp REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS loudness(path BLOB PRIMARY KEY, size INTEGER NOT NULL, mtime INTEGER NOT NULL, integrated REAL, true_peak REAL);
 )sql";
 
 const char* const kOwnNames[] = {"schema_version", "folders",    "songs",

@@ -10,12 +10,12 @@ namespace quorvel::library {
 const char* const kSongColumns =
     "s.path, s.kind, s.size, s.mtime_ns, s.title, s.artist, s.key_name, s.tempo, s.album, "
     "s.year, s.tracks, s.length_seconds, s.lyrics, s.lyric_encoding, s.problem, "
-    "l.integrated_lufs, l.true_peak_dbtp";
+    "l.integrated, l.true_peak";
 
 Statement selectSongs(Connection& db, const char* tail) {
   const std::string sql = std::string("SELECT ") + kSongColumns +
                           " FROM songs s LEFT JOIN loudness l ON l.path = s.path AND "
-                          "l.size = s.size AND l.mtime_ns = s.mtime_ns " +
+                          "l.size = s.size AND l.mtime = s.mtime_ns " +
                           tail;
   return db.prepare(sql.c_str());
 }

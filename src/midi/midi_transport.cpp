@@ -236,6 +236,7 @@ void MidiTransport::Cmd_play_Click() {
   BASS_MIDI_FontSetVolume(s.SoundFont, 0.5f);
   if (c->TextR) c->TextR->setText(QStringLiteral("5"));
 
+  ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
 
   setOn(c->CmdPause, true);

@@ -349,6 +349,7 @@ void PackageMix::preparePackage() {
 
   // An end the monitor has not picked up yet belongs to the mixer before this one.
   s.StreamEnded = false;
+  ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
   setOn(c.CmdStw, true);
   setOn(c.CmdPause, true);

@@ -219,6 +219,7 @@ void AudioTransport::CmdPlw_Click() {
   if (c.Chkrem && c.Chkrem->isChecked()) ctx_.subsystems.effects().applyVocalRemover();
   if (c.SldMp3[0]) song::applyAudioKey(s.PlayChannel, c.SldMp3[0]->value());
 
+  ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
   cdg_.start();
   setOn(c.CmdPause, true);

@@ -5,6 +5,7 @@
 
 #include "effects/metering.h"
 #include "effects/voice_effects.h"
+#include "loudness/normalisation.h"
 #include "lyrics/lyrics_outputs.h"
 #include "package/form1_builder.h"
 #include "package/package_side.h"
@@ -77,8 +78,15 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   keys_ = std::make_unique<KeyboardHabits>(ctx_);
   keys_->connectSignals();
 
+  normalisation_ = std::make_unique<Normalisation>(ctx_);
+  normalisation_->connectSignals();
+  ctx_.subsystems.plugSongLevel(normalisation_.get());
+
   openers_ = std::make_unique<SongOpeners>(ctx_, karaoke_->loading);
-  karaoke_->loading.setAfterLoad([this](const QString& song) { openers_->loaded(song); });
+  karaoke_->loading.setAfterLoad([this](const QString& song) {
+    normalisation_->loaded(song);
+    openers_->loaded(song);
+  });
   window_->setDrops(openers_.get());
 }
 
@@ -95,6 +103,8 @@ CoreApp::~CoreApp() {
   ctx_.subsystems.plugAudio(nullptr);
   ctx_.subsystems.plugSettings(nullptr);
   ctx_.subsystems.plugEffects(nullptr);
+  ctx_.subsystems.plugSongLevel(nullptr);
+  normalisation_.reset();  // gives up a measurement under way
   effects_.reset();
   builder_.reset();
   digital_.reset();

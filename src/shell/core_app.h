@@ -22,6 +22,7 @@ struct Metering;
 struct LyricsOutputs;
 class SongOpeners;
 class KeyboardHabits;
+class Normalisation;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -55,6 +56,8 @@ class CoreApp final : private WindowEvents {
   DigitalRecorder& digitalRecorder() { return *digital_; }
   // Files dropped on the window, "Recent songs", and the title naming the song.
   SongOpeners& openers() { return *openers_; }
+  // The songs' loudness: the option, the store and the measuring beside the song.
+  Normalisation& normalisation() { return *normalisation_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -80,6 +83,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<LyricsOutputs> lyricsOutputs_;  // follows karaoke_'s lyrics pane
   std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons
   std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
+  std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
 };
 
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include "common/text_codec.h"
 #include "library/song_rows.h"
 #include "library_fixture.h"
+#include "loudness/loudness_store.h"
 #include "testdata.h"
 
 namespace quorvel::library::testing {
@@ -327,21 +328,28 @@ TEST_F(LibraryTest, TheLibraryCommand) {
 
 TEST_F(LibraryTest, LoudnessIsKnownWhileTheFileIsAsMeasured) {
   makeSongs();
+  // The player's loudness store writes first, into the same file: one table for both.
+  {
+    loudness::LoudnessStore store(dbPath());
+    ASSERT_TRUE(store.isOpen());
+    const auto stamp = loudness::stampOf(songs() + "/sub/deeper/love.mp3");
+    ASSERT_TRUE(stamp);
+    ASSERT_TRUE(store.remember(*stamp, {-14.5, -1.25}));
+  }
   SongLibrary lib;
-  ASSERT_TRUE(lib.open(dbPath()));
+  ASSERT_TRUE(lib.open(dbPath())) << "the store's file was taken for another program's";
   scan(lib);
   const SongRecord love = *lib.song(songs() + "/sub/deeper/love.mp3");
-  EXPECT_FALSE(love.loudness.has_value());
-  Statement add = lib.connection().prepare(
-      "INSERT INTO loudness(path, size, mtime_ns, integrated_lufs, true_peak_dbtp) "
-      "VALUES (?1, ?2, ?3, -14.5, -1.25)");
-  add.bindBlob(1, localFileName(love.path)).bind(2, love.size).bind(3, love.mtimeNs);
-  ASSERT_TRUE(add.run());
-  EXPECT_EQ(lib.song(love.path)->loudness, -14.5);
-  EXPECT_EQ(lib.song(love.path)->truePeak, -1.25);
+  EXPECT_EQ(love.loudness, -14.5);
+  EXPECT_EQ(love.truePeak, -1.25);
+  const SongRecord other = *lib.song(songs() + "/sub/Mare.mid");
+  EXPECT_FALSE(other.loudness.has_value());
   write("sub/deeper/love.mp3", mp3_ + mp3_);  // changed since it was measured
   scan(lib);
   EXPECT_FALSE(lib.song(love.path)->loudness.has_value());
+  // And the store still reads the file the library has filled.
+  loudness::LoudnessStore again(dbPath());
+  EXPECT_TRUE(again.isOpen());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "loudness/normalisation.h"
+
 namespace quorvel::testing {
 
 QString demoSong() {
@@ -46,6 +48,7 @@ void WindowFixture::make(const AppFolder& folder, LibraryChecks checks) {
   ending = std::make_unique<NotedEnding>(app->context(), ended);
   app->context().plugEnding(ending.get());
   app->context().outputDevice = outputDevice;
+  if (!normaliseLoudness) app->normalisation().setOn(false);
 }
 
 void WindowFixture::start() {

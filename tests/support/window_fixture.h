@@ -54,6 +54,9 @@ class WindowFixture : public ::testing::Test {
   ui::Dialogs* useDialogs = &dialogs;
   ui::Pause* usePause = &pause;
   int outputDevice = 0;  // the null device: real time, no sound card
+  // Off for the run unless a suite turns it on (the options file left alone), so the levels
+  // other suites expect are the sliders' own and no song is measured beside them.
+  bool normaliseLoudness = false;
   std::vector<int> ended;
   // The program's ending with its exit codes noted in `ended` instead of leaving.
   struct NotedEnding : StandardEnding {

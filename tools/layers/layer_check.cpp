@@ -30,6 +30,7 @@ constexpr Layer kLayers[] = {
     {"song/", 3, "subsystems"},     {"cdg/", 3, "subsystems"},    {"shell/", 4, "shell"},
     {"score/", 3, "subsystems"},
     {"library/", 3, "subsystems"},
+    {"loudness/", 3, "subsystems"},
     {"cli/", 4, "command line"},
 };
 

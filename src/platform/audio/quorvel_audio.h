@@ -76,6 +76,9 @@ constexpr DWORD BASS_ACTIVE_PAUSED = 3;
 constexpr DWORD BASS_ATTRIB_FREQ = 1;
 constexpr DWORD BASS_ATTRIB_VOL = 2;
 constexpr DWORD BASS_ATTRIB_PAN = 3;
+// A gain of the channel's own, ahead of its DSP/FX chain and apart from its VOL: set
+// before the channel plays, it is in force from the first sample.
+constexpr DWORD BASS_ATTRIB_VOLDSP = 19;
 constexpr DWORD BASS_ATTRIB_TEMPO = 0x10000;
 constexpr DWORD BASS_ATTRIB_TEMPO_PITCH = 0x10001;
 constexpr DWORD BASS_ATTRIB_TEMPO_FREQ = 0x10002;

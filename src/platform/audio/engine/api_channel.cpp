@@ -198,6 +198,13 @@ BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
     }
     return ok();
   }
+  if (attrib == BASS_ATTRIB_VOLDSP) {
+    if (!(value >= 0.0f) || !std::isfinite(value)) return fail(BASS_ERROR_ILLPARAM);
+    std::lock_guard lk(c->lock);
+    c->dspVolume.store(value);
+    if (c->state.load() != BASS_ACTIVE_PLAYING) c->appliedDspVolume = value;
+    return ok();
+  }
   std::lock_guard lk(c->lock);
   if (!c->src || !c->src->setAttribute(attrib, value)) return fail(BASS_ERROR_ILLTYPE);
   return ok();
@@ -209,6 +216,10 @@ BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value) {
   if (!value) return fail(BASS_ERROR_ILLPARAM);
   if (attrib == BASS_ATTRIB_VOL) {
     *value = c->volume.load();
+    return ok();
+  }
+  if (attrib == BASS_ATTRIB_VOLDSP) {
+    *value = c->dspVolume.load();
     return ok();
   }
   if (attrib == BASS_ATTRIB_FREQ) {

@@ -86,6 +86,8 @@ struct Channel {
   std::atomic<float> volume{1.0f};
   std::atomic<DWORD> mixerFlags{0};  // as a mixer's source (BASS_MIXER_CHAN_*)
   float appliedVolume = 1.0f;        // last gain used, for ramps
+  std::atomic<float> dspVolume{1.0f};  // BASS_ATTRIB_VOLDSP
+  float appliedDspVolume = 1.0f;
   std::atomic<int> state{BASS_ACTIVE_STOPPED};
   std::atomic<bool> ended{false};  // source has ended; written under lock, read without
   uint64_t endMaster = 0;          // output index where the end will be heard

@@ -137,6 +137,9 @@ size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master) {
       break;
     }
   }
+  const float dspVolume = c.dspVolume.load();
+  applyVolume(out, produced, c.appliedDspVolume, dspVolume);
+  c.appliedDspVolume = dspVolume;
   runChain(c, out, produced);
   for (auto& e : c.encoders) {
     if (master != kNoMaster && produced > 0) {

@@ -123,3 +123,38 @@ TEST(AudioFx, EffectsChangeTheSound) {
   const auto wet = through(burst, BASS_FX_DX8_REVERB, [](HFX) {});
   EXPECT_GT(peakOf(wet, 44100 / 2), 0.005);
 }
+
+namespace {
+void peakSeen(HDSP, DWORD, void* buffer, DWORD length, void* user) {
+  const auto* x = static_cast<const float*>(buffer);
+  auto& peak = *static_cast<float*>(user);
+  for (DWORD i = 0; i < length / sizeof(float); ++i) peak = std::max(peak, std::fabs(x[i]));
+}
+}  // namespace
+
+// The channel's DSP volume: a gain of its own that VOL knows nothing of, ahead of the
+// chain, and set before the first sample, in force from it.
+TEST(AudioFx, TheDspVolumeHoldsFromTheFirstSampleAheadOfTheChain) {
+  const std::vector<float> in = sine(440, 0.5, 0.4);
+  const auto path = writeWav("dsp_volume.wav", in, 44100, 2, true);
+  const HSTREAM h =
+      BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+  ASSERT_NE(h, 0u);
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  float seen = 0;
+  ASSERT_NE(BASS_ChannelSetDSP(h, &peakSeen, &seen, 0), 0u);
+  ASSERT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOLDSP, 0.25f));
+  for (float bad : {-1.0f, NAN, INFINITY})
+    EXPECT_FALSE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOLDSP, bad));
+  float v = 0;
+  ASSERT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_VOLDSP, &v));
+  EXPECT_FLOAT_EQ(v, 0.25f);
+  ASSERT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_VOL, &v));
+  EXPECT_FLOAT_EQ(v, 1.0f) << "VOL is the sliders' own";
+  const std::vector<float> out = decodeAll(h);
+  BASS_StreamFree(h);
+  BASS_SetConfig(BASS_CONFIG_FLOATDSP, 0);
+  ASSERT_EQ(out.size(), in.size());
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], 0.25f * in[i], 1e-6f) << i / 2;
+  EXPECT_NEAR(seen, 0.1f, 1e-3f) << "the chain gets the levelled sound";
+}
