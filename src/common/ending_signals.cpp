@@ -1,7 +1,5 @@
 #include "common/ending_signals.h"
 
-#include "common/signal_cleanup.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,6 +11,8 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+
+#include "common/signal_cleanup.h"
 
 namespace quorvel {
 

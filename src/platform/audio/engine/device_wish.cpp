@@ -54,14 +54,14 @@ PaDeviceIndex outputDeviceFor(const std::string& id) {
   return Pa_GetDefaultOutputDevice();
 }
 
-bool pointAtServerDevice(const std::string& id, PaStreamParameters& p, ServerDeviceSpec& spec) {
+bool pointAtServerDevice(const std::string& id, PaStreamParameters& p, ServerDeviceTarget& target) {
   if (id.empty() || !soundServerRuns()) return false;
   if (id.find_first_of("'\"\\{}[],=$ \t\r\n") != std::string::npos) return false;
-  spec.text = "pulse:DEVICE=" + id;
-  PaAlsa_InitializeStreamInfo(&spec.alsa);
-  spec.alsa.deviceString = spec.text.c_str();
+  target.text = "pulse:DEVICE=" + id;
+  PaAlsa_InitializeStreamInfo(&target.alsa);
+  target.alsa.deviceString = target.text.c_str();
   p.device = paUseHostApiSpecificDeviceSpecification;
-  p.hostApiSpecificStreamInfo = &spec.alsa;
+  p.hostApiSpecificStreamInfo = &target.alsa;
   return true;
 }
 

@@ -22,13 +22,13 @@ bool soundServerRuns();
 PaDeviceIndex outputDeviceFor(const std::string& id);
 // A stream opened on a sound server's sink or source by its name, through the ALSA plug-in
 // of the server ("pulse:DEVICE=name"): it starts there, with nothing to move.
-struct ServerDeviceSpec {
+struct ServerDeviceTarget {
   std::string text;
   PaAlsaStreamInfo alsa{};
 };
 // Sets `p` to open `id` on the server; false (and `p` untouched) without a server, for the
 // default, or for a name the plug-in's syntax cannot carry.
-bool pointAtServerDevice(const std::string& id, PaStreamParameters& p, ServerDeviceSpec& spec);
+bool pointAtServerDevice(const std::string& id, PaStreamParameters& p, ServerDeviceTarget& target);
 
 // Points this process's newly opened playback (or capture) stream at `id` on the server,
 // waiting briefly for it to appear there. False when the server has no such device.

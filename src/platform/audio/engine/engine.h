@@ -84,8 +84,8 @@ struct Channel {
   std::unique_ptr<Source> src;
   std::recursive_mutex lock;  // held while rendering or touching src
   std::atomic<float> volume{1.0f};
-  std::atomic<DWORD> mixerFlags{0};  // as a mixer's source (BASS_MIXER_CHAN_*)
-  float appliedVolume = 1.0f;        // last gain used, for ramps
+  std::atomic<DWORD> mixerFlags{0};    // as a mixer's source (BASS_MIXER_CHAN_*)
+  float appliedVolume = 1.0f;          // last gain used, for ramps
   std::atomic<float> dspVolume{1.0f};  // BASS_ATTRIB_VOLDSP
   float appliedDspVolume = 1.0f;
   std::atomic<int> state{BASS_ACTIVE_STOPPED};

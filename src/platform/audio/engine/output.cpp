@@ -283,10 +283,10 @@ bool openOutput(int device, Output* o) {
   p.suggestedLatency = info->defaultLowOutputLatency;
   AudioPriorityWhileOpening priority;
   // A sink asked for by name is opened as such; when that fails, the default plays.
-  ServerDeviceSpec spec;
+  ServerDeviceTarget target;
   PaStreamParameters named = p;
   bool routed =
-      pointAtServerDevice(want, named, spec) &&
+      pointAtServerDevice(want, named, target) &&
       Pa_OpenStream(&o->pa, nullptr, &named, kRate, 256, paClipOff, paCallback, o) == paNoError;
   if (!routed &&
       Pa_OpenStream(&o->pa, nullptr, &p, kRate, 256, paClipOff, paCallback, o) != paNoError) {

@@ -101,9 +101,9 @@ PaStream* openInput(PaDeviceIndex dev, int* chans, const std::string& source = {
   AudioPriorityWhileOpening priority;
   PaStream* s = nullptr;
   // Only a source asked for is named: otherwise the capture follows the server's default.
-  ServerDeviceSpec spec;
+  ServerDeviceTarget target;
   PaStreamParameters named = p;
-  if (!wantedInput().empty() && pointAtServerDevice(source, named, spec) &&
+  if (!wantedInput().empty() && pointAtServerDevice(source, named, target) &&
       Pa_OpenStream(&s, &named, nullptr, kRate, kBlockFrames, paClipOff, nullptr, nullptr) !=
           paNoError)
     s = nullptr;
