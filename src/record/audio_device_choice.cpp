@@ -68,9 +68,11 @@ void AudioDeviceChoice::applySavedChoice() {
 }
 
 void AudioDeviceChoice::reportStartUp() {
-  const audio::DeviceChoices now = audio::listDeviceChoices();
   const std::string out = audio::chosenOutputDevice();
   const std::string in = audio::chosenInputDevice();
+  // The defaults need no check: start-up asks the sound server nothing more.
+  if (out.empty() && in.empty()) return;
+  const audio::DeviceChoices now = audio::listDeviceChoices();
   if (!out.empty() && !has(now.outputs, out)) {
     audio::chooseOutputDevice("");
     warn(QStringLiteral("Il dispositivo di uscita \"%1\" scelto in Configura Scheda Audio non c'è: "
@@ -86,7 +88,7 @@ void AudioDeviceChoice::reportStartUp() {
   if (now.soundServer &&
       (!audio::chosenOutputDevice().empty() || !audio::chosenInputDevice().empty())) {
     watch_ = std::make_unique<audio::DeviceWatch>();
-    watchTick_.start();
+    if (watch_->running()) watchTick_.start();
   }
 }
 

@@ -20,6 +20,7 @@
 #include "cli/cli.h"
 #include "common/loudness.h"
 #include "context/options_file.h"
+#include "heard_output.h"
 #include "loudness/loudness_gain.h"
 #include "loudness/loudness_worker.h"
 #include "lyrics/lyrics_display.h"
@@ -29,34 +30,9 @@
 #include "record/wav_to_mp3.h"
 #include "song_files.h"
 #include "testdata.h"
-#include "window_fixture.h"
 
 namespace quorvel::testing {
 namespace {
-
-// What the update thread gives the device, master volume applied.
-class OutputCapture {
- public:
-  OutputCapture() { audio::testing::tapOutput(&OutputCapture::take, this); }
-  ~OutputCapture() { audio::testing::tapOutput(nullptr); }
-  void clear() {
-    std::lock_guard lk(m_);
-    samples_.clear();
-  }
-  std::vector<float> samples() {
-    std::lock_guard lk(m_);
-    return samples_;
-  }
-
- private:
-  static void take(const float* stereo, size_t frames, void* user) {
-    auto* self = static_cast<OutputCapture*>(user);
-    std::lock_guard lk(self->m_);
-    self->samples_.insert(self->samples_.end(), stereo, stereo + 2 * frames);
-  }
-  std::mutex m_;
-  std::vector<float> samples_;
-};
 
 Loudness levelOf(const std::vector<float>& stereo, size_t from = 0) {
   from = std::min(from, stereo.size()) & ~size_t(1);
@@ -85,7 +61,7 @@ struct Song {
   double ownLufs;  // of the file itself, for the audio songs
 };
 
-class Normalising : public WindowFixture {
+class Normalising : public HeardWindowFixture {
  protected:
   void SetUp() override {
     normaliseLoudness = true;
@@ -121,31 +97,7 @@ class Normalising : public WindowFixture {
     return kpx;
   }
 
-  // Loads `song` as `quorvel FILE` does and plays it for at most `seconds`; what the device
-  // was given.
-  std::vector<float> playInWindow(const QString& song, double seconds) {
-    Controls& c = controls();
-    app->karaoke().loading.loadFile(song);
-    const bool midi = songKind(song) == SongKind::Midi;
-    ui::Button* play = midi ? c.Cmd_play : c.CmdPlw;
-    EXPECT_TRUE(play->isEnabled()) << "the song did not load";
-    capture.clear();
-    play->click();
-    const size_t want = size_t(seconds * 44100) * 2;
-    runEventsUntil(
-        [&] {
-          return capture.samples().size() >= want ||
-                 BASS_ChannelIsActive(state().PlayChannel) == BASS_ACTIVE_STOPPED;
-        },
-        int(seconds * 1000) + 30000);
-    (midi ? c.Cmd_Stop : c.CmdStw)->click();
-    std::vector<float> got = capture.samples();
-    if (got.size() > want) got.resize(want);
-    return got;
-  }
-
   QTemporaryDir work;
-  OutputCapture capture;
 };
 
 TEST_F(Normalising, EverySongComesOutAtTheCommonLoudnessFromItsSecondLoad) {

@@ -300,7 +300,7 @@ BOOL BASS_RecordInit(int device) {
   const bool nullAsked = (env && std::strcmp(env, "null") == 0) || loopbackDelayMs() >= 0;
   std::optional<ServerDevices> server;
   if (r.paInited && !nullInput().forced.load() && !nullAsked &&
-      Pa_GetDefaultInputDevice() != paNoDevice && soundServerRuns())
+      Pa_GetDefaultInputDevice() != paNoDevice)
     server = serverDevices();
   if (server && !server->sources.empty()) {
     // The server's sources by their names, each opened through the default device.
