@@ -10,13 +10,13 @@
 #include "cli/cli.h"
 #include "common/lyric_encoding.h"
 #include "common/signal_cleanup.h"
-#include "context/player_state.h"
 #include "midi/song_facts.h"
 #include "model/lyric_timeline.h"
 #include "package/package_reader.h"
 #include "platform/audio/quorvel_audio.h"
 #include "song/cdg_song.h"
 #include "song/stream_errors.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::cli {
 

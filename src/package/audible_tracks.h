@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <span>
 
-#include "context/player_state.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::package {
 

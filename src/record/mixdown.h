@@ -7,7 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "context/player_state.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::record {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "context/player_state.h"
 #include "record/wav_header.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::record {
 

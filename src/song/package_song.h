@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "common/lyric_encoding.h"
-#include "context/player_state.h"
 #include "model/lyric_timeline.h"
 #include "package/package_reader.h"
 #include "song/song_streams.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::song {
 
