@@ -12,11 +12,12 @@
 #include "common/signal_cleanup.h"
 #include "midi/song_facts.h"
 #include "model/lyric_timeline.h"
+#include "model/song_kind.h"
+#include "model/track_table.h"
 #include "package/package_reader.h"
 #include "platform/audio/quorvel_audio.h"
 #include "song/cdg_song.h"
 #include "song/stream_errors.h"
-#include "window/context/player_state.h"
 
 namespace quorvel::cli {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The mixer a package plays through, built from its tracks.
+#include "model/track_table.h"
 #include "package/package_reader.h"
-#include "window/context/player_state.h"
 
 namespace quorvel::package {
 

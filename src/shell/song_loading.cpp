@@ -346,7 +346,7 @@ MidiKaraoke::MidiKaraoke(AppContext& ctx, AppLifecycle& life)
       display(ctx),
       controls(ctx),
       transport(ctx, life, display, controls, notifications),
-      monitor(ctx, controls),
+      monitor(ctx),
       common(ctx),
       loading(ctx, life, transport) {}
 

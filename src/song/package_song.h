@@ -7,9 +7,9 @@
 
 #include "common/lyric_encoding.h"
 #include "model/lyric_timeline.h"
+#include "model/track_table.h"
 #include "package/package_reader.h"
 #include "song/song_streams.h"
-#include "window/context/player_state.h"
 
 namespace quorvel::song {
 

@@ -13,22 +13,17 @@
 
 #include "model/lyric_timeline.h"
 #include "model/song_kind.h"
+#include "model/track_table.h"
 #include "platform/audio/quorvel_audio.h"
+#include "record/capture_image.h"
 
 namespace quorvel {
 
-// The audio tracks of the current package (at most three).
-struct TrackTable {
-  int16_t TrackCount = 0;
-  std::array<QString, 21> MemberNames{};
-  std::array<HSTREAM, 3> TrackStreams{};
-};
-
-struct PlayerState {
+// The voice capture's image (RecBuffer, RecLength, RecStep, RecChannel) is the base.
+struct PlayerState : CaptureImage {
   PlayerState() = default;
   PlayerState(const PlayerState&) = delete;
   PlayerState& operator=(const PlayerState&) = delete;
-  ~PlayerState() { releaseRecBuffer(); }
 
   // ---- current song
   QString SongPath;
@@ -84,18 +79,8 @@ struct PlayerState {
   QString SoundFontPath;
   int16_t DigitalSeconds = 0;
 
-  // ---- voice capture. RecBuffer is a growable block (malloc/realloc) holding the
-  // voice WAV image; the capture thread may move it, hence atomic.
-  std::atomic<uint8_t*> RecBuffer{nullptr};
-  std::atomic<int32_t> RecLength{0};
-  int32_t RecStep = 0;
-  std::atomic<HRECORD> RecChannel{0};
+  // ---- voice capture (its image is the base)
   int32_t RecInputIndex = 0;
-
-  void releaseRecBuffer() {
-    std::free(RecBuffer.exchange(nullptr));
-    RecLength = 0;
-  }
 
   // ---- configuration record ("config.krn")
   QString ConfigMarker;

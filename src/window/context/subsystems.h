@@ -105,6 +105,13 @@ class TagLyrics {
   virtual void clearLyrics3Flag() = 0;
 };
 
+// The lyrics pane of the window, which a song kind empties at its stop and end.
+class LyricsPane {
+ public:
+  virtual ~LyricsPane() = default;
+  virtual void clearPane() = 0;
+};
+
 // The level window of the recording input (the recorder opens it when it arms).
 class LevelWindow {
  public:

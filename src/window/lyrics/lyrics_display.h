@@ -8,6 +8,7 @@
 
 #include "lyrics/highlighter.h"
 #include "lyrics/lyrics_renderer.h"
+#include "window/context/subsystems.h"
 
 namespace quorvel {
 
@@ -16,7 +17,7 @@ struct AppContext;
 // The text of the box a failed drawing of the lyrics pane shows.
 QString drawingErrorText(int number, const QString& description);
 
-class LyricsDisplay {
+class LyricsDisplay final : public LyricsPane {
  public:
   explicit LyricsDisplay(AppContext& ctx);
   ~LyricsDisplay();
@@ -24,7 +25,7 @@ class LyricsDisplay {
   // Timer1 tick.
   void Timer1_Timer();
   // Empties the lyrics pane.
-  void clearPane();
+  void clearPane() override;
 
   LyricHighlighter& highlighter() { return highlighter_; }
   int16_t CurrentLine() const { return highlighter_.CurrentLine; }

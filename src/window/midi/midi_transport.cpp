@@ -23,7 +23,6 @@
 #include "window/context/controls.h"
 #include "window/context/lifecycle.h"
 #include "window/context/transport_reset.h"
-#include "window/lyrics/lyrics_display.h"
 #include "window/midi/midi_controls.h"
 
 namespace quorvel {
@@ -45,7 +44,7 @@ QString minutesSeconds(int64_t seconds) {
 
 }  // namespace
 
-MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay& display,
+MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsPane& display,
                              MidiControls& controls, song::StreamNotifications& notifications)
     : ctx_(ctx),
       life_(life),

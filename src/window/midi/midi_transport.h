@@ -10,7 +10,6 @@ namespace quorvel {
 
 struct AppContext;
 class AppLifecycle;
-class LyricsDisplay;
 class MidiControls;
 namespace song {
 class StreamNotifications;
@@ -18,7 +17,7 @@ class StreamNotifications;
 
 class MidiTransport final : public SongTransport {
  public:
-  MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay& display, MidiControls& controls,
+  MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsPane& display, MidiControls& controls,
                 song::StreamNotifications& notifications);
   ~MidiTransport();
 
@@ -53,7 +52,7 @@ class MidiTransport final : public SongTransport {
 
   AppContext& ctx_;
   AppLifecycle& life_;
-  LyricsDisplay& display_;
+  LyricsPane& display_;
   MidiControls& controls_;
   song::StreamNotifications& notifications_;
   song::TempoKeeper tempo_;

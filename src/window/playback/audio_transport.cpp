@@ -22,9 +22,9 @@
 #include "window/context/controls.h"
 #include "window/context/lifecycle.h"
 #include "window/context/transport_reset.h"
-#include "window/effects/bpm_detect.h"
 #include "window/playback/audio_controls.h"
 #include "window/playback/audio_lyrics.h"
+#include "window/playback/bpm_detect.h"
 
 namespace quorvel {
 

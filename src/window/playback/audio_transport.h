@@ -7,9 +7,9 @@
 
 #include "platform/audio/quorvel_audio.h"
 #include "window/context/subsystems.h"
-#include "window/effects/bpm_detect.h"
 #include "window/playback/audio_controls.h"
 #include "window/playback/audio_lyrics.h"
+#include "window/playback/bpm_detect.h"
 #include "window/playback/cdg_pane.h"
 
 namespace quorvel {

@@ -10,7 +10,7 @@
 #include "platform/ui/slider.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
-#include "window/midi/midi_controls.h"
+#include "window/context/master_volume.h"
 
 namespace quorvel {
 
@@ -20,8 +20,7 @@ constexpr double kTicksPerSliderUnit = 120;
 
 }  // namespace
 
-SongMonitor::SongMonitor(AppContext& ctx, MidiControls& masterVolume)
-    : ctx_(ctx), masterVolume_(masterVolume) {}
+SongMonitor::SongMonitor(AppContext& ctx) : ctx_(ctx) {}
 
 void SongMonitor::connectSignals() {
   if (Controls* c = ctx_.controls; c && c->tmrMidiTest)
@@ -66,7 +65,7 @@ void SongMonitor::tmrMidiTest_Timer() {
       c->Sldposition->setValue(int(midi::roundHalfEven(BASS_ChannelBytes2Seconds(first, pos))));
     return;
   }
-  masterVolume_.Slider1_Change();
+  applyMasterVolume(c);
 }
 
 }  // namespace quorvel

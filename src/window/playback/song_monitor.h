@@ -7,18 +7,16 @@
 namespace quorvel {
 
 struct AppContext;
-class MidiControls;
 
 class SongMonitor : public QObject {
  public:
-  SongMonitor(AppContext& ctx, MidiControls& masterVolume);
+  explicit SongMonitor(AppContext& ctx);
 
   void connectSignals();  // tmrMidiTest, while this monitor lives
   void tmrMidiTest_Timer();
 
  private:
   AppContext& ctx_;
-  MidiControls& masterVolume_;
 };
 
 }  // namespace quorvel

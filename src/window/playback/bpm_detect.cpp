@@ -1,4 +1,4 @@
-#include "window/effects/bpm_detect.h"
+#include "window/playback/bpm_detect.h"
 
 #include <QByteArray>
 #include <QMetaObject>
