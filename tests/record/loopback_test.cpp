@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "context/controls.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
-#include "record/voice_recording.h"
 #include "song_files.h"
 #include "wav_reader.h"
+#include "window/context/controls.h"
+#include "window/record/voice_recording.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {
