@@ -16,7 +16,6 @@ class SongTransport {
   virtual ~SongTransport() = default;
   // After a load, before play: what the kind builds ahead (the audio preparation).
   virtual void prepareSong() = 0;
-  virtual void playSong() = 0;  // the kind's play button
   virtual void stopSong() = 0;  // the kind's stop button
   // The playing stream has reached its end (seen by the monitor).
   virtual void endSong() = 0;
@@ -121,7 +120,6 @@ class SongLevel {
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
-  void playSong() override {}
   void stopSong() override {}
   void endSong() override {}
 };
