@@ -261,7 +261,6 @@ void SongLoading::load(bool reload) {
     // The dialog opens next time where this file was found.
     c.CMDialog1.InitDir = QFileInfo(answer.fileName).absolutePath();
     c.CMDialog1.FileName = answer.fileName;
-    ctx_.subsystems.tagLyrics().clearLyrics3Flag();
     s.SongPath = answer.fileName;
     if (!openCdgSong()) return;
   }

@@ -16,7 +16,6 @@ class SongTransport {
   virtual ~SongTransport() = default;
   // After a load, before play: what the kind builds ahead (the audio preparation).
   virtual void prepareSong() = 0;
-  virtual void playSong() = 0;  // the kind's play button
   virtual void stopSong() = 0;  // the kind's stop button
   // The playing stream has reached its end (seen by the monitor).
   virtual void endSong() = 0;
@@ -35,9 +34,6 @@ class PackageSide {
   virtual void UpdatePosMTK() = 0;  // package length shown for the tempo in force
   // Slider2(index) moved while a package is the song.
   virtual void trackSliderChanged(int index) = 0;
-  // The package builder (Form1) on TMPK, modally: the end of a take kept as a package.
-  // True when a package was made.
-  virtual bool showPackageBuilder() = 0;
   // The prepared package's lyrics (its LRC member, its source song's SYLT frame) read again
   // with the song's lyric encoding.
   virtual void rereadLyrics() {}
@@ -97,14 +93,6 @@ class VoiceEffects {
   virtual void applyPackageBoxes() = 0;
 };
 
-// Lyrics read from the audio file's tags.
-class TagLyrics {
- public:
-  virtual ~TagLyrics() = default;
-  // Forgets that the last audio file carried Lyrics3 lyrics (before every load).
-  virtual void clearLyrics3Flag() = 0;
-};
-
 // The lyrics pane of the window, which a song kind empties at its stop and end.
 class LyricsPane {
  public:
@@ -132,7 +120,6 @@ class SongLevel {
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
-  void playSong() override {}
   void stopSong() override {}
   void endSong() override {}
 };
@@ -142,7 +129,6 @@ struct NullPackageSide final : PackageSide {
   void preparePackage() override {}
   void UpdatePosMTK() override {}
   void trackSliderChanged(int) override {}
-  bool showPackageBuilder() override { return false; }
 };
 struct NullPackageBuilder final : PackageBuilder {
   bool showPackageBuilder() override { return false; }
@@ -167,9 +153,6 @@ struct NullVoiceEffects final : VoiceEffects {
   void Chkequalizer_Click() override {}
   void applyPackageBoxes() override {}
 };
-struct NullTagLyrics final : TagLyrics {
-  void clearLyrics3Flag() override {}
-};
 struct NullLevelWindow final : LevelWindow {
   void showLevelWindow() override {}
 };
@@ -190,7 +173,6 @@ class Subsystems {
   Recorder& recorder() const { return *recorder_; }
   SongSettings& settings() const { return *settings_; }
   VoiceEffects& effects() const { return *effects_; }
-  TagLyrics& tagLyrics() const { return *tagLyrics_; }
   LevelWindow& levelWindow() const { return *levelWindow_; }
   SongLevel& songLevel() const { return *songLevel_; }
 
@@ -202,7 +184,6 @@ class Subsystems {
   void plugRecorder(Recorder* r) { recorder_ = r ? r : &nullRecorder_; }
   void plugSettings(SongSettings* s) { settings_ = s ? s : &nullSettings_; }
   void plugEffects(VoiceEffects* e) { effects_ = e ? e : &nullEffects_; }
-  void plugTagLyrics(TagLyrics* t) { tagLyrics_ = t ? t : &nullTagLyrics_; }
   void plugLevelWindow(LevelWindow* l) { levelWindow_ = l ? l : &nullLevelWindow_; }
   void plugSongLevel(SongLevel* l) { songLevel_ = l ? l : &nullSongLevel_; }
 
@@ -217,7 +198,6 @@ class Subsystems {
   NullRecorder nullRecorder_;
   NullSongSettings nullSettings_;
   NullVoiceEffects nullEffects_;
-  NullTagLyrics nullTagLyrics_;
   NullLevelWindow nullLevelWindow_;
   NullSongLevel nullSongLevel_;
   SongTransport* midi_ = &nullMidi_;
@@ -227,7 +207,6 @@ class Subsystems {
   Recorder* recorder_ = &nullRecorder_;
   SongSettings* settings_ = &nullSettings_;
   VoiceEffects* effects_ = &nullEffects_;
-  TagLyrics* tagLyrics_ = &nullTagLyrics_;
   LevelWindow* levelWindow_ = &nullLevelWindow_;
   SongLevel* songLevel_ = &nullSongLevel_;
 };

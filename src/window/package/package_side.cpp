@@ -77,10 +77,6 @@ void PackageMix::connectSignals() {
     QObject::connect(c->LblToneM, &ui::Label::clicked, &guard_, [this] { LblToneM_Click(); });
 }
 
-bool PackageMix::showPackageBuilder() {
-  return ctx_.subsystems.packageBuilder().showPackageBuilder();
-}
-
 void PackageMix::clearLyricsPane() {
   if (Controls* c = ctx_.controls; c && c->Picture3) {
     c->Picture3->clear();

@@ -512,7 +512,7 @@ bool VoiceRecording::Mp3Enc() {
                         MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
     return false;
   }
-  return ctx_.subsystems.package().showPackageBuilder();
+  return ctx_.subsystems.packageBuilder().showPackageBuilder();
 }
 
 // ---- mixdowns -----------------------------------------------------------------------------
