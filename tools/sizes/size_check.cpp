@@ -1,13 +1,14 @@
 // Reads every source file under a root folder and reports, as FILE:LINE, each function
-// body longer than the function limit and each file longer than the file limit. Exit
-// status 1 when there is one. With --list N it prints the N longest functions and files
-// instead and always succeeds (for notes before and after a split).
+// body longer than the function limit (120 lines) and each file longer than the file limit
+// (600 lines). Exit status 1 when there is one. With --list N it prints the N longest functions and
+// files instead and always succeeds (for notes before and after a split).
 //
 // The scan is a brace counter, not a parser: comments, string and character literals and
 // preprocessor lines are blanked first, then each '{' at namespace or class scope is judged
 // by the text before it. That is enough for this code base's style.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxFunctionLines = 120;
-constexpr int kMaxFileLines = 600;
+int maxFunctionLines = 120;
+int maxFileLines = 600;
 
 struct Function {
   std::string file;
@@ -186,7 +187,9 @@ struct Scanner {
   // Judges the '{' at open against the header that starts at from.
   Scope judge(size_t from, size_t open, std::string& name, size_t& at) const {
     const std::string h = src.substr(from, open - from);
-    if (hasWord(h, "namespace") || hasWord(h, "extern")) return Scope::Space;
+    // `extern "C" {` opens a scope; `extern "C" void f() {` is a function.
+    if (hasWord(h, "namespace") || (hasWord(h, "extern") && h.find('(') == std::string::npos))
+      return Scope::Space;
     if (h.find('(') == std::string::npos) {
       if (hasWord(h, "enum")) return Scope::Other;
       if (hasWord(h, "class") || hasWord(h, "struct") || hasWord(h, "union")) return Scope::Class;
@@ -264,12 +267,21 @@ int countLines(const std::string& s) {
 int main(int argc, char** argv) {
   int list = 0;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "--list") {
-    list = std::stoi(args[1]);
+  while (args.size() >= 3 && args[0].rfind("--", 0) == 0) {
+    const int n = std::atoi(args[1].c_str());
+    if (args[0] == "--list")
+      list = n;
+    else if (args[0] == "--function-limit")
+      maxFunctionLines = n;
+    else if (args[0] == "--file-limit")
+      maxFileLines = n;
+    else
+      break;
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.size() != 1) {
-    std::cerr << "usage: size_check [--list N] SOURCE_ROOT\n";
+    std::cerr << "usage: size_check [--list N] [--function-limit N] [--file-limit N] "
+                 "SOURCE_ROOT\n";
     return 2;
   }
   const fs::path root = args[0];
@@ -312,14 +324,14 @@ int main(int argc, char** argv) {
   }
   int faults = 0;
   for (const Function& f : functions) {
-    if (f.lines <= kMaxFunctionLines) continue;
+    if (f.lines <= maxFunctionLines) continue;
     std::cout << f.file << ':' << f.line << ": function " << f.name << " is " << f.lines
-              << " lines (limit " << kMaxFunctionLines << ")\n";
+              << " lines (limit " << maxFunctionLines << ")\n";
     ++faults;
   }
   for (const File& f : files) {
-    if (f.lines <= kMaxFileLines) continue;
-    std::cout << f.file << ":1: file is " << f.lines << " lines (limit " << kMaxFileLines << ")\n";
+    if (f.lines <= maxFileLines) continue;
+    std::cout << f.file << ":1: file is " << f.lines << " lines (limit " << maxFileLines << ")\n";
     ++faults;
   }
   if (faults) std::cout << faults << " function(s) or file(s) over their size limit\n";
