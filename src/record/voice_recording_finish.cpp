@@ -1,45 +1,20 @@
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QMenu>
-#include <QProcess>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QStandardPaths>
-#include <QTimer>
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 
-#include "common/output_file.h"
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
-#include "context/file_names.h"
-#include "context/lifecycle.h"
 #include "context/take_rescue.h"
 #include "context/transport_reset.h"
-#include "midi/lrc_creator.h"
-#include "package/audible_tracks.h"
-#include "package/package_reader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
-#include "platform/ui/slider.h"
-#include "record/alignment.h"
-#include "record/lame_encoder.h"
-#include "record/latency_dialog.h"
 #include "record/take_outcome.h"
 #include "record/voice_recording.h"
 #include "record/voice_recording_parts.h"
-#include "record/wav_to_mp3.h"
 
 namespace quorvel {
 

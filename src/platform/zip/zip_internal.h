@@ -2,6 +2,7 @@
 // What the halves of the ZIP component share: the archive's private state and the few
 // helpers that name files and libzip errors the same way in reading and writing. Not
 // part of the component's interface.
+#include <unistd.h>
 #include <zip.h>
 
 #include <QByteArray>
@@ -26,6 +27,7 @@ QString shownFileName(const QString& path);
 QByteArray storedText(const QString& text, zip_flags_t* flags);
 void defaultLog(const QString& line);
 
+// A file descriptor closed when it goes.
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
