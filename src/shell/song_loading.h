@@ -49,6 +49,10 @@ class SongLoading {
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
   void load(bool reload);
+  bool clearPreviousSong(bool reload);
+  bool chooseSong();
+  void loadAudioSong(bool reload);
+  void loadMidiSong(bool reload);
   void resetControls(bool reload);
   void showMidiLayout();
   // The facts, clock, length, tempo and kind the window showed of the song before.

@@ -311,7 +311,13 @@ void PackageMix::preparePackage() {
     s.PreparedPath = s.SongPath;
     return;
   }
+  startPrepared();
+}
 
+// The play press after the load's preparation: the song's settings, its mix, its start.
+void PackageMix::startPrepared() {
+  Controls& c = *ctx_.controls;
+  PlayerState& s = ctx_.state;
   setText(c.LabelSongLength, withoutExtension(s.SongPath));
   s.SongFileName = GetFileName(s.SongPath);
   // Before the settings, which tick a box only when it is not ticked yet.

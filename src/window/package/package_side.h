@@ -68,6 +68,7 @@ class PackageMix final : public PackageSide {
   std::optional<QString> askPassword();
   void clearLyricsPane();
   void startLyricTimers();
+  void startPrepared();
   void sayNothingHeard();
 
   AppContext& ctx_;
