@@ -122,6 +122,14 @@ class SongLevel {
   virtual void levelStream(uint32_t stream) = 0;
 };
 
+// The Playlist window: the song library and the queue.
+class PlaylistView {
+ public:
+  virtual ~PlaylistView() = default;
+  // The "Playlist" button has set or cleared PlaylistShown.
+  virtual void showPlaylist(bool shown) = 0;
+};
+
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
@@ -169,6 +177,9 @@ struct NullLevelWindow final : LevelWindow {
 struct NullSongLevel final : SongLevel {
   void levelStream(uint32_t) override {}
 };
+struct NullPlaylistView final : PlaylistView {
+  void showPlaylist(bool) override {}
+};
 
 // The subsystems one window's handlers reach. Never null: the shell replaces the
 // stand-ins with what it builds, and puts them back before those go.
@@ -186,6 +197,7 @@ class Subsystems {
   TagLyrics& tagLyrics() const { return *tagLyrics_; }
   LevelWindow& levelWindow() const { return *levelWindow_; }
   SongLevel& songLevel() const { return *songLevel_; }
+  PlaylistView& playlist() const { return *playlist_; }
 
   // A null argument puts the stand-in back.
   void plugMidi(SongTransport* t) { midi_ = t ? t : &nullMidi_; }
@@ -198,6 +210,7 @@ class Subsystems {
   void plugTagLyrics(TagLyrics* t) { tagLyrics_ = t ? t : &nullTagLyrics_; }
   void plugLevelWindow(LevelWindow* l) { levelWindow_ = l ? l : &nullLevelWindow_; }
   void plugSongLevel(SongLevel* l) { songLevel_ = l ? l : &nullSongLevel_; }
+  void plugPlaylist(PlaylistView* p) { playlist_ = p ? p : &nullPlaylist_; }
 
   Subsystems() = default;
   Subsystems(const Subsystems&) = delete;
@@ -213,6 +226,7 @@ class Subsystems {
   NullTagLyrics nullTagLyrics_;
   NullLevelWindow nullLevelWindow_;
   NullSongLevel nullSongLevel_;
+  NullPlaylistView nullPlaylist_;
   SongTransport* midi_ = &nullMidi_;
   SongTransport* audio_ = &nullAudio_;
   PackageSide* package_ = &nullPackage_;
@@ -223,6 +237,7 @@ class Subsystems {
   TagLyrics* tagLyrics_ = &nullTagLyrics_;
   LevelWindow* levelWindow_ = &nullLevelWindow_;
   SongLevel* songLevel_ = &nullSongLevel_;
+  PlaylistView* playlist_ = &nullPlaylist_;
 };
 
 }  // namespace quorvel

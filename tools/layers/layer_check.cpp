@@ -29,7 +29,7 @@ constexpr Layer kLayers[] = {
     {"package/", 3, "subsystems"},  {"record/", 3, "subsystems"},  {"settings/", 3, "subsystems"},
     {"song/", 3, "subsystems"},     {"cdg/", 3, "subsystems"},     {"shell/", 4, "shell"},
     {"score/", 3, "subsystems"},    {"library/", 3, "subsystems"}, {"loudness/", 3, "subsystems"},
-    {"cli/", 4, "command line"},
+    {"playlist/", 3, "subsystems"}, {"cli/", 4, "command line"},
 };
 
 const Layer* layerOf(const std::string& rel) {
