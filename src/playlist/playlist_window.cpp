@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "platform/ui/theme.h"
 #include "playlist/playlist_lists.h"
 
 namespace quorvel::playlist {
@@ -23,11 +24,31 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
   return b;
 }
 
+// The main window's dark look, and what its own buttons and lists draw for themselves.
+const char* const kLook = R"(
+#frmPlaylist { background: #26282e; }
+QPushButton { background: #3a3d45; color: #e6e6e6; border: 1px solid #1a1b1f; border-radius: 4px;
+              padding: 4px 12px; }
+QPushButton:hover { background: #454954; }
+QPushButton:pressed { background: #ff9f1e; color: #111; }
+QPushButton:disabled { color: #6a6d74; background: #2d2f34; }
+QTreeWidget, QListWidget { background: #1b1d21; color: #e6e6e6; border: 1px solid #44474f;
+                           alternate-background-color: #22252a;
+                           selection-background-color: #ff9f1e; selection-color: #111; }
+QHeaderView::section { background: #30333a; color: #a9adb6; border: none;
+                       border-right: 1px solid #1a1b1f; padding: 3px 6px; }
+QLabel#lblQueueTitle { color: #ffa01e; font-weight: bold; }
+QLabel#lblStatus { color: #ffd27a; }
+QSplitter::handle { background: #26282e; }
+)";
+
 }  // namespace
 
 PlaylistWindow::PlaylistWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
   setObjectName(QStringLiteral("frmPlaylist"));
   setWindowTitle(QStringLiteral("Playlist"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(ui::windowStyleSheet() + QLatin1String(kLook));
   setMinimumSize(leastSize());
   resize(wantedSize());
 
@@ -51,6 +72,7 @@ PlaylistWindow::PlaylistWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Wi
                             QStringLiteral("Artist"), QStringLiteral("Length"),
                             QStringLiteral("Key"), QStringLiteral("Lyrics")});
   results->header()->setStretchLastSection(true);
+  results->setAlternatingRowColors(true);
   addToQueue = button(this, "cmdAddToQueue", QStringLiteral("Add to queue"));
 
   queue = new QueueList(this);
@@ -86,6 +108,7 @@ PlaylistWindow::PlaylistWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Wi
   auto* queueLayout = new QVBoxLayout(queueBox);
   queueLayout->setContentsMargins(0, 0, 0, 0);
   auto* queueTitle = new QLabel(QStringLiteral("Queue"), queueBox);
+  queueTitle->setObjectName(QStringLiteral("lblQueueTitle"));
   queueLayout->addWidget(queueTitle);
   queueLayout->addWidget(queue, 1);
   auto* queueButtons = new QHBoxLayout;
