@@ -132,10 +132,11 @@ void Playlist::countdownOver() {
 }
 
 void Playlist::stopCountdown(const QString& why) {
-  if (!counting()) return;
+  // A click on the countdown has stopped it already.
+  const bool wasCounting = counting() || (window_ && window_->stopQueue->isVisible());
   countdown_->stop();
   if (window_) window_->stopQueue->setVisible(false);
-  if (!why.isEmpty()) say(why);
+  if (wasCounting && !why.isEmpty()) say(why);
 }
 
 }  // namespace quorvel::playlist

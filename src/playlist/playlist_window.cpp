@@ -28,7 +28,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
 const char* const kLook = R"(
 #frmPlaylist { background: #26282e; }
 QPushButton { background: #3a3d45; color: #e6e6e6; border: 1px solid #1a1b1f; border-radius: 4px;
-              padding: 4px 12px; }
+              padding: 3px 8px; }
 QPushButton:hover { background: #454954; }
 QPushButton:pressed { background: #ff9f1e; color: #111; }
 QPushButton:disabled { color: #6a6d74; background: #2d2f34; }
@@ -84,54 +84,59 @@ PlaylistWindow::PlaylistWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Wi
   playQueue->setObjectName(QStringLiteral("chkPlayQueue"));
   status = new QLabel(this);
   status->setObjectName(QStringLiteral("lblStatus"));
-  status->setWordWrap(true);
+  status->setWordWrap(false);
+  status->setMinimumWidth(1);  // a long message is cut, not the window widened
   stopQueue = button(this, "cmdStopQueue", QStringLiteral("Stop the queue"));
   stopQueue->setVisible(false);
 
+  // Compact: beside the main window it has room, over the song's facts it has little.
   auto* top = new QHBoxLayout;
   top->addWidget(addFolder);
-  top->addWidget(scanProgress, 1);
-  top->addWidget(cancelScan);
-  top->addWidget(folders, 1);
+  top->addWidget(search, 1);
+  top->addWidget(addToQueue);
+  auto* scan = new QHBoxLayout;
+  scan->addWidget(scanProgress, 1);
+  scan->addWidget(cancelScan);
 
-  auto* songsBox = new QWidget(this);
-  auto* songsLayout = new QVBoxLayout(songsBox);
-  songsLayout->setContentsMargins(0, 0, 0, 0);
-  songsLayout->addWidget(search);
-  songsLayout->addWidget(results, 1);
-  auto* resultButtons = new QHBoxLayout;
-  resultButtons->addWidget(addToQueue);
-  resultButtons->addStretch(1);
-  songsLayout->addLayout(resultButtons);
-
-  auto* queueBox = new QWidget(this);
-  auto* queueLayout = new QVBoxLayout(queueBox);
-  queueLayout->setContentsMargins(0, 0, 0, 0);
-  auto* queueTitle = new QLabel(QStringLiteral("Queue"), queueBox);
-  queueTitle->setObjectName(QStringLiteral("lblQueueTitle"));
-  queueLayout->addWidget(queueTitle);
-  queueLayout->addWidget(queue, 1);
   auto* queueButtons = new QHBoxLayout;
   queueButtons->addWidget(next);
   queueButtons->addWidget(remove);
   queueButtons->addWidget(clearQueue);
   queueButtons->addStretch(1);
   queueButtons->addWidget(playQueue);
+
+  auto* queueBox = new QWidget(this);
+  auto* queueLayout = new QVBoxLayout(queueBox);
+  queueLayout->setContentsMargins(0, 0, 0, 0);
+  queueLayout->setSpacing(2);
+  auto* queueTitle = new QLabel(QStringLiteral("Queue"), queueBox);
+  queueTitle->setObjectName(QStringLiteral("lblQueueTitle"));
+  auto* queueHead = new QHBoxLayout;
+  queueHead->addWidget(queueTitle);
+  queueHead->addStretch(1);
+  queueHead->addWidget(folders);
+  queueLayout->addLayout(queueHead);
+  queueLayout->addWidget(queue, 1);
   queueLayout->addLayout(queueButtons);
 
   auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(songsBox);
+  split->addWidget(results);
   split->addWidget(queueBox);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
+  results->setMinimumHeight(40);
+  queue->setMinimumHeight(36);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(status, 1);
   bottom->addWidget(stopQueue);
 
   auto* all = new QVBoxLayout(this);
+  all->setContentsMargins(6, 6, 6, 6);
+  all->setSpacing(4);
   all->addLayout(top);
+  all->addLayout(scan);
   all->addWidget(split, 1);
   all->addLayout(bottom);
 }

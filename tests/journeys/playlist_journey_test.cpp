@@ -33,7 +33,30 @@ class PlaylistJourney : public PersonFixture {
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       GTEST_SKIP() << "journeys need a real X server (tests/journeys/run_on_xvfb.sh)";
-    startPlayer(true);
+    startPlayer(realDialogs);
+  }
+  // The program closed and started again on the same application folder.
+  void restart() {
+    host.reset();
+    person.reset();
+    app->context().plugEnding(nullptr);
+    app.reset();
+    BASS_Free();
+    ASSERT_NO_FATAL_FAILURE(start());
+    app->window().activateWindow();
+    person = std::make_unique<Person>(&app->window());
+    ASSERT_TRUE(
+        Person::waitFor([this] { return app->window().windowHandle()->isExposed(); }, 5000));
+  }
+  void openPlaylist() {
+    person->click(c().CmdEx);
+    ASSERT_NE(app->playlist().window(), nullptr) << "the Playlist button opened no window";
+    ASSERT_TRUE(
+        Person::waitFor([&] { return w().isVisible() && w().windowHandle()->isExposed(); }, 5000));
+    host = std::make_unique<Person>(&w());
+    // It takes the keyboard as it opens, for typing at once.
+    ASSERT_TRUE(Person::waitFor(
+        [&] { return QGuiApplication::focusWindow() == w().windowHandle(); }, 3000));
   }
   void TearDown() override {
     host.reset();
@@ -85,6 +108,7 @@ class PlaylistJourney : public PersonFixture {
   int results() { return w().results->topLevelItemCount(); }
   bool playing() { return BASS_ChannelIsActive(state().PlayChannel) == BASS_ACTIVE_PLAYING; }
 
+  bool realDialogs = true;
   std::unique_ptr<Person> host;  // at the Playlist window
   QString twinkle, gone, sixpence, volare;
 };
@@ -220,6 +244,76 @@ TEST_F(PlaylistJourney, AFolderSearchedQueuedAndPlayedOneSongAfterAnother) {
   person->click(c().CmdEx);
   EXPECT_FALSE(state().PlaylistShown);
   EXPECT_TRUE(Person::waitFor([&] { return !w().isVisible(); }, 3000));
+}
+
+// On a screen with no room beside the main window, with the scripted dialogs.
+class PlaylistNarrowScreen : public PlaylistJourney {
+ protected:
+  void SetUp() override {
+    realDialogs = false;
+    PlaylistJourney::SetUp();
+  }
+};
+
+TEST_F(PlaylistNarrowScreen, TheQueueOutlastsARestartAndItsCountdownWaitsWhenClicked) {
+  const QString book = songs.filePath(QStringLiteral("book"));
+  ASSERT_TRUE(QDir().mkpath(book));
+  const QString first = writeFile(QStringLiteral("book/first.kar"), shortKaraoke(2.0));
+  const QString second = writeFile(QStringLiteral("book/second.kar"), shortKaraoke(2.0));
+
+  ASSERT_NO_FATAL_FAILURE(openPlaylist());
+  // Only the song's facts, which nobody needs while choosing, may be under it.
+  QStringList covered = coveredControls(&app->window());
+  for (const char* facts :
+       {"Title", "Artist", "Yizear", "GENERE", "lblM", "lblS", "lblBPM", "lblTime", "Label5"})
+    covered.removeAll(QStringLiteral("%1 (under the window frmPlaylist)").arg(facts));
+  EXPECT_EQ(covered.join(u", ").toStdString(), "");
+  shot("narrow-01-open");
+
+  dialogs.chooseFile(book);
+  host->click(w().addFolder);
+  ASSERT_TRUE(
+      Person::waitFor([&] { return !w().scanProgress->isVisible() && results() == 2; }, 30000));
+  // Enter on a result queues it.
+  for (int row : {0, 1}) {
+    host->clickAt(resultRow(row));
+    host->pressKey(Qt::Key_Return);
+  }
+  host->click(w().playQueue);
+  ASSERT_EQ(queued(), (QStringList{first, second}));
+
+  ASSERT_NO_FATAL_FAILURE(restart());
+  ASSERT_NO_FATAL_FAILURE(openPlaylist());
+  EXPECT_EQ(queued(), (QStringList{first, second})) << "the queue did not outlast the restart";
+  EXPECT_TRUE(w().playQueue->isChecked()) << "\"Play the queue\" did not outlast the restart";
+  ASSERT_EQ(w().queue->count(), 2);
+
+  // With "Play the queue", Next plays at once.
+  ASSERT_TRUE(Person::waitFor([&] { return w().next->isEnabled(); }, 3000));
+  host->click(w().next);
+  EXPECT_EQ(state().SongPath, first);
+  EXPECT_TRUE(state().MidiMode) << "Next did not play the queue's song";
+
+  QLabel* countdown = nullptr;
+  ASSERT_TRUE(Person::waitFor(
+      [&] {
+        countdown = c().Picture3->findChild<QLabel*>(QStringLiteral("lblQueueCountdown"));
+        return countdown && countdown->isVisible();
+      },
+      15000));
+  EXPECT_EQ(state().SongPath, second);
+  person->clickAt(countdown->mapTo(&app->window(), countdown->rect().center()));
+  EXPECT_FALSE(countdown->isVisible()) << "the click on the countdown did not stop it";
+  EXPECT_FALSE(w().stopQueue->isVisible());
+  EXPECT_TRUE(w().status->text().contains(QStringLiteral("waits")))
+      << w().status->text().toStdString();
+  shot("narrow-02-waiting");
+  // Past the countdown's end it still waits for its play.
+  Person::wait((playlist::kCountdownSeconds + 1) * 1000);
+  EXPECT_FALSE(state().MidiMode);
+  EXPECT_TRUE(c().Cmd_play->isEnabled());
+  person->click(c().Cmd_play);
+  EXPECT_TRUE(state().MidiMode);
 }
 
 }  // namespace
