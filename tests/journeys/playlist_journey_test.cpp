@@ -141,6 +141,8 @@ TEST_F(PlaylistJourney, AFolderSearchedQueuedAndPlayedOneSongAfterAnother) {
       Person::waitFor([&] { return !w().scanProgress->isVisible() && results() == 4; }, 30000))
       << "after the scan " << results() << " songs listed: " << w().status->text().toStdString();
   shot("03-scanned");
+  // Its own controls are each the one under the mouse at its place.
+  EXPECT_EQ(coveredControls(&w()).join(u", ").toStdString(), "");
 
   // Enter in the search box queues the best match.
   search(QStringLiteral("twin"));
