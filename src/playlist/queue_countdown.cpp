@@ -32,7 +32,10 @@ QueueCountdown::QueueCountdown(QWidget* pane) {
 }
 
 QueueCountdown::~QueueCountdown() {
-  if (overlay_) delete overlay_.data();
+  if (overlay_) {
+    overlay_->removeEventFilter(this);
+    delete overlay_.data();
+  }
 }
 
 void QueueCountdown::start(const QString& title, int seconds) {
@@ -61,7 +64,8 @@ void QueueCountdown::show() {
 }
 
 bool QueueCountdown::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == overlay_ && event->type() == QEvent::MouseButtonPress) {
+  // The type first: the label's own last events come while it is no label any more.
+  if (event->type() == QEvent::MouseButtonPress && watched == overlay_.data()) {
     stop();
     emit clicked();
     return true;
