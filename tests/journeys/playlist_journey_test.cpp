@@ -109,6 +109,34 @@ class PlaylistJourney : public PersonFixture {
   bool playing() { return BASS_ChannelIsActive(state().PlayChannel) == BASS_ACTIVE_PLAYING; }
 
   bool realDialogs = true;
+  // Each of the four songs queued a way of its own: Enter in the search box, "Add to
+  // queue", Enter again, and a drag of the result found by its lyrics into the queue.
+  void queueTheBook() {
+    // Enter in the search box queues the best match.
+    search(QStringLiteral("twin"));
+    ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
+    host->pressKey(Qt::Key_Return);
+    // "Add to queue" for the one selected.
+    search(QStringLiteral("volare"));
+    ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
+    EXPECT_EQ(w().results->topLevelItem(0)->text(0), QStringLiteral("KPX"));
+    EXPECT_EQ(w().results->topLevelItem(0)->text(2), QStringLiteral("Modugno"));
+    ASSERT_TRUE(Person::waitFor([&] { return w().addToQueue->isEnabled(); }, 3000));
+    host->click(w().addToQueue);
+    search(QStringLiteral("gone"));
+    ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
+    host->pressKey(Qt::Key_Return);
+    // Found by a word of its lyrics, and dragged into the queue.
+    search(QStringLiteral("song of six"));
+    ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
+    EXPECT_EQ(w().results->topLevelItem(0)->text(1), QStringLiteral("sixpence.mp3"));
+    EXPECT_TRUE(w().results->topLevelItem(0)->text(5).contains(QStringLiteral("song of six"),
+                                                               Qt::CaseInsensitive))
+        << "the matching lyric line: " << w().results->topLevelItem(0)->text(5).toStdString();
+    host->drag(resultRow(0), belowTheQueue());
+    ASSERT_EQ(queued(), (QStringList{twinkle, volare, gone, sixpence}));
+  }
+
   std::unique_ptr<Person> host;  // at the Playlist window
   QString twinkle, gone, sixpence, volare;
 };
@@ -117,16 +145,10 @@ TEST_F(PlaylistJourney, AFolderSearchedQueuedAndPlayedOneSongAfterAnother) {
   const QString book = makeSongBook();
   shot("01-start");
 
-  person->click(c().CmdEx);
-  ASSERT_NE(app->playlist().window(), nullptr) << "the Playlist button opened no window";
-  ASSERT_TRUE(
-      Person::waitFor([&] { return w().isVisible() && w().windowHandle()->isExposed(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(openPlaylist());
   EXPECT_TRUE(state().PlaylistShown);
   EXPECT_EQ(coveredControls(&app->window()).join(u", ").toStdString(), "")
       << "the Playlist window stands over the main window's controls";
-  host = std::make_unique<Person>(&w());
-  ASSERT_TRUE(
-      Person::waitFor([&] { return QGuiApplication::focusWindow() == w().windowHandle(); }, 3000));
 
   bool dialogSeen = false;
   Person::whenDialogOpens([&](QWidget*) {
@@ -144,29 +166,7 @@ TEST_F(PlaylistJourney, AFolderSearchedQueuedAndPlayedOneSongAfterAnother) {
   // Its own controls are each the one under the mouse at its place.
   EXPECT_EQ(coveredControls(&w()).join(u", ").toStdString(), "");
 
-  // Enter in the search box queues the best match.
-  search(QStringLiteral("twin"));
-  ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
-  host->pressKey(Qt::Key_Return);
-  // "Add to queue" for the one selected.
-  search(QStringLiteral("volare"));
-  ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
-  EXPECT_EQ(w().results->topLevelItem(0)->text(0), QStringLiteral("KPX"));
-  EXPECT_EQ(w().results->topLevelItem(0)->text(2), QStringLiteral("Modugno"));
-  ASSERT_TRUE(Person::waitFor([&] { return w().addToQueue->isEnabled(); }, 3000));
-  host->click(w().addToQueue);
-  search(QStringLiteral("gone"));
-  ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
-  host->pressKey(Qt::Key_Return);
-  // Found by a word of its lyrics, and dragged into the queue.
-  search(QStringLiteral("song of six"));
-  ASSERT_TRUE(Person::waitFor([&] { return results() == 1; }, 3000));
-  EXPECT_EQ(w().results->topLevelItem(0)->text(1), QStringLiteral("sixpence.mp3"));
-  EXPECT_TRUE(w().results->topLevelItem(0)->text(5).contains(QStringLiteral("song of six"),
-                                                             Qt::CaseInsensitive))
-      << "the matching lyric line: " << w().results->topLevelItem(0)->text(5).toStdString();
-  host->drag(resultRow(0), belowTheQueue());
-  ASSERT_EQ(queued(), (QStringList{twinkle, volare, gone, sixpence}));
+  ASSERT_NO_FATAL_FAILURE(queueTheBook());
   shot("04-queued");
 
   // The package dragged to the end of the queue, then taken out with Delete.
