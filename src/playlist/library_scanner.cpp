@@ -2,7 +2,26 @@
 
 #include <QMetaObject>
 
+#include "common/input_file.h"
+#include "settings/settings_file.h"
+
 namespace quorvel::playlist {
+
+namespace {
+
+// The encoding the song's settings file names, as its load will use; Standard without one.
+// Read on the scan's workers: plain file reading, no window.
+LyricEncoding savedLyricEncoding(const QString& settingsFolder, const QString& song) {
+  const QString file = settingsFolder + QLatin1Char('/') +
+                       song.mid(song.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(".txt");
+  const std::optional<QByteArray> data = readRegularFile(file, settings::kMaxSettingsBytes);
+  if (!data) return {};
+  const std::optional<QString> name = settings::readLyricEncoding(*data);
+  if (!name) return {};
+  return LyricEncoding::fromName(*name).value_or(LyricEncoding());
+}
+
+}  // namespace
 
 LibraryScanner::~LibraryScanner() {
   cancel_ = true;
@@ -24,6 +43,9 @@ bool LibraryScanner::start(const QStringList& folders) {
     if (lib.open(dbPath_, true)) {
       library::ScanOptions options;
       options.cancel = &cancel_;
+      options.lyricEncoding = [folder = settingsFolder_](const QString& song) {
+        return savedLyricEncoding(folder, song);
+      };
       options.progress = [this](const library::ScanProgress& p) {
         QMetaObject::invokeMethod(
             this, [this, p] { emit progressed(p.read, p.toRead, p.found); }, Qt::QueuedConnection);

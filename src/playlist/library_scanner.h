@@ -15,7 +15,10 @@ class LibraryScanner final : public QObject {
   Q_OBJECT
 
  public:
-  explicit LibraryScanner(QString dbPath) : dbPath_(std::move(dbPath)) {}
+  // `settingsFolder`: the songs' settings files (SONGCUSTOM), which say the lyric encoding
+  // chosen for a song.
+  LibraryScanner(QString dbPath, QString settingsFolder)
+      : dbPath_(std::move(dbPath)), settingsFolder_(std::move(settingsFolder)) {}
   // Cancels a scan under way and waits for it: what it committed stays.
   ~LibraryScanner() override;
 
@@ -33,7 +36,7 @@ class LibraryScanner final : public QObject {
  private:
   void join();
 
-  QString dbPath_;
+  QString dbPath_, settingsFolder_;
   std::thread thread_;
   std::atomic<bool> cancel_{false};
   library::ScanReport report_;

@@ -249,7 +249,8 @@ void Playlist::addFolder() {
 
 void Playlist::startScan(const QStringList& folders) {
   if (!scanner_) {
-    scanner_ = std::make_unique<LibraryScanner>(library_.path());
+    scanner_ = std::make_unique<LibraryScanner>(library_.path(),
+                                                ctx_.folder.folder(QStringLiteral("SONGCUSTOM")));
     connect(scanner_.get(), &LibraryScanner::progressed, this,
             [this](qint64 read, qint64 toRead, qint64 found) {
               if (!window_) return;

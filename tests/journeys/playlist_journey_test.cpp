@@ -24,6 +24,7 @@
 #include "playlist/playlist_lists.h"
 #include "playlist/playlist_window.h"
 #include "playlist/queue_countdown.h"
+#include "settings/settings_file.h"
 
 namespace quorvel::testing {
 namespace {
@@ -262,6 +263,12 @@ TEST_F(PlaylistNarrowScreen, TheQueueOutlastsARestartAndItsCountdownWaitsWhenCli
   ASSERT_TRUE(QDir().mkpath(book));
   const QString first = writeFile(QStringLiteral("book/first.kar"), shortKaraoke(2.0));
   const QString second = writeFile(QStringLiteral("book/second.kar"), shortKaraoke(2.0));
+  // The lyric encoding chosen for a song and kept in its settings is the one it is listed
+  // with.
+  ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("SONGCUSTOM"))));
+  ASSERT_TRUE(
+      writeBytes(path(QStringLiteral("SONGCUSTOM/second.kar.txt")),
+                 "0\r\n" + settings::lyricEncodingLine(QStringLiteral("CP1251")).toStdString()));
 
   ASSERT_NO_FATAL_FAILURE(openPlaylist());
   // Only the song's facts, which nobody needs while choosing, may be under it.
@@ -283,6 +290,14 @@ TEST_F(PlaylistNarrowScreen, TheQueueOutlastsARestartAndItsCountdownWaitsWhenCli
   }
   host->click(w().playQueue);
   ASSERT_EQ(queued(), (QStringList{first, second}));
+  {
+    library::SongLibrary kept;
+    ASSERT_TRUE(kept.open(path(QStringLiteral("library.db"))));
+    EXPECT_EQ(kept.song(second).value_or(library::SongRecord{}).lyricEncoding,
+              QStringLiteral("CP1251"));
+    EXPECT_EQ(kept.song(first).value_or(library::SongRecord{}).lyricEncoding,
+              QStringLiteral("Standard"));
+  }
 
   ASSERT_NO_FATAL_FAILURE(restart());
   ASSERT_NO_FATAL_FAILURE(openPlaylist());
