@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "shell/keyboard_habits.h"
+#include "shell/queue_song_target.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
 #include "window/effects/metering.h"
@@ -13,6 +14,7 @@
 #include "window/package/form1_builder.h"
 #include "window/package/package_side.h"
 #include "window/playback/audio_transport.h"
+#include "window/playlist/playlist.h"
 #include "window/record/audio_device_choice.h"
 #include "window/record/digital_recorder.h"
 #include "window/record/voice_recording.h"
@@ -88,9 +90,18 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
     openers_->loaded(song);
   });
   window_->setDrops(openers_.get());
+
+  queueTarget_ =
+      std::make_unique<QueueSongTarget>(ctx_, karaoke_->loading, *openers_, karaoke_->monitor);
+  playlist_ = std::make_unique<playlist::Playlist>(ctx_, *queueTarget_,
+                                                   [this] { karaoke_->loading.CmdEx_Click(); });
+  ctx_.subsystems.plugPlaylist(playlist_.get());
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugPlaylist(nullptr);
+  playlist_.reset();  // a scan under way stops first
+  queueTarget_.reset();
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
   openers_.reset();

@@ -23,6 +23,10 @@ struct LyricsOutputs;
 class SongOpeners;
 class KeyboardHabits;
 class Normalisation;
+class QueueSongTarget;
+namespace playlist {
+class Playlist;
+}
 
 class CoreApp final : private WindowEvents {
  public:
@@ -58,6 +62,8 @@ class CoreApp final : private WindowEvents {
   SongOpeners& openers() { return *openers_; }
   // The songs' loudness: the option, the store and the measuring beside the song.
   Normalisation& normalisation() { return *normalisation_; }
+  // The Playlist window: the song library and the queue.
+  playlist::Playlist& playlist() { return *playlist_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -84,6 +90,8 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons
   std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
   std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
+  std::unique_ptr<QueueSongTarget> queueTarget_;  // loads through openers_
+  std::unique_ptr<playlist::Playlist> playlist_;
 };
 
 }  // namespace quorvel

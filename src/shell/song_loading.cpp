@@ -128,10 +128,12 @@ void SongLoading::CmdEx_Click() {
   if (s.PlaylistShown) {
     s.PlaylistShown = false;
     if (ctx_.controls) setOn(ctx_.controls->CmdCarica, true);
+    ctx_.subsystems.playlist().showPlaylist(false);
     return;
   }
   if (s.RecordArmed && !s.SongPath.isEmpty()) load(true);
   s.PlaylistShown = true;
+  ctx_.subsystems.playlist().showPlaylist(true);
 }
 
 void SongLoading::resetControls(bool reload) {

@@ -45,6 +45,9 @@ class SongLoading {
 
   // Empties the folder a ZIP's members were unpacked into (at the end of the program).
   void forgetUnpackedSong() const;
+  // The song the last load made ready to play (for an MP3+G song the file chosen), while
+  // LOAD FILE stays disabled after it; empty otherwise.
+  QString loadedSong() const;
 
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
@@ -57,7 +60,6 @@ class SongLoading {
   void showMidiLayout();
   // The facts, clock, length, tempo and kind the window showed of the song before.
   void clearSongDisplays();
-  QString loadedSong() const;
   // A ".cdg" or ".zip" in SongPath becomes its MP3+G song's audio; false (said, and the
   // load button given back) when it cannot be one.
   bool openCdgSong();

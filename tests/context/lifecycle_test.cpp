@@ -385,6 +385,7 @@ TEST_F(Procedures, SKeyStopsThroughTheStopButtonOfTheSongsKind) {
   struct NotingTransport final : SongTransport {
     NotingTransport(std::vector<QString>& c, const char* n) : calls(c), name(n) {}
     void prepareSong() override {}
+    void playSong() override {}
     void stopSong() override { calls.push_back(name); }
     void endSong() override {}
     std::vector<QString>& calls;

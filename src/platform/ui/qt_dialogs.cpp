@@ -94,6 +94,19 @@ FileAnswer QtDialogs::saveFile(const FileRequest& r) {
   return fileDialog(r, true);
 }
 
+FileAnswer QtDialogs::chooseFolder(const FileRequest& r) {
+  QFileDialog dlg(parent_, r.title);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!r.initialDir.isEmpty() && QDir(r.initialDir).exists()) dlg.setDirectory(r.initialDir);
+  FileAnswer a;
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return a;
+  a.cancelled = false;
+  a.fileName = dlg.selectedFiles().first();
+  return a;
+}
+
 std::optional<QString> QtDialogs::inputBox(const InputRequest& r) {
   bool ok = false;
   QString text = QInputDialog::getText(parent_, r.title, r.prompt,

@@ -16,6 +16,7 @@ class SongTransport {
   virtual ~SongTransport() = default;
   // After a load, before play: what the kind builds ahead (the audio preparation).
   virtual void prepareSong() = 0;
+  virtual void playSong() = 0;  // the kind's play button
   virtual void stopSong() = 0;  // the kind's stop button
   // The playing stream has reached its end (seen by the monitor).
   virtual void endSong() = 0;
@@ -117,9 +118,18 @@ class SongLevel {
   virtual void levelStream(uint32_t stream) = 0;
 };
 
+// The Playlist window: the song library and the queue.
+class PlaylistView {
+ public:
+  virtual ~PlaylistView() = default;
+  // The "Playlist" button has set or cleared PlaylistShown.
+  virtual void showPlaylist(bool shown) = 0;
+};
+
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
+  void playSong() override {}
   void stopSong() override {}
   void endSong() override {}
 };
@@ -159,6 +169,9 @@ struct NullLevelWindow final : LevelWindow {
 struct NullSongLevel final : SongLevel {
   void levelStream(uint32_t) override {}
 };
+struct NullPlaylistView final : PlaylistView {
+  void showPlaylist(bool) override {}
+};
 
 // The subsystems one window's handlers reach. Never null: the shell replaces the
 // stand-ins with what it builds, and puts them back before those go.
@@ -175,6 +188,7 @@ class Subsystems {
   VoiceEffects& effects() const { return *effects_; }
   LevelWindow& levelWindow() const { return *levelWindow_; }
   SongLevel& songLevel() const { return *songLevel_; }
+  PlaylistView& playlist() const { return *playlist_; }
 
   // A null argument puts the stand-in back.
   void plugMidi(SongTransport* t) { midi_ = t ? t : &nullMidi_; }
@@ -186,6 +200,7 @@ class Subsystems {
   void plugEffects(VoiceEffects* e) { effects_ = e ? e : &nullEffects_; }
   void plugLevelWindow(LevelWindow* l) { levelWindow_ = l ? l : &nullLevelWindow_; }
   void plugSongLevel(SongLevel* l) { songLevel_ = l ? l : &nullSongLevel_; }
+  void plugPlaylist(PlaylistView* p) { playlist_ = p ? p : &nullPlaylist_; }
 
   Subsystems() = default;
   Subsystems(const Subsystems&) = delete;
@@ -200,6 +215,7 @@ class Subsystems {
   NullVoiceEffects nullEffects_;
   NullLevelWindow nullLevelWindow_;
   NullSongLevel nullSongLevel_;
+  NullPlaylistView nullPlaylist_;
   SongTransport* midi_ = &nullMidi_;
   SongTransport* audio_ = &nullAudio_;
   PackageSide* package_ = &nullPackage_;
@@ -209,6 +225,7 @@ class Subsystems {
   VoiceEffects* effects_ = &nullEffects_;
   LevelWindow* levelWindow_ = &nullLevelWindow_;
   SongLevel* songLevel_ = &nullSongLevel_;
+  PlaylistView* playlist_ = &nullPlaylist_;
 };
 
 }  // namespace quorvel

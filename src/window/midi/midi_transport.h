@@ -31,6 +31,7 @@ class MidiTransport final : public SongTransport {
   void MidiEnd();
 
   void prepareSong() override {}  // a MIDI song is made ready at load
+  void playSong() override { Cmd_play_Click(); }
   void stopSong() override { Cmd_Stop_Click(); }
   void endSong() override { MidiEnd(); }
   // The timeline of the loaded MIDI song built again from its marks, with the song's lyric

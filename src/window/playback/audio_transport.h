@@ -36,6 +36,7 @@ class AudioTransport final : public SongTransport {
   void Mp3End();
 
   void prepareSong() override { PlayAudio(); }
+  void playSong() override { CmdPlw_Click(); }
   void stopSong() override { CmdStw_Click(); }
   void endSong() override { Mp3End(); }
   // The loaded audio song's or package's lyrics read again with the song's lyric encoding.

@@ -50,12 +50,15 @@ void SongMonitor::tmrMidiTest_Timer() {
   BASS_MIDI_StreamEvent(ch, 3, MIDI_EVENT_VOLUME, DWORD(std::clamp<int>(s.MelodyVolume, 0, 127)));
 
   if (s.StreamEnded) {
+    const bool take = s.RecordArmed || s.RecChannel.load() != 0;
     if (!midiSong) {
       s.StreamEnded = false;
       ctx_.subsystems.audio().endSong();
     } else {
       ctx_.subsystems.midi().endSong();
     }
+    // A MIDI end waiting on an armed take stays set until the take has its own end.
+    if (!take && !s.StreamEnded && endListener_) endListener_();
   }
 
   if (!s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Package) {
