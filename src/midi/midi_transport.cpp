@@ -12,6 +12,7 @@
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
+#include "platform/ui/translation.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
 #include "context/transport_reset.h"
@@ -93,7 +94,7 @@ bool MidiTransport::GetKaraoke() {
     if (c->Title) c->Title->setText(facts_.TitleText);
     if (c->Artist) c->Artist->setText(facts_.ArtistText);
     if (c->Yizear) c->Yizear->setText(facts_.TempoText);
-    if (c->GENERE) c->GENERE->setText(facts_.KeyName);
+    if (c->GENERE) c->GENERE->setText(ui::translated(facts_.KeyName));
     if (load.Words.StopHighlighterAndClear) {
       stop(c->Timer1);
       display_.clearPane();

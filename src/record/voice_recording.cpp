@@ -35,6 +35,7 @@
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
 #include "record/latency_dialog.h"
@@ -648,7 +649,7 @@ void VoiceRecording::BtnMix_Click() {
     ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
     setShown(c->Pbregg, true);
     written = mixdownWithRetry(make, free, packageMix.running, [&](uint32_t position) {
-      if (c->lblPos) c->lblPos->setText(QStringLiteral("Pos: ") + QString::number(position));
+      if (c->lblPos) c->lblPos->setText(ui::tr("Pos: ") + QString::number(position));
       if (position >= record::kPackageMixLimit) return false;
       const int percent = record::mixPercent(
           mixer, position,

@@ -15,6 +15,7 @@
 #include "record/voice_recording.h"
 #include "settings/song_settings.h"
 #include "shell/keyboard_habits.h"
+#include "shell/language_option.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
 
@@ -88,11 +89,15 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
     openers_->loaded(song);
   });
   window_->setDrops(openers_.get());
+
+  language_ = std::make_unique<LanguageOption>(ctx_);
+  language_->connectSignals();
 }
 
 CoreApp::~CoreApp() {
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
+  language_.reset();  // the window's texts back as written
   openers_.reset();
   keys_.reset();
   ctx_.subsystems.plugPackage(nullptr);
@@ -133,6 +138,8 @@ bool CoreApp::mayClose() {
 }
 
 bool CoreApp::start() {
+  // Start-up's own messages already speak the chosen language.
+  language_->applyAtStart();
   if (!life_.Form_Initialize()) return false;
   if (!life_.Form_Load()) return false;
   devices_->reportStartUp();
