@@ -12,7 +12,6 @@
 #include "context/app_context.h"
 #include "context/control_ops.h"
 #include "context/controls.h"
-#include "platform/ui/translation.h"
 #include "context/file_names.h"
 #include "context/lifecycle.h"
 #include "context/transport_reset.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
 
