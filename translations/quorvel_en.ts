@@ -483,7 +483,7 @@
     </message>
     <message>
         <source>FullScreen</source>
-        <translation>Full Screen</translation>
+        <translation>Words Window</translation>
     </message>
     <message>
         <source>Karaoke words window - double click for full screen mode</source>

@@ -50,7 +50,7 @@ std::optional<Pattern> patternOf(const QString& source) {
   static const QRegularExpression placeholder(QStringLiteral("%([1-9])"));
   Pattern p;
   p.source = source;
-  QString re = QStringLiteral("^");
+  QString re = QStringLiteral("\\A");
   qsizetype at = 0;
   for (auto it = placeholder.globalMatch(source); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
@@ -63,8 +63,11 @@ std::optional<Pattern> patternOf(const QString& source) {
   if (p.numbers.empty()) return std::nullopt;
   p.fixedLength += source.size() - at;
   if (p.fixedLength < 4) return std::nullopt;  // "%1%2" would match anything
-  re += QRegularExpression::escape(source.mid(at)) + u'$';
-  p.re = QRegularExpression(re, QRegularExpression::DotMatchesEverythingOption);
+  re += QRegularExpression::escape(source.mid(at)) + QStringLiteral("\\z");
+  // A value spans lines only where the text itself does; else its lines go one by one.
+  p.re = QRegularExpression(re, source.contains(u'\n')
+                                    ? QRegularExpression::DotMatchesEverythingOption
+                                    : QRegularExpression::NoPatternOption);
   return p;
 }
 
