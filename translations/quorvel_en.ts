@@ -453,6 +453,16 @@
         <translation>Pause and go on (Space)</translation>
     </message>
     <message>
+        <source>LOAD FILE</source>
+        <comment>mnuKeyOpen</comment>
+        <translation>&amp;Load Song...	Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Print Lyrics</source>
+        <comment>mnuKeyPrint</comment>
+        <translation>&amp;Print Lyrics...	Ctrl+P</translation>
+    </message>
+    <message>
         <source>MicroLevel On</source>
         <translation>Microphone level</translation>
     </message>

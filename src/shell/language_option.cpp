@@ -82,15 +82,27 @@ void LanguageOption::apply(ui::Language language) {
     const QSignalBlocker quiet(a);
     a->setChecked((a == english_) == (language == ui::Language::English));
   }
-  showKeysInTips(language == ui::Language::English);
+  showKeys(language == ui::Language::English);
 }
 
-// The buttons the keys press, which have no tooltip as written, name their key in English.
-void LanguageOption::showKeysInTips(bool show) {
+// In English the keys are named where a desktop program names them: in the tooltips of the
+// buttons they press (two have none as written) and in the File menu's entries for Ctrl+O and
+// Ctrl+P, which the window as written does not have.
+void LanguageOption::showKeys(bool show) {
   Controls* c = ctx_.controls;
   if (!c) return;
   if (c->CmdPrint) c->CmdPrint->setToolTip(show ? ui::tr("Print Lyrics", "CmdPrint") : QString());
   if (c->CmdPause) c->CmdPause->setToolTip(show ? ui::tr("Pause", "CmdPause") : QString());
+  if (!c->MnuFile) return;
+  const std::pair<const char*, const char*> entries[] = {{"mnuKeyOpen", "LOAD FILE"},
+                                                         {"mnuKeyPrint", "Print Lyrics"}};
+  for (const auto& [name, source] : entries) {
+    auto* a = c->MnuFile->findChild<QAction*>(QLatin1String(name));
+    if (!a) continue;
+    ui::keepAsWritten(a);  // its text is this one's to set
+    a->setText(show ? ui::tr(source, name) : QString());
+    a->setVisible(show);
+  }
 }
 
 }  // namespace quorvel

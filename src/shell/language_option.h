@@ -31,7 +31,7 @@ class LanguageOption final : public QObject {
 
  private:
   void apply(ui::Language language);
-  void showKeysInTips(bool show);
+  void showKeys(bool show);
 
   AppContext& ctx_;
   std::optional<ui::Language> forThisRun_;

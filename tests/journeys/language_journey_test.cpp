@@ -64,7 +64,7 @@ class LanguageJourney : public PersonFixture {
       Person(menu).clickAt(menu->actionGeometry(in->menuAction()).center());
       ASSERT_TRUE(Person::waitFor([&] { return in->isVisible(); }, 3000)) << "no submenu";
     }
-    Person::screenshot(QStringLiteral("language-menu"));
+    Person::screenshot(QStringLiteral("language-menu-") + menu->objectName());
     Person(in).clickAt(in->actionGeometry(entry).center());
     ASSERT_TRUE(Person::waitFor([&] { return !menu->isVisible(); }, 3000));
   }
@@ -97,15 +97,19 @@ TEST_F(LanguageJourney, StartedInEnglishThenBackToTheTextsAsWritten) {
   EXPECT_EQ(boxTitle, QStringLiteral("Printer"));
   focusMainWindow();
 
-  // The load dialog, and a MIDI song played with Space: its badge and tempo in English.
+  // File → "Load Song...  Ctrl+O", the load dialog, and a MIDI song played with Space: its
+  // badge and tempo in English.
   const QString midi = writeFile(QStringLiteral("twinkle.kar"), shortKaraoke(20.0));
+  QAction* openEntry = c.MnuFile->findChild<QAction*>(QStringLiteral("mnuKeyOpen"));
+  ASSERT_NE(openEntry, nullptr);
+  EXPECT_EQ(openEntry->text(), QStringLiteral("&Load Song...\tCtrl+O"));
   QString dialogTitle;
   whenOpen<QFileDialog>([&](QFileDialog* d) {
     dialogTitle = d->windowTitle();
     person->type(midi);
     person->pressKey(Qt::Key_Return);
   });
-  person->pressKey(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_NO_FATAL_FAILURE(clickMenu(c.MnuFile, openEntry, c.MnuFile));
   ASSERT_TRUE(Person::waitFor([&] { return state().SongPath == midi; }, 10000)) << "not loaded";
   EXPECT_EQ(dialogTitle, QStringLiteral("Load a Song"));
   focusMainWindow();

@@ -46,6 +46,12 @@ TEST_F(LanguageOptionTest, ChosenInOpzioniAppliedAtOnceKeptAndSpokenAtTheNextSta
   EXPECT_EQ(c.CmdKara->toolTip(), QStringLiteral("Words window on a screen of its own (F11)"));
   EXPECT_EQ(c.mnutil->title(), QStringLiteral("Options"));
   EXPECT_EQ(c.SaveC->text(), QStringLiteral("Save Settings"));
+  auto* openEntry = c.MnuFile->findChild<QAction*>(QStringLiteral("mnuKeyOpen"));
+  auto* printEntry = c.MnuFile->findChild<QAction*>(QStringLiteral("mnuKeyPrint"));
+  ASSERT_TRUE(openEntry && printEntry);
+  EXPECT_TRUE(openEntry->isVisible());
+  EXPECT_EQ(openEntry->text(), QStringLiteral("&Load Song...\tCtrl+O"));
+  EXPECT_EQ(printEntry->text(), QStringLiteral("&Print Lyrics...\tCtrl+P"));
 
   // The next start in the same folder speaks English from the first message on.
   app.reset();
@@ -63,6 +69,8 @@ TEST_F(LanguageOptionTest, ChosenInOpzioniAppliedAtOnceKeptAndSpokenAtTheNextSta
   EXPECT_EQ(o.LblKPX->text(), QStringLiteral("KPX  FILE"));
   EXPECT_TRUE(o.CmdPrint->toolTip().isEmpty());
   EXPECT_EQ(o.mnutil->title(), QStringLiteral("Opzioni"));
+  for (const char* name : {"mnuKeyOpen", "mnuKeyPrint"})
+    EXPECT_FALSE(o.MnuFile->findChild<QAction*>(QLatin1String(name))->isVisible()) << name;
 }
 
 TEST_F(LanguageOptionTest, TheCommandLineChoosesForOneRunOnly) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
@@ -65,9 +66,9 @@ std::optional<Pattern> patternOf(const QString& source) {
   if (p.fixedLength < 4) return std::nullopt;  // "%1%2" would match anything
   re += QRegularExpression::escape(source.mid(at)) + QStringLiteral("\\z");
   // A value spans lines only where the text itself does; else its lines go one by one.
-  p.re = QRegularExpression(re, source.contains(u'\n')
-                                    ? QRegularExpression::DotMatchesEverythingOption
-                                    : QRegularExpression::NoPatternOption);
+  p.re =
+      QRegularExpression(re, source.contains(u'\n') ? QRegularExpression::DotMatchesEverythingOption
+                                                    : QRegularExpression::NoPatternOption);
   return p;
 }
 
@@ -222,6 +223,13 @@ void translateObject(QObject* o, Language from) {
     retext(l, "text", l->text(), from, [l](const QString& s) { l->setText(s); });
   } else if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) {
     retext(g, "text", g->title(), from, [g](const QString& s) { g->setTitle(s); });
+  } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+    // Device and encoding names are nobody's caption and stay as they are.
+    for (int i = 0; i < box->count(); ++i) {
+      const QByteArray key = QByteArrayLiteral("item") + QByteArray::number(i);
+      retext(box, key.constData(), box->itemText(i), from,
+             [box, i](const QString& s) { box->setItemText(i, s); });
+    }
   } else if (auto* t = qobject_cast<QTreeWidget*>(w)) {
     QTreeWidgetItem* h = t->headerItem();
     for (int i = 0; h && i < h->columnCount(); ++i) {
