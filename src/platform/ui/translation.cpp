@@ -128,39 +128,37 @@ QString englishOf(const QString& text, const QString& which, bool byLines) {
   if (text.isEmpty()) return text;
   if (e.sources.contains(text)) return translateWith(text, which);
   if (e.sourceOf.contains(text)) return text;  // already in English
-  {
-    for (const Pattern& p : e.patterns) {
-      const QRegularExpressionMatch m = p.re.match(text);
-      if (!m.hasMatch()) continue;
-      QHash<int, QString> values;
-      for (size_t i = 0; i < p.numbers.size(); ++i) {
-        const QString v = m.captured(int(i) + 1);
-        values.insert(p.numbers[i], e.sources.contains(v) ? translateWith(v, {}) : v);
-      }
-      // One pass, so a value holding "%2" is never filled in itself.
-      const QString shape = translateWith(p.source, {});
-      QString out;
-      qsizetype at = 0;
-      static const QRegularExpression placeholder(QStringLiteral("%([1-9])"));
-      for (auto it = placeholder.globalMatch(shape); it.hasNext();) {
-        const QRegularExpressionMatch ph = it.next();
-        out += shape.mid(at, ph.capturedStart() - at);
-        out += values.value(ph.captured(1).toInt(), ph.captured(0));
-        at = ph.capturedEnd();
-      }
-      return out + shape.mid(at);
+  for (const Pattern& p : e.patterns) {
+    const QRegularExpressionMatch m = p.re.match(text);
+    if (!m.hasMatch()) continue;
+    QHash<int, QString> values;
+    for (size_t i = 0; i < p.numbers.size(); ++i) {
+      const QString v = m.captured(int(i) + 1);
+      values.insert(p.numbers[i], e.sources.contains(v) ? translateWith(v, {}) : v);
     }
-    if (byLines && text.contains(u'\n')) {
-      static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
-      QString out;
-      qsizetype at = 0;
-      for (auto it = lineEnd.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += englishOf(text.mid(at, m.capturedStart() - at), {}, false) + m.captured(0);
-        at = m.capturedEnd();
-      }
-      return out + englishOf(text.mid(at), {}, false);
+    // One pass, so a value holding "%2" is never filled in itself.
+    const QString shape = translateWith(p.source, {});
+    QString out;
+    qsizetype at = 0;
+    static const QRegularExpression placeholder(QStringLiteral("%([1-9])"));
+    for (auto it = placeholder.globalMatch(shape); it.hasNext();) {
+      const QRegularExpressionMatch ph = it.next();
+      out += shape.mid(at, ph.capturedStart() - at);
+      out += values.value(ph.captured(1).toInt(), ph.captured(0));
+      at = ph.capturedEnd();
     }
+    return out + shape.mid(at);
+  }
+  if (byLines && text.contains(u'\n')) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r?\n"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = lineEnd.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      out += englishOf(text.mid(at, m.capturedStart() - at), {}, false) + m.captured(0);
+      at = m.capturedEnd();
+    }
+    return out + englishOf(text.mid(at), {}, false);
   }
   const QRegularExpressionMatch m = numberAtEnd().match(text);
   if (m.hasMatch() && e.sources.contains(m.captured(1)))
