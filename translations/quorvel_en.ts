@@ -623,7 +623,7 @@
     </message>
     <message>
         <source>MusicCompress</source>
-        <translation>Music Compressor</translation>
+        <translation>Compressor</translation>
     </message>
     <message>
         <source>Cmp</source>

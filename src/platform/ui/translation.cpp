@@ -195,10 +195,11 @@ void retext(QObject* o, const char* what, const QString& current, Language from,
 }
 
 // Qt's own dialogs speak for themselves; the texts we put in them are translated as they go in.
-bool isQtDialog(const QWidget* w) {
+// A tooltip pops up with its control's text, translated already for that control.
+bool isQtOwn(const QWidget* w) {
   return w->inherits("QMessageBox") || w->inherits("QFileDialog") || w->inherits("QInputDialog") ||
          w->inherits("QAbstractPrintDialog") || w->inherits("QColorDialog") ||
-         w->inherits("QFontDialog");
+         w->inherits("QFontDialog") || w->inherits("QTipLabel");
 }
 
 void translateObject(QObject* o, Language from) {
@@ -209,7 +210,7 @@ void translateObject(QObject* o, Language from) {
     return;
   }
   auto* w = qobject_cast<QWidget*>(o);
-  if (!w || isQtDialog(w->window())) return;
+  if (!w || isQtOwn(w->window())) return;
   if (w->isWindow() && !w->windowTitle().isEmpty())
     retext(w, "title", w->windowTitle(), from, [w](const QString& s) { w->setWindowTitle(s); });
   if (!w->toolTip().isEmpty())

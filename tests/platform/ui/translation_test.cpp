@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QToolTip>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -263,6 +264,11 @@ TEST_F(WindowLanguage, AWindowGoesToEnglishAtOnceAndBackToItsTextsAsWritten) {
   later.show();
   EXPECT_EQ(later.windowTitle(), QStringLiteral("Sound Devices..."));
   EXPECT_EQ(out->text(), QStringLiteral("Output:"));
+
+  // A tooltip as it pops up: already in English, and for this control.
+  QToolTip::showText(QPoint(10, 10), stop->toolTip(), stop);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Stop the MIDI song (Esc)"));
+  QToolTip::hideText();
 
   ASSERT_TRUE(setLanguage(ui::Language::Original));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Crea KPX File"));
