@@ -5,12 +5,12 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
-#include "context/app_context.h"
-#include "context/controls.h"
-#include "context/options_file.h"
+#include "appdata/options_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/label.h"
+#include "window/context/app_context.h"
+#include "window/context/controls.h"
 
 namespace quorvel {
 

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
-#include "context/options_file.h"
+#include "appdata/options_file.h"
 #include "person_fixture.h"
 #include "platform/ui/label.h"
 #include "shell/app_main.h"

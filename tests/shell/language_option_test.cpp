@@ -7,7 +7,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "context/options_file.h"
+#include "appdata/options_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/translation.h"
