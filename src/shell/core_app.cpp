@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "shell/keyboard_habits.h"
+#include "shell/language_option.h"
 #include "shell/queue_song_target.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
@@ -96,6 +97,8 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   playlist_ = std::make_unique<playlist::Playlist>(ctx_, *queueTarget_,
                                                    [this] { karaoke_->loading.CmdEx_Click(); });
   ctx_.subsystems.plugPlaylist(playlist_.get());
+  language_ = std::make_unique<LanguageOption>(ctx_);
+  language_->connectSignals();
 }
 
 CoreApp::~CoreApp() {
@@ -104,6 +107,7 @@ CoreApp::~CoreApp() {
   queueTarget_.reset();
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
+  language_.reset();  // the window's texts back as written
   openers_.reset();
   keys_.reset();
   ctx_.subsystems.plugPackage(nullptr);
@@ -144,6 +148,8 @@ bool CoreApp::mayClose() {
 }
 
 bool CoreApp::start() {
+  // Start-up's own messages already speak the chosen language.
+  language_->applyAtStart();
   if (!life_.Form_Initialize()) return false;
   if (!life_.Form_Load()) return false;
   devices_->reportStartUp();

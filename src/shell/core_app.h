@@ -27,6 +27,7 @@ class QueueSongTarget;
 namespace playlist {
 class Playlist;
 }
+class LanguageOption;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -64,6 +65,8 @@ class CoreApp final : private WindowEvents {
   Normalisation& normalisation() { return *normalisation_; }
   // The Playlist window: the song library and the queue.
   playlist::Playlist& playlist() { return *playlist_; }
+  // Opzioni → "Language" and the command line's --lang.
+  LanguageOption& language() { return *language_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -92,6 +95,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
   std::unique_ptr<QueueSongTarget> queueTarget_;  // loads through openers_
   std::unique_ptr<playlist::Playlist> playlist_;
+  std::unique_ptr<LanguageOption> language_;  // made last: its menu ends "Opzioni"
 };
 
 }  // namespace quorvel

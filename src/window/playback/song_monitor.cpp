@@ -8,6 +8,7 @@
 #include "package/package_clock.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/context/master_volume.h"
@@ -44,7 +45,7 @@ void SongMonitor::tmrMidiTest_Timer() {
         c->Sldposition->setValue(int(midi::roundHalfEven(double(tick) / kTicksPerSliderUnit)));
       const double scaled = double(float(s.MidiTempoFactor)) * s.FileTempo.load();
       if (scaled > 0 && c->lblBPM)
-        c->lblBPM->setText(QStringLiteral("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
+        c->lblBPM->setText(ui::tr("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
     }
   }
   BASS_MIDI_StreamEvent(ch, 3, MIDI_EVENT_VOLUME, DWORD(std::clamp<int>(s.MelodyVolume, 0, 127)));

@@ -21,6 +21,7 @@
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
 #include "window/context/app_context.h"

@@ -18,6 +18,7 @@
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
 #include "window/context/app_context.h"
@@ -268,7 +269,7 @@ void VoiceRecording::BtnMix_Click() {
     ui::Busy busy(ctx_.pause, QStringLiteral("Missaggio..."));
     setShown(c->Pbregg, true);
     written = mixdownWithRetry(make, free, packageMix.running, [&](uint32_t position) {
-      if (c->lblPos) c->lblPos->setText(QStringLiteral("Pos: ") + QString::number(position));
+      if (c->lblPos) c->lblPos->setText(ui::tr("Pos: ") + QString::number(position));
       if (position >= record::kPackageMixLimit) return false;
       const int percent = record::mixPercent(
           mixer, position,
