@@ -39,7 +39,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     c->endPending = false;
     c->state.store(BASS_ACTIVE_PLAYING);
   }
-  outputState().wake.notify_all();
+  wakeUpdateThread();
   return ok();
 }
 
@@ -141,6 +141,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
                               ? kNoMaster
                               : (outputState().out ? outputState().out->written.load() : kNoMaster);
   fireSyncs(*c, BASS_SYNC_SETPOS, 0, master);
+  if (c->state.load() == BASS_ACTIVE_PLAYING) wakeUpdateThread();  // an ended channel plays again
   return ok();
 }
 
