@@ -68,6 +68,13 @@ void MidiSource::setFonts(std::vector<FontSlot> fonts) {
   }
   fonts_ = std::move(fonts);
   for (auto& ch : sounding_) ch.fill(-1);
+  // A stream that plays gets its new synth here, not in the update thread's next render.
+  if (playing_) ensureSynth();
+}
+
+void MidiSource::prepareToPlay() {
+  playing_ = true;
+  ensureSynth();
 }
 
 void MidiSource::anchorAtSegment(const TempoSegment& s) {

@@ -33,7 +33,8 @@ class MidiSource final : public Source {
   DWORD bytesPerFrame() const { return (flags_ & BASS_SAMPLE_FLOAT) ? 8 : 4; }
 
   // BASS_MIDI_StreamEvent / GetEvent. False for an event type or value not handled.
-  bool sendEvent(int chan, DWORD event, DWORD param);
+  bool sendEvent(int chan, DWORD event, DWORD param) override;
+  void prepareToPlay() override;
   bool getEvent(int chan, DWORD event, DWORD* value);
   void setFonts(std::vector<FontSlot> fonts);
 
@@ -77,6 +78,7 @@ class MidiSource final : public Source {
   bool atEnd_ = false;  // last event played; rendering the release tail
   bool ended_ = false;
   bool chasePending_ = false;
+  bool playing_ = false;  // prepared to play: a synth is made on the caller's thread
   int64_t tail_ = 0;
   float limitGain_ = 1.0f;  // the limiter's gain now
 

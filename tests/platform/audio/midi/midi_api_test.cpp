@@ -304,3 +304,43 @@ TEST(MidiApi, ControlCallsWhileTheStreamPlays) {
   BASS_MIDI_FontFree(f);
   BASS_Free();
 }
+
+// A DSP that holds the render of a block until told to let go: a change made meanwhile
+// must not wait for it.
+struct HeldRender {
+  std::atomic<bool> inside{false};
+  std::atomic<bool> letGo{false};
+  static void proc(HDSP, DWORD, void*, DWORD, void* user) {
+    auto* self = static_cast<HeldRender*>(user);
+    if (self->letGo.load()) return;
+    self->inside = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!self->letGo.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    self->inside = false;
+  }
+};
+
+TEST(MidiApi, AnEventDoesNotWaitForTheBlockBeingRendered) {
+  ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+  const auto bytes = karaoke();
+  HSTREAM h = BASS_MIDI_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0, 0);
+  ASSERT_NE(h, 0u);
+  HeldRender held;
+  ASSERT_NE(BASS_ChannelSetDSP(h, &HeldRender::proc, &held, 0), 0u);
+  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!held.inside.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(held.inside.load());
+  EXPECT_TRUE(BASS_MIDI_StreamEvent(h, 2, MIDI_EVENT_TRANSPOSE, 104));
+  EXPECT_TRUE(BASS_MIDI_StreamEvent(h, 0, MIDI_EVENT_TEMPO, 400000));
+  EXPECT_FALSE(BASS_MIDI_StreamEvent(h, 2, MIDI_EVENT_TRANSPOSE, 201)) << "checked at once";
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+  EXPECT_TRUE(held.inside.load()) << "the calls waited for the render";
+  held.letGo = true;
+  // Read back once the render has let go: the events reached the stream.
+  EXPECT_EQ(BASS_MIDI_StreamGetEvent(h, 2, MIDI_EVENT_TRANSPOSE), 104u);
+  BASS_StreamFree(h);
+  BASS_Free();
+}
