@@ -34,6 +34,9 @@ class MidiSource final : public Source {
 
   // BASS_MIDI_StreamEvent / GetEvent. False for an event type or value not handled.
   bool sendEvent(int chan, DWORD event, DWORD param) override;
+  // BASS_ATTRIB_MIDI_TEMPO_FACTOR; BASS_ATTRIB_MIDI_FILE_TEMPO read only.
+  bool setAttribute(DWORD attrib, float value) override;
+  bool getAttribute(DWORD attrib, float* value) const override;
   void prepareToPlay() override;
   bool getEvent(int chan, DWORD event, DWORD* value);
   void setFonts(std::vector<FontSlot> fonts);
@@ -55,6 +58,8 @@ class MidiSource final : public Source {
   void noteOff(int ch, int key);
   void chaseTo(size_t nextEvent, bool force = false);
   void anchorAtSegment(const TempoSegment& s);
+  void setTempoHere(uint32_t tempo);
+  uint32_t scaled(uint32_t fileTempo) const;
   void noteAnchor(bool restart);
   double exactTickAt(int64_t frame) const;
   void render(float* out, size_t frames);
@@ -72,7 +77,9 @@ class MidiSource final : public Source {
   double anchorFrame_ = 0;
   double anchorTick_ = 0;
   double fpt_ = 1;
-  uint32_t tempo_ = kDefaultTempo;
+  uint32_t tempo_ = kDefaultTempo;      // in force, as played
+  uint32_t fileTempo_ = kDefaultTempo;  // in force, as the file has it
+  float tempoFactor_ = 1.0f;
   int64_t lastTick_ = 0;  // tick of the last event played, and the frame it played at
   int64_t lastTickFrame_ = -1;
   bool atEnd_ = false;  // last event played; rendering the release tail

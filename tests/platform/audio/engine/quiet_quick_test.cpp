@@ -48,15 +48,19 @@ TEST(AudioWakeups, TheEngineSleepsWhileNothingPlaysAndWakesLittleWhileASongPlays
   const auto song = writeWav("quiet_song.wav", sine(440, 6.0));
   const HSTREAM s = BASS_StreamCreateFile(0, song.c_str(), 0, 0, 0);
   ASSERT_NE(s, 0u);
-  // A song loaded and stopped: the update, dispatch and device threads all wait.
-  EXPECT_LT(wakeupsPerSecond(1.0), 10.0) << "idle";
+  // A song loaded and stopped: the update, dispatch and device threads all wait (the
+  // bound leaves room for a sanitizer's own thread).
+  const double idle = wakeupsPerSecond(1.0);
+  EXPECT_LT(idle, 20.0) << "idle";
   // Playing: about one wake of the device and one of the update thread per 10 ms.
   ASSERT_TRUE(BASS_ChannelPlay(s, 0));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_LT(wakeupsPerSecond(2.0), 300.0) << "playing";
+  const double playing = wakeupsPerSecond(2.0);
+  EXPECT_LT(playing, 300.0) << "playing";
   ASSERT_TRUE(BASS_ChannelStop(s));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_LT(wakeupsPerSecond(1.0), 10.0) << "stopped again";
+  EXPECT_LT(wakeupsPerSecond(1.0), 20.0) << "stopped again";
+  std::printf("wake-ups a second: %.0f idle, %.0f playing\n", idle, playing);
   BASS_StreamFree(s);
 }
 

@@ -344,3 +344,33 @@ TEST(MidiApi, AnEventDoesNotWaitForTheBlockBeingRendered) {
   BASS_StreamFree(h);
   BASS_Free();
 }
+
+TEST(MidiApi, TheStreamScalesEveryTempoOfItsFileByItsFactor) {
+  // 500000 from the start, 400000 from tick 960 (two quarters at 480 a quarter).
+  Track t;
+  t.tempoAt(0, 500000).at(0, {0x90, 60, 100}).tempoAt(960, 400000).at(1920, {0x80, 60, 0}).end();
+  const auto bytes = smfFile(0, 480, {t});
+  HSTREAM h = BASS_MIDI_StreamCreateFile(1, bytes.data(), 0, bytes.size(), kDecode, 0);
+  ASSERT_NE(h, 0u);
+  const auto tempoNow = [&] { return BASS_MIDI_StreamGetEvent(h, 0, MIDI_EVENT_TEMPO); };
+  const auto fileTempoNow = [&] {
+    float v = 0;
+    EXPECT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_MIDI_FILE_TEMPO, &v));
+    return DWORD(v);
+  };
+  ASSERT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_MIDI_TEMPO_FACTOR, 2.0f));
+  EXPECT_EQ(tempoNow(), 1000000u);
+  EXPECT_EQ(fileTempoNow(), 500000u);
+  // Past the file's second tempo, two quarters at half speed: 2 s.
+  std::vector<float> buf(2 * 4096);
+  for (size_t done = 0; done < size_t(2.2 * 44100);)
+    done += BASS_ChannelGetData(h, buf.data(), DWORD(4096 * 8) | BASS_DATA_FLOAT) / 8;
+  EXPECT_EQ(tempoNow(), 800000u) << "the file's tempo event, scaled";
+  EXPECT_EQ(fileTempoNow(), 400000u);
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, 10, BASS_POS_MIDI_TICK));
+  EXPECT_EQ(tempoNow(), 1000000u) << "after a seek, scaled";
+  ASSERT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_MIDI_TEMPO_FACTOR, 1.0f));
+  EXPECT_EQ(tempoNow(), 500000u);
+  EXPECT_FALSE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_MIDI_TEMPO_FACTOR, 0.0f));
+  BASS_StreamFree(h);
+}
