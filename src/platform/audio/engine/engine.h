@@ -189,9 +189,11 @@ class Encoder {
   // all ones while none has been.
   std::atomic<uint64_t> firstMaster{~uint64_t{0}};
 };
-// path "-" writes to standard output. Returns nullptr with *error (and *why) set.
+// path "-" writes to standard output. With `ownThread` the file is written by a thread of
+// the encoder's own, fed through a ring. Returns nullptr with *error (and *why) set.
 std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user,
-                                        bool keepPart, int* error, std::string* why = nullptr);
+                                        bool keepPart, bool ownThread, int* error,
+                                        std::string* why = nullptr);
 // Tests only: WAV writers made after this count their data from `bytes`, so the 4 GiB
 // limit is reached without writing 4 GiB.
 void setWavWriterStartForTest(uint64_t bytes);

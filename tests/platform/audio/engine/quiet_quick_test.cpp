@@ -147,3 +147,40 @@ TEST(AudioLatency, ADeviceLeftWithNothingToPlayIsCounted) {
 }
 
 }  // namespace
+
+namespace {
+TEST(AudioEncoding, ADiskThatStallsDoesNotStopTheSongPlaying) {
+  NullDevice dev;
+  const auto song = writeWav("stalled_disk_song.wav", sine(440, 5.0));
+  const HSTREAM s = BASS_StreamCreateFile(0, song.c_str(), 0, 0, 0);
+  ASSERT_NE(s, 0u);
+  // Standard output made a pipe nobody reads: the writes stall once its 64 KiB are full.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  const int savedOut = dup(1);
+  dup2(fds[1], 1);
+  const HENCODE enc =
+      BASS_Encode_Start(s, "-", BASS_ENCODE_PCM | BASS_ENCODE_FP_16BIT, nullptr, nullptr);
+  const bool played = BASS_ChannelPlay(s, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const double heard = BASS_ChannelBytes2Seconds(s, BASS_ChannelGetPosition(s, BASS_POS_BYTE));
+  // The reader comes: the stalled writes go through, and the writer can finish.
+  std::thread reader([fd = fds[0]] {
+    char buf[65536];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+  });
+  BASS_ChannelStop(s);
+  BASS_Encode_Stop(enc);
+  dup2(savedOut, 1);
+  close(savedOut);
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  ASSERT_NE(enc, 0u);
+  ASSERT_TRUE(played);
+  EXPECT_GT(heard, 1.0) << "the song stopped when the disk did";
+  BASS_StreamFree(s);
+}
+}  // namespace
