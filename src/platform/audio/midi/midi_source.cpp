@@ -213,11 +213,15 @@ size_t MidiSource::read(float* out, size_t frames, SyncSink& sink) {
       done += n;
       frame_ += int64_t(n);
     } else {
-      if (!synth_ || tail_ >= kMaxTailFrames || fluid_synth_get_active_voice_count(synth_) == 0) {
+      // The voices are looked at every kTailStep frames of the tail, wherever the reads
+      // fall: a song ends at the same frame however it is read.
+      if (!synth_ || tail_ >= kMaxTailFrames ||
+          (tail_ % kTailStep == 0 && fluid_synth_get_active_voice_count(synth_) == 0)) {
         ended_ = true;
         break;
       }
-      size_t n = std::min<size_t>({frames - done, 512, size_t(kMaxTailFrames - tail_)});
+      size_t n = std::min<size_t>(
+          {frames - done, size_t(kTailStep - tail_ % kTailStep), size_t(kMaxTailFrames - tail_)});
       render(out + done * kChans, n);
       done += n;
       frame_ += int64_t(n);

@@ -48,6 +48,7 @@ class MidiSource final : public Source {
 
   // Longest release tail rendered after the last event.
   static constexpr int64_t kMaxTailFrames = 2 * int64_t(kRate);
+  static constexpr int64_t kTailStep = 512;
 
  private:
   void ensureSynth();
