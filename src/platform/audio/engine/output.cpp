@@ -98,6 +98,8 @@ int64_t Output::heardTimeOf(uint64_t index) const {
 }
 
 void Output::pull(float* out, size_t frames, int64_t delayNs) {
+  if (frames > largestPull.load(std::memory_order_relaxed))
+    largestPull.store(frames, std::memory_order_relaxed);
   uint64_t r = consumed.load(std::memory_order_relaxed);
   const uint64_t w = written.load(std::memory_order_acquire);
   const uint64_t d = dropTo.load(std::memory_order_acquire);
@@ -283,9 +285,10 @@ void updateLoop() {
     }
     o->rendering.store(true);
     const uint64_t w = o->written.load(std::memory_order_relaxed);
-    if (w - o->consumed.load(std::memory_order_acquire) + kBlock > kTargetFill) {
+    const uint64_t target = o->targetFill();
+    if (w - o->consumed.load(std::memory_order_acquire) + kBlock > target) {
       playing.clear();  // a channel freed meanwhile goes now, not after the sleep
-      sleepWhileFull(*o, w, kTargetFill - kBlock);
+      sleepWhileFull(*o, w, target - kBlock);
       continue;
     }
     renderBlock(o, playing, mix, tmp, w);
@@ -496,7 +499,8 @@ uint64_t outputLatencyFrames() {
   return outputState().out ? outputState().out->latency.load() : 0;
 }
 uint64_t renderAheadFrames() {
-  return kTargetFill;
+  std::lock_guard lk(outputState().devMutex);
+  return outputState().out ? outputState().out->targetFill() : kTargetFill;
 }
 uint64_t outputWrittenFrames() {
   // No lock: called from the tap, on the update thread, which BASS_Free joins under it.

@@ -3,6 +3,7 @@
 // that renders the playing channels a little ahead of it.
 #include <portaudio.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -43,6 +44,14 @@ struct Output {
   // The ring index where a pull last found the ring dry (all ones once the update thread
   // has looked): a block written there afterwards follows a gap the ear heard.
   std::atomic<uint64_t> dryAt{~uint64_t{0}};
+  // The most a pull has asked for: a sound server may take far more than the buffer asked
+  // for at once, and the ring must hold that much besides the lead.
+  std::atomic<uint64_t> largestPull{0};
+  uint64_t targetFill() const {
+    const uint64_t t =
+        std::max<uint64_t>(kTargetFill, largestPull.load(std::memory_order_relaxed) + 2 * kBlock);
+    return std::min<uint64_t>(t, kRingFrames - kBlock);
+  }
   std::atomic<uint64_t> underruns{0};
 
   // The update thread sleeps on `pulls` while the ring is full; a pull that leaves no more
