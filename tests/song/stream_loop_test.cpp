@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "context/player_state.h"
+#include "window/context/player_state.h"
 #include "song/stream_notifications.h"
 #include "song/tempo_keeper.h"
 #include "testdata.h"
