@@ -9,6 +9,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "song/phase_record.h"
 
 namespace quorvel {
 namespace {
@@ -146,7 +147,7 @@ void VoiceEffectsPanel::Chkequalizer_Click() {
   PlayerState& s = ctx_.state;
   if (!s.EqOn) {
     s.EqOn = true;
-    setShown(c.PicEq, true);
+    if (ctx_.phase) ctx_.phase->changed();  // its lamp
     if (c.Chkequalizer) c.Chkequalizer->setText(QStringLiteral("EQ/OFF"));
     s.EqFx = BASS_ChannelSetFX(voiceTrack(), BASS_FX_BFX_PEAKEQ, 0);
     for (int band = 0; band < int(kEqCentres.size()); ++band) {
@@ -158,7 +159,7 @@ void VoiceEffectsPanel::Chkequalizer_Click() {
   } else {
     BASS_ChannelRemoveFX(voiceTrack(), s.EqFx);
     s.EqOn = false;
-    setShown(c.PicEq, false);
+    if (ctx_.phase) ctx_.phase->changed();
     if (c.Chkequalizer) c.Chkequalizer->setText(QStringLiteral("EQ/ON"));
   }
 }

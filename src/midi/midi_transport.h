@@ -4,6 +4,7 @@
 
 #include "context/subsystems.h"
 #include "midi/song_facts.h"
+#include "song/player_phase.h"
 #include "song/tempo_keeper.h"
 
 namespace quorvel {
@@ -49,7 +50,7 @@ class MidiTransport final : public SongTransport {
   bool createStream();
 
  private:
-  void releaseSong();
+  void releaseSong(song::PlayerPhase next);
 
   AppContext& ctx_;
   AppLifecycle& life_;

@@ -26,6 +26,7 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song/package_song.h"
+#include "song/phase_record.h"
 #include "song/stream_notifications.h"
 
 namespace quorvel {
@@ -110,7 +111,6 @@ void PackageMix::ClearKPX() {
     if (box) box->clear();
   setText(c->LblTone, QStringLiteral("0"));
   setValue(c->HscrollTempo, 0);
-  setShown(c->LblKPX, false);
   setOn(c->BtnMix, false);
   setShown(c->Chkphaser, false);
   setShown(c->ChkRev, false);
@@ -175,7 +175,6 @@ void PackageMix::Decrypt() {
   Controls* c = ctx_.controls;
   if (!c) return;
   PlayerState& s = ctx_.state;
-  setOn(c->wavp3, false);
   setShown(c->Hstempo, true);
   setShown(c->SldTempo, false);
   stop(c->tmrSpectrum);
@@ -239,10 +238,6 @@ void PackageMix::preparePackage() {
   const bool atLoad = s.StreamReady;
   if (atLoad) asked_.reset();  // a package loaded anew asks for its password anew
 
-  setShown(c.LblKPX, true);
-  setShown(c.LblMp3, false);
-  setShown(c.LblMidi, false);
-  setOn(c.Chkrem, false);
   clearLyricsPane();
   stop(c.tmrSYLTmp3);
 
@@ -301,8 +296,9 @@ void PackageMix::preparePackage() {
   if (s.PlayChannel) ends_.installEnd(s.PlayChannel);
 
   const long long length = package::lengthSeconds(s.Tracks);
+  lengthSeconds_ = std::max(0LL, length);
   if (c.Sldposition) {
-    c.Sldposition->setMaximum(int(std::max(0LL, length)));
+    c.Sldposition->setMaximum(int(lengthSeconds_));
     c.Sldposition->setValue(0);
   }
   start(c.tmrMidiTest);
@@ -310,8 +306,8 @@ void PackageMix::preparePackage() {
   setText(c.lblTime, minutesSeconds(std::max(0LL, length)));
 
   if (atLoad) {
+    // The load shows it ready to play.
     s.StreamReady = false;
-    setOn(c.CmdPlw, true);
     s.PreparedPath = s.SongPath;
     return;
   }
@@ -331,7 +327,8 @@ void PackageMix::preparePackage() {
   const long long shown = package::lengthSeconds(s.Tracks);
   const bool heard = package::markAudible(s.Tracks) > 0;
   if (const long long length = package::lengthSeconds(s.Tracks); heard && length != shown) {
-    if (c.Sldposition) c.Sldposition->setMaximum(int(std::max(0LL, length)));
+    lengthSeconds_ = std::max(0LL, length);
+    if (c.Sldposition) c.Sldposition->setMaximum(int(lengthSeconds_));
     setText(c.lblTime, minutesSeconds(package::lengthAtTempo(std::max(0LL, length),
                                                              c.Hstempo ? c.Hstempo->value() : 0)));
   }
@@ -342,8 +339,7 @@ void PackageMix::preparePackage() {
   if (!heard) {
     // A mix of silence would never end: nothing plays, and the next song can be loaded.
     sayNothingHeard();
-    setOn(c.CmdPlw, false);
-    setOn(c.CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     return;
   }
 
@@ -351,8 +347,6 @@ void PackageMix::preparePackage() {
   s.StreamEnded = false;
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
-  setOn(c.CmdStw, true);
-  setOn(c.CmdPause, true);
 }
 
 void PackageMix::sayNothingHeard() {
@@ -419,7 +413,7 @@ void PackageMix::UpdatePosMTK() {
   if (!c || !c->Sldposition || !c->lblTime) return;
   const float r = BASS_FX_TempoGetRateRatio(package::clockTrack(ctx_.state.Tracks));
   if (r == 0.0f || !std::isfinite(r)) return;
-  const auto length = static_cast<long long>(c->Sldposition->maximum() / double(r));
+  const auto length = static_cast<long long>(double(lengthSeconds_) / double(r));
   c->lblTime->setText(twoDigits(length / 60) + QLatin1Char(':') + twoDigits(length % 60));
 }
 

@@ -40,6 +40,7 @@
 #include "record/latency_dialog.h"
 #include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
+#include "song/phase_record.h"
 
 namespace quorvel {
 
@@ -168,12 +169,8 @@ void VoiceRecording::CmdRec_Click() {
   if (!c) return;
   // The take about to be made writes where the last one is.
   if (!life_.keepUnsavedWork()) return;
-  setOn(c->CmdRec, false);
-  setOn(c->CmdPause, false);
-  if (songKind(s.SongPath) != SongKind::Midi) setOn(c->Cmd_Stop, false);
   s.RecordArmed = true;
-  for (ui::Label* l : c->LblTm) setShown(l, true);
-  setOn(c->cmdplaystop, true);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Armed);
   ctx_.subsystems.levelWindow().showLevelWindow();
 }
 
@@ -183,7 +180,7 @@ void VoiceRecording::Encode_Wave() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
-  for (ui::Label* l : c->LblTm) setShown(l, false);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::CountIn);
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) stop(t);
 
   start(c->TmrStart);
@@ -199,11 +196,10 @@ void VoiceRecording::Encode_Wave() {
   countingIn_ = false;
   if (countInCancelled_) {
     // Given up before it began: nothing was captured, nothing is kept.
-    setShown(c->PicStart, false);
     Annulla_Rec();
     return;
   }
-  setShown(c->PicStart, true);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Recording);
 
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) start(t);
 
@@ -221,7 +217,6 @@ void VoiceRecording::Encode_Wave() {
   if (!s.RecordArmed) return;
   noteUnsaved();
   start(c->Timer3);
-  setOn(c->Picture2, true);
   capture_.setFolder(tkkk());
   capture_.StartVoiceRec();
   recording_ = true;
@@ -354,12 +349,9 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   waitCursor();
   std::optional<ui::Busy> busy;
   busy.emplace(ctx_.pause, QStringLiteral("Chiusura della registrazione..."));
-  if (c) {
-    setShown(c->PicStart, false);
-    setShown(c->Picture2, false);
-    stop(c->Timer3);
-    if (fromMidi) setOn(c->Cmd_play, false);
-  }
+  // Until its questions are answered, nothing starts.
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Finishing);
+  if (c) stop(c->Timer3);
   if (recording_) {
     noteBackingStart();
     checkCaptureFaults();
@@ -394,24 +386,18 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   }
   if (answer == MsgAnswer::Yes) {
     s.RecordArmed = false;
-    if (c) {
-      setOn(c->BtnMix, true);
-      for (ui::Label* l : c->LblTm) setShown(l, false);
-    }
+    if (c) setOn(c->BtnMix, true);
     s.releaseRecBuffer();
     const bool made = Mp3Enc();
+    // The take used the song's stream: the next song is loaded, or the package just made.
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     if (fromMidi && made)
       ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
     return true;
   }
   AudioMixer();
   s.releaseRecBuffer();
-  if (c && !fromMidi) {
-    setOn(c->CmdPlw, false);
-    setOn(c->CmdRec, false);
-    setOn(c->cmdplaystop, false);
-    for (ui::Label* l : c->LblTm) setShown(l, false);
-  }
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
   return false;
 }
 
@@ -431,7 +417,8 @@ void VoiceRecording::reportWhatWasKept(bool voiceWritten) {
 void VoiceRecording::Annulla_Rec() {
   PlayerState& s = ctx_.state;
   // The song as its load left it, so the next play of any song is not taken for this one.
-  backToLoaded(ctx_, life_);
+  backToLoaded(ctx_);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Loaded);
   s.releaseRecBuffer();
   markSaved(tkkk());  // thrown away on purpose: nothing to keep at the next load
   normalCursor();
@@ -544,11 +531,6 @@ void VoiceRecording::AudioMixer() {
   Controls* c = ctx_.controls;
   if (c) {
     setShown(c->lblPos, true);
-    setOn(c->CmdRec, false);
-    setOn(c->Cmd_play, false);
-    setOn(c->CmdPlw, false);
-    setShown(c->LblTm[0], false);
-    setShown(c->Picture2, false);
     stop(c->tmrMidiTest);
   }
   QDir::setCurrent(ctx_.folder.path);

@@ -14,6 +14,7 @@
 #include "record/digital_recorder.h"
 #include "record/voice_recording.h"
 #include "settings/song_settings.h"
+#include "shell/control_view.h"
 #include "shell/keyboard_habits.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
@@ -26,6 +27,8 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
       life_(ctx_, std::move(checks)) {
   ctx_.controls = &window_->controls();
   ctx_.window = window_.get();
+  ctx_.phase = &phase_;
+  phase_.onChange([this] { applyControlTable(window_->controls(), controlInputs(ctx_, phase_)); });
 
   window_->setEvents(this);
   Controls& c = window_->controls();
@@ -91,6 +94,7 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 }
 
 CoreApp::~CoreApp() {
+  ctx_.phase = nullptr;  // what goes down from here shows nothing more
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
   openers_.reset();
