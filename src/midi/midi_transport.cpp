@@ -174,7 +174,6 @@ void MidiTransport::Cmd_play_Click() {
     MidiRepeat();
   }
 
-  setOn(c->MnuExit, false);
   start(c->TimTps);
   s.NextUnit = 0;
 

@@ -676,7 +676,6 @@ void VoiceRecording::SaveWave() {
     else
       markSaved(tkkk());
   }
-  if (Controls* c = ctx_.controls) setOn(c->mnutil, true);
   // Still the mixdown's: what follows it (the take's buttons, the package's clean-up) must
   // not meet a song loaded in this second.
   ui::Busy busy(ctx_.pause, QStringLiteral("Salvataggio del missaggio..."));

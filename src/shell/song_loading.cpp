@@ -285,8 +285,6 @@ void SongLoading::load(bool reload) {
     }
     if (ctx_.phase) ctx_.phase->loaded(false, true);
     s.AudioLoaded = true;
-    if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
-      setOn(c.CmdPlw, false);
     return;
   }
 
