@@ -155,14 +155,6 @@ void MidiTransport::Cmd_play_Click() {
                    s.RecordArmed ? song::PlayerPhase::CountIn : song::PlayerPhase::Playing);
   setOn(c->CmdOn, true);
 
-  setShown(c->Vscroll1, true);
-  setShown(c->LblPitch, true);
-  setShown(c->Sldvol, true);
-  setShown(c->SldMp3[1], false);
-  setShown(c->LblTone, false);
-  setShown(c->HscrollTempo, false);
-  setShown(c->LblToneM, false);
-  setShown(c->SldVolume, false);
   s.SyncTick = 0;
   start(c->Timer1);
   ctx_.subsystems.package().KPXTagClear();

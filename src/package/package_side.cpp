@@ -175,8 +175,6 @@ void PackageMix::Decrypt() {
   Controls* c = ctx_.controls;
   if (!c) return;
   PlayerState& s = ctx_.state;
-  setShown(c->Hstempo, true);
-  setShown(c->SldTempo, false);
   stop(c->tmrSpectrum);
   s.Tracks = TrackTable{};
 
@@ -284,12 +282,6 @@ void PackageMix::preparePackage() {
   const bool heardAtStart = package::markAudible(s.Tracks) > 0;
   if (atLoad && s.Tracks.TrackCount > 0 && !heardAtStart) sayNothingHeard();
 
-  setShown(c.HscrollTempo, true);
-  setShown(c.LblToneM, true);
-  for (QWidget* w : {static_cast<QWidget*>(c.Vscroll1), static_cast<QWidget*>(c.LblPitch),
-                     static_cast<QWidget*>(c.SldMp3[1]), static_cast<QWidget*>(c.LblTone),
-                     static_cast<QWidget*>(c.SldVolume), static_cast<QWidget*>(c.Sldvol)})
-    setShown(w, false);
   start(c.tmrSpectrum);
   ctx_.subsystems.settings().resetPackageNeutral();
 

@@ -70,19 +70,6 @@ void AudioTransport::prepareCommon() {
   ctx_.subsystems.package().ClearKPX();
   if (c.Check1[3]) c.Check1[3]->setChecked(false);
 
-  setShown(c.Vscroll1, false);
-  setShown(c.HscrollTempo, false);
-  setShown(c.LblToneM, false);
-  setShown(c.LblPitch, false);
-  setShown(c.SldMp3[0], true);
-  setShown(c.SldMp3[1], true);
-  setShown(c.LblTone, true);
-  // The tempo readout belongs with its slider as the key readout does with its own.
-  setShown(c.Lbltmp, true);
-  setOn(c.SldTempo, false);
-  setOn(c.LblTempo, false);
-  setShown(c.SldVolume, true);
-  setShown(c.Sldvol, false);
   clearLyricsPane();
 }
 

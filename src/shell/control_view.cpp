@@ -84,6 +84,34 @@ Target targetOf(Controls& c, Control k) {
       return {c.Picture2};
     case Control::PicEq:
       return {c.PicEq};
+    case Control::Vscroll1:
+      return {c.Vscroll1};
+    case Control::LblPitch:
+      return {c.LblPitch};
+    case Control::SldTempo:
+      return {c.SldTempo};
+    case Control::LblTempo:
+      return {c.LblTempo};
+    case Control::Sldvol:
+      return {c.Sldvol};
+    case Control::SldMp3_0:
+      return {c.SldMp3[0]};
+    case Control::LblTone:
+      return {c.LblTone};
+    case Control::SldMp3_1:
+      return {c.SldMp3[1]};
+    case Control::Lbltmp:
+      return {c.Lbltmp};
+    case Control::SldVolume:
+      return {c.SldVolume};
+    case Control::HscrollTempo:
+      return {c.HscrollTempo};
+    case Control::LblToneM:
+      return {c.LblToneM};
+    case Control::Hstempo:
+      return {c.Hstempo};
+    case Control::LbltKTM:
+      return {c.LbltKTM};
   }
   return {};
 }

@@ -161,16 +161,9 @@ void SongLoading::resetControls(bool reload) {
 }
 
 void SongLoading::showMidiLayout() {
-  Controls& c = *ctx_.controls;
-  // The MIDI key and tempo sliders shown and neutral, the others hidden, the equaliser off
-  // and flat.
+  // The MIDI key and tempo sliders neutral, the equaliser off and flat; the kind's panel
+  // shows as the load leaves the song Loaded.
   ctx_.subsystems.settings().resetMidiNeutral();
-  setShown(c.Hstempo, false);
-  // The SoundFont's volume, not the audio one, as the MIDI play shows them.
-  setShown(c.SldVolume, false);
-  setShown(c.Sldvol, true);
-  setShown(c.SldTempo, true);
-  setOn(c.SldTempo, true);
 }
 
 void SongLoading::clearSongDisplays() {

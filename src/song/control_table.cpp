@@ -54,6 +54,8 @@ Decides decides(Control c) {
     case Control::CmdPlw:
     case Control::CmdStw:
     case Control::Picture2:
+    case Control::SldTempo:
+    case Control::LblTempo:
       return {true, true};
     case Control::CmdOn:
     case Control::CmdOff:
@@ -64,6 +66,18 @@ Decides decides(Control c) {
     case Control::LblTm_1:
     case Control::PicStart:
     case Control::PicEq:
+    case Control::Vscroll1:
+    case Control::LblPitch:
+    case Control::Sldvol:
+    case Control::SldMp3_0:
+    case Control::LblTone:
+    case Control::SldMp3_1:
+    case Control::Lbltmp:
+    case Control::SldVolume:
+    case Control::HscrollTempo:
+    case Control::LblToneM:
+    case Control::Hstempo:
+    case Control::LbltKTM:
       return {true, false};
     default:
       return {false, true};
@@ -131,6 +145,26 @@ Look lookOf(Control c, const ControlInputs& in) {
       return {recording, recording};
     case Control::PicEq:
       return {in.eqOn, true};
+    // With no song the MIDI panel shows, as the window starts; a package has no volume of
+    // its own beside its tracks' sliders.
+    case Control::Vscroll1:
+    case Control::LblPitch:
+    case Control::Sldvol:
+      return {!w.audioLike, true};
+    case Control::SldTempo:
+    case Control::LblTempo:
+      return {!w.audioLike, !w.audioLike};
+    case Control::SldMp3_0:
+    case Control::LblTone:
+    case Control::SldMp3_1:
+    case Control::Lbltmp:
+    case Control::SldVolume:
+      return {w.audio, true};
+    case Control::HscrollTempo:
+    case Control::LblToneM:
+    case Control::Hstempo:
+    case Control::LbltKTM:
+      return {w.package, true};
   }
   return {};
 }
@@ -143,11 +177,14 @@ std::array<Look, kControlCount> controlTable(const ControlInputs& in) {
 
 QString controlName(Control c) {
   static const char* const kNames[kControlCount] = {
-      "CmdCarica", "Cmd_play",    "Cmd_Stop",    "CmdPlw",   "CmdStw", "CmdPause",
-      "CmdRec",    "cmdplaystop", "Chkrem",      "CmdOn",    "CmdOff", "Check1_3",
-      "Slider2_3", "SldMidi",     "MnuFile",     "mnutil",   "cvmenu", "wavp3",
-      "mnew",      "MnuExit",     "MnuOpenSong", "LblMidi",  "LblMp3", "LblKPX",
-      "LblTm_0",   "LblTm_1",     "PicStart",    "Picture2", "PicEq"};
+      "CmdCarica", "Cmd_play",    "Cmd_Stop",    "CmdPlw",       "CmdStw",   "CmdPause",
+      "CmdRec",    "cmdplaystop", "Chkrem",      "CmdOn",        "CmdOff",   "Check1_3",
+      "Slider2_3", "SldMidi",     "MnuFile",     "mnutil",       "cvmenu",   "wavp3",
+      "mnew",      "MnuExit",     "MnuOpenSong", "LblMidi",      "LblMp3",   "LblKPX",
+      "LblTm_0",   "LblTm_1",     "PicStart",    "Picture2",     "PicEq",    "Vscroll1",
+      "LblPitch",  "SldTempo",    "LblTempo",    "Sldvol",       "SldMp3_0", "LblTone",
+      "SldMp3_1",  "Lbltmp",      "SldVolume",   "HscrollTempo", "LblToneM", "Hstempo",
+      "LbltKTM"};
   return QString::fromLatin1(kNames[int(c)]);
 }
 

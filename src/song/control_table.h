@@ -42,8 +42,23 @@ enum class Control {
   PicStart,     // count-in picture (blinks by its timer during the count-in)
   Picture2,     // "On Recording" indicator (blinks by its timer while recording)
   PicEq,        // lamp of the voice equaliser
+  // The slider panels: the song's kind shows its own key, tempo and volume.
+  Vscroll1,      // MIDI key
+  LblPitch,      // its readout
+  SldTempo,      // MIDI tempo
+  LblTempo,      // its readout
+  Sldvol,        // SoundFont volume
+  SldMp3_0,      // audio key
+  LblTone,       // its readout
+  SldMp3_1,      // audio tempo
+  Lbltmp,        // its readout
+  SldVolume,     // audio volume
+  HscrollTempo,  // package key
+  LblToneM,      // its readout
+  Hstempo,       // package tempo
+  LbltKTM,       // its readout
 };
-inline constexpr int kControlCount = int(Control::PicEq) + 1;
+inline constexpr int kControlCount = int(Control::LbltKTM) + 1;
 
 // Which of a control's two properties the table decides. A control that always shows has
 // only its enabled state decided; one that is never disabled, only its showing.

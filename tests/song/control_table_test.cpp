@@ -209,6 +209,28 @@ TEST(ControlTable, ControlsSharingAPlaceShowOneAtATime) {
   }
 }
 
+// Each song kind shows its own key, tempo and volume sliders and hides the other panels'.
+TEST(ControlTable, TheSongsKindShowsItsOwnSliders) {
+  const std::vector<C> midi = {C::Vscroll1, C::LblPitch, C::SldTempo, C::LblTempo, C::Sldvol};
+  const std::vector<C> audio = {C::SldMp3_0, C::LblTone, C::SldMp3_1, C::Lbltmp, C::SldVolume};
+  const std::vector<C> package = {C::HscrollTempo, C::LblToneM, C::Hstempo, C::LbltKTM};
+  struct Case {
+    std::optional<K> kind;
+    const std::vector<C>* shown;
+  };
+  for (const Case& k : {Case{std::nullopt, &midi}, Case{K::Midi, &midi}, Case{K::Audio, &audio},
+                        Case{K::Package, &package}})
+    for (P phase : {P::Idle, P::Loaded, P::Playing, P::Armed, P::Recording, P::Ended}) {
+      SCOPED_TRACE(qPrintable(phaseName(phase)));
+      const ControlInputs in = at(phase, k.kind);
+      for (const std::vector<C>* set : {&midi, &audio, &package})
+        for (C c : *set)
+          EXPECT_EQ(lookOf(c, in).shown, set == k.shown) << qPrintable(controlName(c));
+      // The MIDI tempo slider is off while it is hidden behind another kind's.
+      EXPECT_EQ(lookOf(C::SldTempo, in).enabled, k.shown == &midi);
+    }
+}
+
 // The options the table reads govern only what they name.
 TEST(ControlTable, OptionsReachOnlyTheirControls) {
   for (ControlInputs in : everyInput()) {
