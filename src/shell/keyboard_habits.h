@@ -4,6 +4,10 @@
 // that button could be pressed, so a key never does what the window would refuse.
 #include <QObject>
 
+#include "song/control_table.h"
+
+class QAbstractButton;
+
 namespace quorvel {
 
 struct AppContext;
@@ -19,6 +23,8 @@ class KeyboardHabits final : public QObject {
   void printLyrics();
 
  private:
+  bool pressIfUsable(song::Control k, QAbstractButton* b) const;
+
   AppContext& ctx_;
 };
 
