@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "shell/control_view.h"
 #include "shell/keyboard_habits.h"
 #include "shell/language_option.h"
 #include "shell/queue_song_target.h"
@@ -29,6 +30,8 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
       life_(ctx_, std::move(checks)) {
   ctx_.controls = &window_->controls();
   ctx_.window = window_.get();
+  ctx_.phase = &phase_;
+  phase_.onChange([this] { applyControlTable(window_->controls(), controlInputs(ctx_, phase_)); });
 
   window_->setEvents(this);
   Controls& c = window_->controls();
@@ -102,6 +105,7 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
 }
 
 CoreApp::~CoreApp() {
+  ctx_.phase = nullptr;  // what goes down from here shows nothing more
   ctx_.subsystems.plugPlaylist(nullptr);
   playlist_.reset();  // a scan under way stops first
   queueTarget_.reset();

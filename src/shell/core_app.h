@@ -6,6 +6,7 @@
 #include "window/context/app_context.h"
 #include "window/context/frm_main.h"
 #include "window/context/lifecycle.h"
+#include "song/phase_record.h"
 
 namespace quorvel {
 
@@ -78,6 +79,7 @@ class CoreApp final : private WindowEvents {
 
   std::unique_ptr<frmMain> window_;
   AppContext ctx_;
+  song::PhaseRecord phase_;  // until the song player reports its own phase
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s

@@ -9,6 +9,8 @@
 
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
+#include "shell/control_view.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 
@@ -16,12 +18,7 @@ namespace quorvel {
 
 namespace {
 
-// A press only where a person's click would land on a working button.
-bool pressIfUsable(QAbstractButton* b) {
-  if (!b || !b->isVisible() || !b->isEnabled()) return false;
-  b->click();
-  return true;
-}
+using song::Control;
 
 bool songIsUnderway(const PlayerState& s) {
   if (s.Paused) return true;
@@ -35,6 +32,15 @@ bool songIsUnderway(const PlayerState& s) {
 }  // namespace
 
 KeyboardHabits::KeyboardHabits(AppContext& ctx) : ctx_(ctx) {}
+
+// A press only where the control table shows the button and lets a person click it.
+bool KeyboardHabits::pressIfUsable(Control k, QAbstractButton* b) const {
+  if (!b || !ctx_.phase) return false;
+  const song::Look look = song::lookOf(k, controlInputs(ctx_, *ctx_.phase));
+  if (!look.shown || !look.enabled) return false;
+  b->click();
+  return true;
+}
 
 void KeyboardHabits::connectSignals() {
   QWidget* window = ctx_.window;
@@ -65,7 +71,7 @@ void KeyboardHabits::connectSignals() {
 }
 
 void KeyboardHabits::openSong() {
-  if (Controls* c = ctx_.controls) pressIfUsable(c->CmdCarica);
+  if (Controls* c = ctx_.controls) pressIfUsable(Control::CmdCarica, c->CmdCarica);
 }
 
 void KeyboardHabits::playOrPause() {
@@ -74,21 +80,22 @@ void KeyboardHabits::playOrPause() {
   // A take is never started, paused or stopped from the keyboard.
   if (!c || s.RecordArmed) return;
   if (songIsUnderway(s)) {
-    pressIfUsable(c->CmdPause);
+    pressIfUsable(Control::CmdPause, c->CmdPause);
     return;
   }
-  if (!pressIfUsable(c->Cmd_play)) pressIfUsable(c->CmdPlw);
+  if (!pressIfUsable(Control::Cmd_play, c->Cmd_play)) pressIfUsable(Control::CmdPlw, c->CmdPlw);
 }
 
 void KeyboardHabits::stopSong() {
   Controls* c = ctx_.controls;
   const PlayerState& s = ctx_.state;
   if (!c || s.RecordArmed || !songIsUnderway(s)) return;
-  if (!pressIfUsable(c->Cmd_Stop)) pressIfUsable(c->CmdStw);
+  if (!pressIfUsable(Control::Cmd_Stop, c->Cmd_Stop)) pressIfUsable(Control::CmdStw, c->CmdStw);
 }
 
 void KeyboardHabits::printLyrics() {
-  if (Controls* c = ctx_.controls) pressIfUsable(c->CmdPrint);
+  // "Print Lyrics" is always there to press.
+  if (Controls* c = ctx_.controls; c && c->CmdPrint) c->CmdPrint->click();
 }
 
 }  // namespace quorvel

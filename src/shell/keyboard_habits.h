@@ -5,6 +5,10 @@
 // Ctrl+P also have entries in "&File", hidden until a language names them.
 #include <QObject>
 
+#include "song/control_table.h"
+
+class QAbstractButton;
+
 namespace quorvel {
 
 struct AppContext;
@@ -20,6 +24,8 @@ class KeyboardHabits final : public QObject {
   void printLyrics();
 
  private:
+  bool pressIfUsable(song::Control k, QAbstractButton* b) const;
+
   AppContext& ctx_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song/cdg_song.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -61,13 +62,13 @@ void SongLoading::loadFile(const QString& path) {
   if (afterLoad_) afterLoad_(loadedSong());
 }
 
-// A load that made a song ready keeps LOAD FILE disabled; every failing way out of it
-// (cancel, a refused file, a stream that cannot be made) gives it back, except a package
-// without a track to play.
+// A load that made a song ready leaves it Loaded; every failing way out of it (cancel, a
+// refused file, a stream that cannot be made, a package with nothing to hear) leaves the
+// player Idle.
 QString SongLoading::loadedSong() const {
   const PlayerState& s = ctx_.state;
-  const Controls* c = ctx_.controls;
-  if (s.SongPath.isEmpty() || !c || !c->CmdCarica || c->CmdCarica->isEnabled()) return {};
+  if (s.SongPath.isEmpty() || !ctx_.phase || ctx_.phase->phase() != song::PlayerPhase::Loaded)
+    return {};
   if (songKind(s.SongPath) == SongKind::Package && !package::anyAudible(s.Tracks)) return {};
   // An MP3+G song is the file chosen, not its audio (which may be unpacked in TMPK).
   return cdgChosen_.isEmpty() ? s.SongPath : cdgChosen_;
@@ -111,9 +112,8 @@ bool SongLoading::openCdgSong() {
     box.icon = ui::MsgIcon::Exclamation;
     ctx_.dialogs.messageBox(box);
     s.SongPath.clear();
-    setOn(c.Cmd_play, false);
     setOn(c.BtnMix, false);
-    setOn(c.CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     return false;
   }
   // It plays, is timed, set and recorded over as its audio, the graphics found beside it.
@@ -127,12 +127,14 @@ void SongLoading::CmdEx_Click() {
   PlayerState& s = ctx_.state;
   if (s.PlaylistShown) {
     s.PlaylistShown = false;
-    if (ctx_.controls) setOn(ctx_.controls->CmdCarica, true);
+    // Closing the playlist offers LOAD FILE again, even right after a load.
+    if (ctx_.phase) ctx_.phase->setFreshLoad(false);
     ctx_.subsystems.playlist().showPlaylist(false);
     return;
   }
   if (s.RecordArmed && !s.SongPath.isEmpty()) load(true);
   s.PlaylistShown = true;
+  if (ctx_.phase) ctx_.phase->changed();
   ctx_.subsystems.playlist().showPlaylist(true);
 }
 
@@ -161,16 +163,9 @@ void SongLoading::resetControls(bool reload) {
 }
 
 void SongLoading::showMidiLayout() {
-  Controls& c = *ctx_.controls;
-  // The MIDI key and tempo sliders shown and neutral, the others hidden, the equaliser off
-  // and flat.
+  // The MIDI key and tempo sliders neutral, the equaliser off and flat; the kind's panel
+  // shows as the load leaves the song Loaded.
   ctx_.subsystems.settings().resetMidiNeutral();
-  setShown(c.Hstempo, false);
-  // The SoundFont's volume, not the audio one, as the MIDI play shows them.
-  setShown(c.SldVolume, false);
-  setShown(c.Sldvol, true);
-  setShown(c.SldTempo, true);
-  setOn(c.SldTempo, true);
 }
 
 void SongLoading::clearSongDisplays() {
@@ -185,7 +180,6 @@ void SongLoading::clearSongDisplays() {
   setText(c.lblM, QStringLiteral("00"));
   setText(c.lblS, QStringLiteral("00"));
   setValue(c.Sldposition, 0);
-  for (Label* kind : {c.LblMidi, c.LblMp3, c.LblKPX}) setShown(kind, false);
 }
 
 void SongLoading::load(bool reload) {
@@ -202,10 +196,7 @@ void SongLoading::load(bool reload) {
 bool SongLoading::clearPreviousSong(bool reload) {
   PlayerState& s = ctx_.state;
   Controls& c = *ctx_.controls;
-  if (!reload) {
-    setOn(c.CmdCarica, false);
-    setText(c.LblPrenota, QString());
-  }
+  if (!reload) setText(c.LblPrenota, QString());
   s.StreamReady = true;
   if (c.Picture3) c.Picture3->clear();
   resetControls(reload);
@@ -213,7 +204,7 @@ bool SongLoading::clearPreviousSong(bool reload) {
   // Nothing plays after a load: its play button enables the transport again.
   resetTransport(ctx_);
   if (!reload) s.SongPath.clear();
-  setOn(c.Cmd_play, false);
+  if (ctx_.phase) ctx_.phase->startLoad();
   life_.KillTemp();
   if (!reload) {
     cdgChosen_.clear();
@@ -270,9 +261,8 @@ bool SongLoading::chooseSong() {
   if (answer.cancelled || answer.fileName.isEmpty()) {
     // Nothing loaded: the sliders as at start-up.
     ctx_.subsystems.settings().resetMidiNeutral();
-    setOn(c.Cmd_play, false);
     setOn(c.BtnMix, false);
-    setOn(c.CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     return false;
   }
   // The dialog opens next time where this file was found.
@@ -286,14 +276,13 @@ void SongLoading::loadAudioSong(bool reload) {
   PlayerState& s = ctx_.state;
   Controls& c = *ctx_.controls;
   if (reload) {
-    setOn(c.CmdPlw, true);
+    if (ctx_.phase) ctx_.phase->loaded(false, false);
     return;
   }
   ctx_.subsystems.audio().prepareSong();
   if (songKind(s.SongPath) == SongKind::Package && !package::anyAudible(s.Tracks)) {
     // Its message is said and it has nothing to hear: the next song can be loaded at once.
-    setOn(c.CmdPlw, false);
-    setOn(c.CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     return;
   }
   if (songKind(s.SongPath) == SongKind::Package) {
@@ -305,10 +294,8 @@ void SongLoading::loadAudioSong(bool reload) {
     // Its key, tempo and equaliser neutral from the load on, as its play sets them.
     ctx_.subsystems.settings().resetAudioNeutral();
   }
-  setOn(c.CmdPlw, true);
+  if (ctx_.phase) ctx_.phase->loaded(false, true);
   s.AudioLoaded = true;
-  if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
-    setOn(c.CmdPlw, false);
 }
 
 void SongLoading::loadMidiSong(bool reload) {
@@ -319,42 +306,25 @@ void SongLoading::loadMidiSong(bool reload) {
     ctx_.subsystems.package().KPXTagClear();
     setOn(c.CmdMidi, false);
   }
-  setOn(c.CmdRec, true);
   if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
-  setOn(c.Chkrem, false);
 
   if (!midi_.GetKaraoke() || !midi_.createStream()) {
     const QString why = midi_.readError();
     life_.Error_(QStringLiteral("Can't play the file") +
                  (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
-    setOn(c.CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     return;
   }
 
-  setOn(c.Cmd_play, true);
-  putInFront(c.Cmd_play, c.CmdPlw);
-  putInFront(c.Cmd_Stop, c.CmdStw);
   const QString name = GetFileName(s.SongPath);
   s.SongTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
   setText(c.LabelSongLength, s.SongTitle);
   s.SlotVolume.fill(0);
-  if (c.Slider2[3]) {
-    c.Slider2[3]->setValue(0);
-    c.Slider2[3]->setEnabled(false);
-  }
-  if (c.SldMidi) {
-    c.SldMidi->setEnabled(false);
-    c.SldMidi->setValue(0);
-  }
-  if (!reload) {
-    showMidiLayout();
-    setShown(c.LblMidi, true);
-    setShown(c.CmdOn, true);
-    setShown(c.CmdOff, false);
-  } else {
-    setShown(c.CmdOn, false);
-    setShown(c.CmdOff, true);
-  }
+  setValue(c.Slider2[3], 0);
+  setValue(c.SldMidi, 0);
+  if (!reload) showMidiLayout();
+  // Loaded again with its take armed, the melody guide shows Off.
+  if (ctx_.phase) ctx_.phase->loaded(reload, !reload);
 }
 
 }  // namespace quorvel

@@ -9,8 +9,10 @@
 
 #include "common/input_file.h"
 #include "platform/ui/button.h"
+#include "shell/control_view.h"
 #include "shell/song_loading.h"
 #include "shell/window_title.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 
@@ -64,8 +66,8 @@ void SongOpeners::start() {
 }
 
 bool SongOpeners::loadButtonUsable() const {
-  const Controls* c = ctx_.controls;
-  return c && c->CmdCarica && c->CmdCarica->isEnabled() && !QApplication::activeModalWidget();
+  if (!ctx_.phase || QApplication::activeModalWidget()) return false;
+  return song::lookOf(song::Control::CmdCarica, controlInputs(ctx_, *ctx_.phase)).enabled;
 }
 
 void SongOpeners::loaded(const QString& song) {

@@ -48,11 +48,6 @@ TEST_F(WordsWindowTest, TheKaraokeButtonAndF11ShowAndHideIt) {
   QApplication::setActiveWindow(&form());
   QTest::keyClick(&form(), Qt::Key_F11);
   EXPECT_FALSE(form().isVisible()) << "F11 on the words window";
-
-  // The hidden FullScreen button says whether the Karaoke button acts.
-  controls().cmdKaraokeWindowShow->setEnabled(false);
-  controls().CmdKara->click();
-  EXPECT_FALSE(form().isVisible());
 }
 
 TEST_F(WordsWindowTest, ShowsThePanesPageAtItsOwnSizeAndFollowsAClear) {

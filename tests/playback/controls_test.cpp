@@ -56,17 +56,20 @@ TEST_F(AudioSliders, KeyTempoAndVolumeReachTheStream) {
 
 TEST_F(AudioSliders, LabelClicksResetAndTheLengthFollowsTheTempo) {
   Controls& c = controls();
-  c.Sldposition->setMaximum(200);  // a 200-second song
+  const QString song = path("long.wav");
+  writeWav(song, 20.0);
+  load(song);
+  c.CmdPlw->click();
   c.SldMp3[1]->setValue(30);
   EXPECT_NEAR(BASS_FX_TempoGetRateRatio(state().PlayChannel), 1.3, 1e-4);
-  EXPECT_EQ(c.lblTime->text(), "02:33");  // 200 / 1.3 = 153.8
+  EXPECT_EQ(c.lblTime->text(), "00:15");  // 20 / 1.3 = 15.4
   c.SldMp3[0]->setValue(-3);
 
   emit c.Lbltmp->clicked();
   EXPECT_EQ(c.SldMp3[1]->value(), 0);
   EXPECT_EQ(c.Lbltmp->text(), "0%");
   EXPECT_FLOAT_EQ(attribute(BASS_ATTRIB_TEMPO), 0.0f);
-  EXPECT_EQ(c.lblTime->text(), "03:20");
+  EXPECT_EQ(c.lblTime->text(), "00:20");
 
   emit c.LblTone->clicked();
   EXPECT_EQ(c.SldMp3[0]->value(), 0);

@@ -19,6 +19,9 @@ namespace ui {
 class Dialogs;
 class Pause;
 }  // namespace ui
+namespace song {
+class PhaseRecord;
+}  // namespace song
 
 // Start-up values of the lyrics renderer's look; the renderer reads them.
 struct LyricsLook {
@@ -60,7 +63,10 @@ struct AppContext {
   ui::Pause& pause;
   AppFolder folder;
   Controls* controls = nullptr;  // null until the window has built them
-  QWidget* window = nullptr;     // frmMain: centring, device owner
+  // Where the song stands; the window shows the control table's look whenever it changes.
+  // Null until the shell has built the window.
+  song::PhaseRecord* phase = nullptr;
+  QWidget* window = nullptr;  // frmMain: centring, device owner
 
   LyricsLook lyricsLook;
   SpectrumBitmap spectrum;

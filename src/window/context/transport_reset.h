@@ -4,14 +4,14 @@
 namespace quorvel {
 
 struct AppContext;
-class AppLifecycle;
 
-// Nothing plays, nothing is armed, no stop is awaited: the flags cleared, the stop, pause,
-// play and Recorder buttons off, the take's labels and pictures hidden.
+// Nothing plays, nothing is armed, no stop is awaited: the flags cleared. What the
+// transport shows follows the phase the caller enters next (Choosing for a load).
 void resetTransport(AppContext& ctx);
 
 // A take given up at its question or in its count-in: the song stays loaded, its stream
-// gone, and can be played or armed again as after its load.
-void backToLoaded(AppContext& ctx, AppLifecycle& life);
+// and timers gone, and can be played or armed again; the caller enters Loaded, which shows
+// it so.
+void backToLoaded(AppContext& ctx);
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
+#include "song/phase_record.h"
 #include "window/context/controls.h"
 
 namespace quorvel {
@@ -147,7 +148,7 @@ void VoiceEffectsPanel::Chkequalizer_Click() {
   PlayerState& s = ctx_.state;
   if (!s.EqOn) {
     s.EqOn = true;
-    setShown(c.PicEq, true);
+    if (ctx_.phase) ctx_.phase->changed();  // its lamp
     if (c.Chkequalizer) c.Chkequalizer->setText(ui::tr("EQ/OFF"));
     s.EqFx = BASS_ChannelSetFX(voiceTrack(), BASS_FX_BFX_PEAKEQ, 0);
     for (int band = 0; band < int(kEqCentres.size()); ++band) {
@@ -159,7 +160,7 @@ void VoiceEffectsPanel::Chkequalizer_Click() {
   } else {
     BASS_ChannelRemoveFX(voiceTrack(), s.EqFx);
     s.EqOn = false;
-    setShown(c.PicEq, false);
+    if (ctx_.phase) ctx_.phase->changed();
     if (c.Chkequalizer) c.Chkequalizer->setText(ui::tr("EQ/ON"));
   }
 }

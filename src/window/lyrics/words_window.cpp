@@ -152,8 +152,6 @@ void WordsWindow::connectSignals() {
 }
 
 void WordsWindow::CmdKara_Click() {
-  Controls* c = ctx_.controls;
-  if (c && c->cmdKaraokeWindowShow && !c->cmdKaraokeWindowShow->isEnabled()) return;
   if (form_->isVisible()) {
     leave();
     return;

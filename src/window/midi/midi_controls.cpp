@@ -9,6 +9,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "song/phase_record.h"
 #include "song/tempo_keeper.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
@@ -112,11 +113,8 @@ void MidiControls::SldMidi_Change() {
 
 void MidiControls::CmdOff_Click() {
   Controls* c = ctx_.controls;
-  if (c && c->CmdOff) c->CmdOff->hide();
-  if (c && c->CmdOn) {
-    c->CmdOn->show();
-    c->CmdOn->setEnabled(true);
-  }
+  if (c && c->CmdOn) c->CmdOn->setEnabled(true);
+  if (ctx_.phase) ctx_.phase->setMelodyOn(false);  // On shows in Off's place
   PlayerState& s = ctx_.state;
   s.MelodyVolume = 0;
   s.MelodyChannel = kMelodyGuideChannel;
@@ -125,11 +123,8 @@ void MidiControls::CmdOff_Click() {
 
 void MidiControls::CmdOn_Click() {
   Controls* c = ctx_.controls;
-  if (c && c->CmdOn) c->CmdOn->hide();
-  if (c && c->CmdOff) {
-    c->CmdOff->show();
-    c->CmdOff->setEnabled(true);
-  }
+  if (c && c->CmdOff) c->CmdOff->setEnabled(true);
+  if (ctx_.phase) ctx_.phase->setMelodyOn(true);  // Off shows in On's place
   PlayerState& s = ctx_.state;
   s.MelodyVolume = 127;
   s.MelodyChannel = kMelodyGuideChannel;

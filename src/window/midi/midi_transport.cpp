@@ -23,6 +23,7 @@
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
 #include "window/context/lifecycle.h"
+#include "song/phase_record.h"
 #include "window/context/transport_reset.h"
 #include "window/midi/midi_controls.h"
 
@@ -31,11 +32,6 @@ namespace quorvel {
 namespace {
 
 constexpr double kTicksPerSliderUnit = 120;
-
-// Shown by its own flag, whether or not the window is on screen.
-bool shownFlag(const QWidget* w) {
-  return w && !w->isHidden();
-}
 
 // "m:ss" of whole seconds.
 QString minutesSeconds(int64_t seconds) {
@@ -153,45 +149,23 @@ void MidiTransport::Cmd_play_Click() {
     if (c->LabelSongLength) c->LabelSongLength->setText(s.SongTitle);
   }
 
-  setOn(c->CmdPause, true);
-  setOn(c->CmdCarica, false);
-  setOn(c->Cmd_play, false);
-  setOn(c->Chkrem, false);
-  life_.dismenu();
-  setOn(c->CmdOn, true);
-  setShown(c->LblKPX, false);
-  setShown(c->LblMp3, false);
-  setShown(c->LblMidi, true);
-  setOn(c->CmdRec, false);
-  life_.dmenu();
-  setOn(c->Check1[3], true);
-  setOn(c->Slider2[3], true);
-  setOn(c->SldMidi, true);
   s.MidiMode = true;
+  // Armed, the play starts the take's count-in: its stop abandons the take there.
+  song::enterPhase(ctx_.phase,
+                   s.RecordArmed ? song::PlayerPhase::CountIn : song::PlayerPhase::Playing);
+  setOn(c->CmdOn, true);
 
-  setShown(c->Vscroll1, true);
-  setShown(c->LblPitch, true);
-  setShown(c->Sldvol, true);
-  setShown(c->SldMp3[1], false);
-  setShown(c->LblTone, false);
-  setShown(c->HscrollTempo, false);
-  setShown(c->LblToneM, false);
-  setShown(c->SldVolume, false);
-  putInFront(c->Cmd_play, c->CmdPlw);
-  putInFront(c->Cmd_Stop, c->CmdStw);
   s.SyncTick = 0;
   start(c->Timer1);
   ctx_.subsystems.package().KPXTagClear();
-  setShown(c->CmdOff, true);
   setOn(c->CmdMidi, true);
 
-  if (shownFlag(c->CmdOn)) s.MelodyVolume = 0;
+  if (!ctx_.phase || !ctx_.phase->melodyOn()) s.MelodyVolume = 0;
   if (!s.StreamReady || s.AudioLoaded) {
     s.AudioLoaded = false;
     MidiRepeat();
   }
 
-  setOn(c->MnuExit, false);
   start(c->TimTps);
   s.NextUnit = 0;
 
@@ -209,14 +183,13 @@ void MidiTransport::Cmd_play_Click() {
   start(c->tmrSpectrum);
 
   if (s.RecordArmed) {
-    // Stop abandons the take in its count-in.
-    setOn(c->Cmd_Stop, true);
     ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
       // Cancelled during the count-in: the window as before arming.
       if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
       display_.clearPane();
-      backToLoaded(ctx_, life_);
+      backToLoaded(ctx_);
+      song::enterPhase(ctx_.phase, song::PlayerPhase::Loaded);
       return;
     }
   }
@@ -225,10 +198,10 @@ void MidiTransport::Cmd_play_Click() {
   controls_.Sldvol_Change();
   controls_.Vscroll1_Change();
   controls_.SldTempo_Change();
-  if (shownFlag(c->CmdOn)) {
+  // The song's settings may have switched the guide since.
+  if (!ctx_.phase || !ctx_.phase->melodyOn()) {
     s.MelodyVolume = 0;
     s.MelodyChannel = 3;
-    setShown(c->CmdOff, false);
   }
 
   // Whatever Sldvol shows, a song starts at half the SoundFont volume; set before it
@@ -239,10 +212,7 @@ void MidiTransport::Cmd_play_Click() {
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
 
-  setOn(c->CmdPause, true);
   setOn(c->cmdstop, true);
-  setOn(c->Cmd_play, false);
-  setOn(c->Cmd_Stop, true);
   QGuiApplication::restoreOverrideCursor();
 }
 
@@ -252,14 +222,15 @@ void MidiTransport::Cmd_Stop_Click() {
   if (!c) return;
   // Armed with no take under way: the take is given up, nothing is stopped or asked.
   if (ctx_.subsystems.recorder().stopWithoutTake()) return;
-  setOn(c->CmdPause, false);
   if (c->Sldposition) c->Sldposition->setValue(0);
-  releaseSong();
+  // With a take under way the song stops for good: the take's end decides what comes next.
+  releaseSong(s.RecordArmed ? song::PlayerPhase::Idle : song::PlayerPhase::Loaded);
   if (s.RecordArmed) {
     // Cancel or Yes there end the click with the recording's own sequence.
     if (ctx_.subsystems.recorder().FinishRecording(QStringLiteral("RECORDER"))) return;
+    // The mix is saved: another take may be armed over the song loaded again.
+    setOn(c->CmdRec, true);
   }
-  setOn(c->CmdRec, true);
   s.MidiMode = false;
 }
 
@@ -268,14 +239,13 @@ void MidiTransport::MidiEnd() {
   Controls* c = ctx_.controls;
   if (s.RecordArmed || !c) return;
   s.StreamEnded = false;
-  releaseSong();
-  setOn(c->CmdRec, true);
+  releaseSong(song::PlayerPhase::Ended);
   s.MidiMode = false;
 }
 
-// What stop and the end of the song share: the stream goes, the menus and the
-// load and play buttons come back.
-void MidiTransport::releaseSong() {
+// What stop and the end of the song share: the stream goes, and the window shows `next`
+// (the menus and the load and play buttons back, after a plain stop or the end).
+void MidiTransport::releaseSong(song::PlayerPhase next) {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   display_.clearPane();
@@ -284,15 +254,7 @@ void MidiTransport::releaseSong() {
   stop(c->tmrSpectrum);
   if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
   s.StreamReady = false;
-  setOn(c->MnuExit, true);
-  setOn(c->MnuFile, true);
-  setOn(c->MnuOpenSong, true);
-  setOn(c->mnutil, true);
-  setOn(c->cvmenu, true);
-  setOn(c->wavp3, true);
-  setOn(c->CmdCarica, true);
-  setOn(c->Cmd_play, true);
-  setOn(c->Cmd_Stop, false);
+  song::enterPhase(ctx_.phase, next);
   life_.Clear();
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "midi/song_facts.h"
+#include "song/player_phase.h"
 #include "song/tempo_keeper.h"
 #include "window/context/subsystems.h"
 
@@ -48,7 +49,7 @@ class MidiTransport final : public SongTransport {
   bool createStream();
 
  private:
-  void releaseSong();
+  void releaseSong(song::PlayerPhase next);
 
   AppContext& ctx_;
   AppLifecycle& life_;

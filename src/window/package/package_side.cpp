@@ -22,6 +22,7 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song/package_song.h"
+#include "song/phase_record.h"
 #include "song/stream_notifications.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
@@ -106,7 +107,6 @@ void PackageMix::ClearKPX() {
     if (box) box->clear();
   setText(c->LblTone, QStringLiteral("0"));
   setValue(c->HscrollTempo, 0);
-  setShown(c->LblKPX, false);
   setOn(c->BtnMix, false);
   setShown(c->Chkphaser, false);
   setShown(c->ChkRev, false);
@@ -171,9 +171,6 @@ void PackageMix::Decrypt() {
   Controls* c = ctx_.controls;
   if (!c) return;
   PlayerState& s = ctx_.state;
-  setOn(c->wavp3, false);
-  setShown(c->Hstempo, true);
-  setShown(c->SldTempo, false);
   stop(c->tmrSpectrum);
   s.Tracks = TrackTable{};
 
@@ -235,10 +232,6 @@ void PackageMix::preparePackage() {
   const bool atLoad = s.StreamReady;
   if (atLoad) asked_.reset();  // a package loaded anew asks for its password anew
 
-  setShown(c.LblKPX, true);
-  setShown(c.LblMp3, false);
-  setShown(c.LblMidi, false);
-  setOn(c.Chkrem, false);
   clearLyricsPane();
   stop(c.tmrSYLTmp3);
 
@@ -285,20 +278,15 @@ void PackageMix::preparePackage() {
   const bool heardAtStart = package::markAudible(s.Tracks) > 0;
   if (atLoad && s.Tracks.TrackCount > 0 && !heardAtStart) sayNothingHeard();
 
-  setShown(c.HscrollTempo, true);
-  setShown(c.LblToneM, true);
-  for (QWidget* w : {static_cast<QWidget*>(c.Vscroll1), static_cast<QWidget*>(c.LblPitch),
-                     static_cast<QWidget*>(c.SldMp3[1]), static_cast<QWidget*>(c.LblTone),
-                     static_cast<QWidget*>(c.SldVolume), static_cast<QWidget*>(c.Sldvol)})
-    setShown(w, false);
   start(c.tmrSpectrum);
   ctx_.subsystems.settings().resetPackageNeutral();
 
   if (s.PlayChannel) ends_.installEnd(s.PlayChannel);
 
   const long long length = package::lengthSeconds(s.Tracks);
+  lengthSeconds_ = std::max(0LL, length);
   if (c.Sldposition) {
-    c.Sldposition->setMaximum(int(std::max(0LL, length)));
+    c.Sldposition->setMaximum(int(lengthSeconds_));
     c.Sldposition->setValue(0);
   }
   start(c.tmrMidiTest);
@@ -306,8 +294,8 @@ void PackageMix::preparePackage() {
   setText(c.lblTime, minutesSeconds(std::max(0LL, length)));
 
   if (atLoad) {
+    // The load shows it ready to play.
     s.StreamReady = false;
-    setOn(c.CmdPlw, true);
     s.PreparedPath = s.SongPath;
     return;
   }
@@ -333,7 +321,8 @@ void PackageMix::startPrepared() {
   const long long shown = package::lengthSeconds(s.Tracks);
   const bool heard = package::markAudible(s.Tracks) > 0;
   if (const long long length = package::lengthSeconds(s.Tracks); heard && length != shown) {
-    if (c.Sldposition) c.Sldposition->setMaximum(int(std::max(0LL, length)));
+    lengthSeconds_ = std::max(0LL, length);
+    if (c.Sldposition) c.Sldposition->setMaximum(int(lengthSeconds_));
     setText(c.lblTime, minutesSeconds(package::lengthAtTempo(std::max(0LL, length),
                                                              c.Hstempo ? c.Hstempo->value() : 0)));
   }
@@ -344,8 +333,7 @@ void PackageMix::startPrepared() {
   if (!heard) {
     // A mix of silence would never end: nothing plays, and the next song can be loaded.
     sayNothingHeard();
-    setOn(c.CmdPlw, false);
-    setOn(c.CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     return;
   }
 
@@ -353,8 +341,6 @@ void PackageMix::startPrepared() {
   s.StreamEnded = false;
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
-  setOn(c.CmdStw, true);
-  setOn(c.CmdPause, true);
 }
 
 void PackageMix::sayNothingHeard() {
@@ -421,7 +407,7 @@ void PackageMix::UpdatePosMTK() {
   if (!c || !c->Sldposition || !c->lblTime) return;
   const float r = BASS_FX_TempoGetRateRatio(package::clockTrack(ctx_.state.Tracks));
   if (r == 0.0f || !std::isfinite(r)) return;
-  const auto length = static_cast<long long>(c->Sldposition->maximum() / double(r));
+  const auto length = static_cast<long long>(double(lengthSeconds_) / double(r));
   c->lblTime->setText(twoDigits(length / 60) + QLatin1Char(':') + twoDigits(length % 60));
 }
 

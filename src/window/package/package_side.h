@@ -75,6 +75,7 @@ class PackageMix final : public PackageSide {
   AppLifecycle& life_;
   song::StreamNotifications& ends_;
   package::PackageTracks tracks_;
+  long long lengthSeconds_ = 0;  // the mix's length at its own tempo, as the slider spans it
   // The password box is shown once for a loaded package: its answer (a cancel too) holds
   // for the preparation at play.
   struct Asked {

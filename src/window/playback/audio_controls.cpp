@@ -91,7 +91,7 @@ void AudioControls::UpdatePositionLabel() {
   if (!c || !c->Sldposition || !c->lblTime) return;
   const float r = BASS_FX_TempoGetRateRatio(ctx_.state.PlayChannel);
   if (r == 0.0f || !std::isfinite(r)) return;
-  const auto length = static_cast<long long>(c->Sldposition->maximum() / double(r));
+  const auto length = static_cast<long long>(double(songSeconds_) / double(r));
   c->lblTime->setText(twoDigits(length / 60) + QLatin1Char(':') + twoDigits(length % 60));
 }
 

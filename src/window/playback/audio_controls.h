@@ -32,9 +32,12 @@ class AudioControls {
 
   // Key and tempo sliders back to 0 with their labels "0" and "0%" (run by play).
   void resetKeyAndTempo();
+  // The playing song's length at its own tempo, which the length label corrects.
+  void setSongSeconds(long long seconds) { songSeconds_ = seconds; }
 
  private:
   AppContext& ctx_;
+  long long songSeconds_ = 0;
 };
 
 }  // namespace quorvel

@@ -23,6 +23,7 @@
 #include "window/context/lifecycle.h"
 #include "window/context/transport_reset.h"
 #include "window/playback/audio_controls.h"
+#include "song/phase_record.h"
 #include "window/playback/audio_lyrics.h"
 #include "window/playback/bpm_detect.h"
 
@@ -67,49 +68,15 @@ void AudioTransport::prepareCommon() {
   Controls& c = *ctx_.controls;
   ctx_.subsystems.package().KPXTagClear();
   ctx_.subsystems.package().ClearKPX();
-  setShown(c.LblMidi, false);
-  setShown(c.CmdOn, false);
-  setShown(c.CmdOff, false);
   if (c.Check1[3]) c.Check1[3]->setChecked(false);
-  setOn(c.Check1[3], false);
-  setOn(c.Slider2[3], false);
-  setOn(c.SldMidi, false);
 
-  setShown(c.Vscroll1, false);
-  setShown(c.HscrollTempo, false);
-  setShown(c.LblToneM, false);
-  setShown(c.LblPitch, false);
-  setShown(c.SldMp3[0], true);
-  setShown(c.SldMp3[1], true);
-  setShown(c.LblTone, true);
-  // The tempo readout belongs with its slider as the key readout does with its own.
-  setShown(c.Lbltmp, true);
-  setOn(c.SldTempo, false);
-  setOn(c.LblTempo, false);
-  setShown(c.SldVolume, true);
-  setShown(c.Sldvol, false);
   clearLyricsPane();
-
-  setOn(c.Chkrem, true);
-  setOn(c.CmdStw, false);
-  putInFront(c.CmdPlw, c.Cmd_play);
-  putInFront(c.CmdStw, c.Cmd_Stop);
-  setOn(c.CmdRec, true);
-  setOn(c.Cmd_play, false);
-  life_.dismenu();
 }
 
 void AudioTransport::prepareAudio() {
   Controls& c = *ctx_.controls;
   PlayerState& s = ctx_.state;
-  setShown(c.LblKPX, false);
-  setShown(c.LblMidi, false);
-  setShown(c.LblMp3, true);
   if (c.Check1[3]) c.Check1[3]->setChecked(false);
-  setOn(c.Check1[3], false);
-  setOn(c.wavp3, false);
-  setOn(c.Slider2[3], false);
-  setOn(c.SldMidi, false);
   if (c.TextR) c.TextR->setText(QStringLiteral("5"));
   clearLyricsPane();
   freePlayChannel();
@@ -125,7 +92,6 @@ void AudioTransport::prepareAudio() {
     s.HasSylt = false;
     stop(c.Timer1);
   }
-  setOn(c.CmdStw, true);
 }
 
 void AudioTransport::PlayAudio() {
@@ -149,9 +115,9 @@ void AudioTransport::CmdPlw_Click() {
     ctx_.dialogs.msgBox(kPremiStop, ui::MsgButtons::Ok, ui::MsgIcon::Question);
     return;
   }
-  setOn(c.Chkrem, true);
-  setOn(c.CmdPlw, false);
-  setOn(c.CmdCarica, false);
+  // Armed, the play starts the take's count-in.
+  song::enterPhase(ctx_.phase,
+                   s.RecordArmed ? song::PlayerPhase::CountIn : song::PlayerPhase::Playing);
 
   PlayAudio();
   if (songKind(s.SongPath) == SongKind::Package) return;
@@ -162,9 +128,6 @@ void AudioTransport::CmdPlw_Click() {
     start(c.tmrSYLTmp3);
   }
 
-  setOn(c.CmdPlw, false);
-  setOn(c.CmdStw, true);
-  setOn(c.CmdRec, false);
   ctx_.subsystems.settings().resetAudioNeutral();
   controls_.resetKeyAndTempo();
   start(c.tmrPlaybackPosition);
@@ -192,6 +155,7 @@ void AudioTransport::CmdPlw_Click() {
   }
 
   setOn(c.CmdMidi, true);
+  controls_.setSongSeconds(length);
   if (c.Sldposition) {
     c.Sldposition->setMaximum(int(length));
     c.Sldposition->setValue(0);
@@ -211,7 +175,8 @@ void AudioTransport::CmdPlw_Click() {
       freePlayChannel();
       cdg_.stop();
       clearLyricsPane();
-      backToLoaded(ctx_, life_);
+      backToLoaded(ctx_);
+      song::enterPhase(ctx_.phase, song::PlayerPhase::Loaded);
       return;
     }
   }
@@ -222,7 +187,6 @@ void AudioTransport::CmdPlw_Click() {
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
   cdg_.start();
-  setOn(c.CmdPause, true);
   start(c.tmrSpectrum);
 
   if (c.Slider3[0]) c.Slider3[0]->setEnabled(false);
@@ -258,9 +222,6 @@ void AudioTransport::CmdStw_Click() {
   PlayerState& s = ctx_.state;
   // Armed with no take under way: the take is given up, nothing is stopped or asked.
   if (ctx_.subsystems.recorder().stopWithoutTake()) return;
-  setOn(c.CmdPause, false);
-  setOn(c.CmdStw, false);
-  setOn(c.CmdRec, true);
   stopLyricsAndTimers();
   tempo_.cancel();
 
@@ -284,8 +245,8 @@ void AudioTransport::CmdStw_Click() {
     if (c.ChkRev) c.ChkRev->setChecked(false);
   }
 
-  if (!s.RecordArmed) setOn(c.CmdPlw, true);
-  life_.enamenu();
+  // With a take under way the song stops for good: the take's end decides what comes next.
+  song::enterPhase(ctx_.phase, s.RecordArmed ? song::PlayerPhase::Idle : song::PlayerPhase::Loaded);
   if (s.RecordArmed) ctx_.subsystems.recorder().FinishRecording(QStringLiteral("Recorder"));
 }
 
@@ -294,15 +255,11 @@ void AudioTransport::Mp3End() {
   if (!cp) return;
   PlayerState& s = ctx_.state;
   if (s.RecordArmed) return;
-  Controls& c = *cp;
-  setOn(c.CmdStw, false);
-  setOn(c.CmdRec, true);
   stopLyricsAndTimers();
   tempo_.cancel();
   freePlayChannel();
   s.Paused = false;
-  setOn(c.CmdPlw, true);
-  life_.enamenu();
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Ended);
 }
 
 AudioPlayback::AudioPlayback(AppContext& ctx, AppLifecycle& life)

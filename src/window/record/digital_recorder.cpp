@@ -15,6 +15,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "record/mixdown.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -53,13 +54,10 @@ void DigitalRecorder::mnew_Click() {
   // The new recording writes TKKK's voice file and drops LiveTrack.wav: unsaved ones go first.
   if (!rec_.keepUnsavedWork()) return;
   stop(c->Timer3);
-  setOn(c->Picture2, false);
-  setOn(c->Cmd_play, false);
-  setOn(c->Cmd_Stop, false);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::DigitalRecording);
   ctx_.state.StreamEnded = false;
   QFile::remove(QDir(ctx_.folder.path).filePath(record::kLiveTrackName));
   setOn(c->Start_Dig, true);
-  setOn(c->CmdCarica, false);
 }
 
 void DigitalRecorder::Start_Dig_Click() {
@@ -118,7 +116,7 @@ void DigitalRecorder::savemicro() {
   r.flags = ui::fileflags::OverwritePrompt;
   const ui::FileAnswer a = ctx_.dialogs.saveFile(r);
   if (a.cancelled || a.fileName.isEmpty()) {
-    if (c) setOn(c->CmdCarica, true);
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     QGuiApplication::restoreOverrideCursor();
     return;
   }
@@ -137,7 +135,8 @@ void DigitalRecorder::savemicro() {
   }
   QGuiApplication::restoreOverrideCursor();
   ctx_.state.StreamEnded = false;
-  if (c) setOn(c->CmdCarica, true);
+  // The song the recorder was entered over cannot play on: the next one is loaded.
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
   if (!ok) {
     ctx_.dialogs.msgBox(QStringLiteral("La registrazione non è stata salvata: %1\r\n\r\nResta in "
                                        "%2; premi Save per riprovare.")

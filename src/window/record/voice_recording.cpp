@@ -24,6 +24,7 @@
 #include "platform/ui/translation.h"
 #include "record/alignment.h"
 #include "record/lame_encoder.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -138,12 +139,8 @@ void VoiceRecording::CmdRec_Click() {
   if (!c) return;
   // The take about to be made writes where the last one is.
   if (!life_.keepUnsavedWork()) return;
-  setOn(c->CmdRec, false);
-  setOn(c->CmdPause, false);
-  if (songKind(s.SongPath) != SongKind::Midi) setOn(c->Cmd_Stop, false);
   s.RecordArmed = true;
-  for (ui::Label* l : c->LblTm) setShown(l, true);
-  setOn(c->cmdplaystop, true);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Armed);
   ctx_.subsystems.levelWindow().showLevelWindow();
 }
 
@@ -153,7 +150,7 @@ void VoiceRecording::Encode_Wave() {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   if (!c) return;
-  for (ui::Label* l : c->LblTm) setShown(l, false);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::CountIn);
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) stop(t);
 
   start(c->TmrStart);
@@ -169,11 +166,10 @@ void VoiceRecording::Encode_Wave() {
   countingIn_ = false;
   if (countInCancelled_) {
     // Given up before it began: nothing was captured, nothing is kept.
-    setShown(c->PicStart, false);
     Annulla_Rec();
     return;
   }
-  setShown(c->PicStart, true);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Recording);
 
   for (QTimer* t : {c->TimTps, c->tmrMidiTest, c->Timer1, c->tmrSYLTmp3}) start(t);
 
@@ -191,7 +187,6 @@ void VoiceRecording::Encode_Wave() {
   if (!s.RecordArmed) return;
   noteUnsaved();
   start(c->Timer3);
-  setOn(c->Picture2, true);
   capture_.setFolder(tkkk());
   capture_.StartVoiceRec();
   recording_ = true;

@@ -9,6 +9,7 @@
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 #include "record/take_outcome.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -58,12 +59,9 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   waitCursor();
   std::optional<ui::Busy> busy;
   busy.emplace(ctx_.pause, QStringLiteral("Chiusura della registrazione..."));
-  if (c) {
-    setShown(c->PicStart, false);
-    setShown(c->Picture2, false);
-    stop(c->Timer3);
-    if (fromMidi) setOn(c->Cmd_play, false);
-  }
+  // Until its questions are answered, nothing starts.
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Finishing);
+  if (c) stop(c->Timer3);
   if (recording_) {
     noteBackingStart();
     checkCaptureFaults();
@@ -98,24 +96,18 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   }
   if (answer == MsgAnswer::Yes) {
     s.RecordArmed = false;
-    if (c) {
-      setOn(c->BtnMix, true);
-      for (ui::Label* l : c->LblTm) setShown(l, false);
-    }
+    if (c) setOn(c->BtnMix, true);
     s.releaseRecBuffer();
     const bool made = Mp3Enc();
+    // The take used the song's stream: the next song is loaded, or the package just made.
+    song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
     if (fromMidi && made)
       ctx_.dialogs.msgBox(QStringLiteral("Done!"), MsgButtons::Ok, MsgIcon::Question);
     return true;
   }
   AudioMixer();
   s.releaseRecBuffer();
-  if (c && !fromMidi) {
-    setOn(c->CmdPlw, false);
-    setOn(c->CmdRec, false);
-    setOn(c->cmdplaystop, false);
-    for (ui::Label* l : c->LblTm) setShown(l, false);
-  }
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Idle);
   return false;
 }
 
@@ -135,7 +127,8 @@ void VoiceRecording::reportWhatWasKept(bool voiceWritten) {
 void VoiceRecording::Annulla_Rec() {
   PlayerState& s = ctx_.state;
   // The song as its load left it, so the next play of any song is not taken for this one.
-  backToLoaded(ctx_, life_);
+  backToLoaded(ctx_);
+  song::enterPhase(ctx_.phase, song::PlayerPhase::Loaded);
   s.releaseRecBuffer();
   markSaved(tkkk());  // thrown away on purpose: nothing to keep at the next load
   normalCursor();

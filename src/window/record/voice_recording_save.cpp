@@ -165,11 +165,6 @@ void VoiceRecording::AudioMixer() {
   Controls* c = ctx_.controls;
   if (c) {
     setShown(c->lblPos, true);
-    setOn(c->CmdRec, false);
-    setOn(c->Cmd_play, false);
-    setOn(c->CmdPlw, false);
-    setShown(c->LblTm[0], false);
-    setShown(c->Picture2, false);
     stop(c->tmrMidiTest);
   }
   QDir::setCurrent(ctx_.folder.path);
@@ -315,7 +310,6 @@ void VoiceRecording::SaveWave() {
     else
       markSaved(tkkk());
   }
-  if (Controls* c = ctx_.controls) setOn(c->mnutil, true);
   // Still the mixdown's: what follows it (the take's buttons, the package's clean-up) must
   // not meet a song loaded in this second.
   ui::Busy busy(ctx_.pause, QStringLiteral("Salvataggio del missaggio..."));

@@ -23,6 +23,7 @@
 #include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
+#include "song/phase_record.h"
 #include "window/context/controls.h"
 
 namespace quorvel {
@@ -307,11 +308,8 @@ void PerSongSettings::modMidi() {
   }
   if (m.melodyVolume) {
     const bool on = *m.melodyVolume != 0;
-    Button* hide = on ? c->CmdOn : c->CmdOff;
-    Button* show = on ? c->CmdOff : c->CmdOn;
-    setShown(hide, false);
-    setShown(show, true);
-    setOn(show, true);
+    setOn(on ? c->CmdOff : c->CmdOn, true);
+    if (ctx_.phase) ctx_.phase->setMelodyOn(on);
     s.MelodyVolume = on ? 127 : 0;
     s.MelodyChannel = int16_t(kMelodyChannel);
     BASS_MIDI_StreamEvent(s.PlayChannel, kMelodyChannel, MIDI_EVENT_VOLUME, DWORD(s.MelodyVolume));
@@ -435,7 +433,7 @@ void PerSongSettings::resetNeutral() {
   setText(c->LblToneM, QStringLiteral("0"));
 
   s.EqOn = false;
-  setShown(c->PicEq, false);
+  if (ctx_.phase) ctx_.phase->changed();  // the equaliser's lamp goes out
   // The caption says what the next click does: switch it on.
   if (c->Chkequalizer) c->Chkequalizer->setText(ui::tr("EQ/ON"));
   for (int i = 0; i < settings::kBands; ++i) {
