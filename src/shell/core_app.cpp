@@ -13,6 +13,7 @@
 #include "record/audio_device_choice.h"
 #include "record/digital_recorder.h"
 #include "record/voice_recording.h"
+#include "scoreview/score_session.h"
 #include "settings/song_settings.h"
 #include "shell/keyboard_habits.h"
 #include "shell/song_loading.h"
@@ -82,6 +83,12 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   normalisation_->connectSignals();
   ctx_.subsystems.plugSongLevel(normalisation_.get());
 
+  score_ = std::make_unique<ScoreSession>(ctx_, karaoke_->display,
+                                          [this] { return recording_->latencyCorrectionMs(); });
+  score_->connectSignals();
+  frmWordsFullScreen& words = lyricsOutputs_->words.form();
+  score_->attachWordsWindow(&words, [&words] { return words.paneRect(); });
+
   openers_ = std::make_unique<SongOpeners>(ctx_, karaoke_->loading);
   karaoke_->loading.setAfterLoad([this](const QString& song) {
     normalisation_->loaded(song);
@@ -95,6 +102,7 @@ CoreApp::~CoreApp() {
   karaoke_->loading.setAfterLoad(nullptr);
   openers_.reset();
   keys_.reset();
+  score_.reset();  // its capture stops, and it reads the recorder and the panes
   ctx_.subsystems.plugPackage(nullptr);
   ctx_.subsystems.plugPackageBuilder(nullptr);
   ctx_.subsystems.plugRecorder(nullptr);

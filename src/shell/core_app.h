@@ -23,6 +23,7 @@ struct LyricsOutputs;
 class SongOpeners;
 class KeyboardHabits;
 class Normalisation;
+class ScoreSession;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -58,6 +59,8 @@ class CoreApp final : private WindowEvents {
   SongOpeners& openers() { return *openers_; }
   // The songs' loudness: the option, the store and the measuring beside the song.
   Normalisation& normalisation() { return *normalisation_; }
+  // "Score": the singer's pitch over the lyrics and the score at a song's end.
+  ScoreSession& score() { return *score_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -84,6 +87,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons
   std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
   std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
+  std::unique_ptr<ScoreSession> score_;           // over karaoke_'s and lyricsOutputs_'s panes
 };
 
 }  // namespace quorvel

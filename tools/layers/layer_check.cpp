@@ -23,13 +23,13 @@ struct Layer {
 };
 
 constexpr Layer kLayers[] = {
-    {"common/", 0, "platform"},     {"platform/", 0, "platform"},  {"model/", 1, "song model"},
-    {"context/", 2, "context"},     {"midi/", 3, "subsystems"},    {"lyrics/", 3, "subsystems"},
-    {"playback/", 3, "subsystems"}, {"tags/", 3, "subsystems"},    {"effects/", 3, "subsystems"},
-    {"package/", 3, "subsystems"},  {"record/", 3, "subsystems"},  {"settings/", 3, "subsystems"},
-    {"song/", 3, "subsystems"},     {"cdg/", 3, "subsystems"},     {"shell/", 4, "shell"},
-    {"score/", 3, "subsystems"},    {"library/", 3, "subsystems"}, {"loudness/", 3, "subsystems"},
-    {"cli/", 4, "command line"},
+    {"common/", 0, "platform"},     {"platform/", 0, "platform"},    {"model/", 1, "song model"},
+    {"context/", 2, "context"},     {"midi/", 3, "subsystems"},      {"lyrics/", 3, "subsystems"},
+    {"playback/", 3, "subsystems"}, {"tags/", 3, "subsystems"},      {"effects/", 3, "subsystems"},
+    {"package/", 3, "subsystems"},  {"record/", 3, "subsystems"},    {"settings/", 3, "subsystems"},
+    {"song/", 3, "subsystems"},     {"cdg/", 3, "subsystems"},       {"shell/", 4, "shell"},
+    {"score/", 3, "subsystems"},    {"library/", 3, "subsystems"},   {"loudness/", 3, "subsystems"},
+    {"cli/", 4, "command line"},    {"scoreview/", 3, "subsystems"},
 };
 
 const Layer* layerOf(const std::string& rel) {

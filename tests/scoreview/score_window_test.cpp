@@ -1,0 +1,166 @@
+// The score in the window over a take on the null devices: the null input is a singer who
+// follows the song as heard, late by what the latency setting says, in tune on the first
+// line and not all of the second. The score the window works out live matches quorvel-cli's
+// on the take's own voice file, and it is kept beside the take and in a package of it.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+#include "context/options_file.h"
+#include "platform/audio/engine/testing.h"
+#include "platform/ui/button.h"
+#include "qt_app_env.h"
+#include "record/voice_recording.h"
+#include "scoreview/score_session.h"
+#include "scoreview/score_strip.h"
+#include "smf_writer.h"
+#include "song_files.h"
+#include "window_fixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+using ui::MsgAnswer;
+
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+constexpr int kPpq = 480;         // 120 beats a minute: half a second a quarter
+constexpr uint32_t kFirst = 960;  // the tune starts after a bar
+constexpr double kLate = 0.15;    // the singer's voice reaches the input this late
+const int kTune[16] = {60, 62, 64, 65, 67, 65, 64, 62, 64, 65, 67, 69, 71, 72, 71, 69};
+const char* const kSyllables[16] = {"\\Can", "ta ",  "la ", "me",  "lo",  "di", "a ",  "qui",
+                                    "/Se",   "gui ", "il ", "tem", "po ", "e ", "la ", "vo"};
+
+std::string madeSong() {
+  Track tempo, tune;
+  tempo.tempoAt(0, 500000);
+  tune.at(0, {0xC0, 73});  // a flute: a steady tone
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t on = kFirst + uint32_t(i) * kPpq;
+    tune.metaAt(on, 0x05, kSyllables[i]);
+    tune.noteAt(on, on + 440, uint8_t(kTune[i]), 0);
+  }
+  const std::vector<uint8_t> b = smfFile(1, kPpq, {tempo.end(), tune.end(kPpq)});
+  return std::string(b.begin(), b.end());
+}
+
+// The key the singer sings at a second of the song, NaN for none: the first line as
+// written; on the second, four notes a semitone sharp, then the last four for their first
+// half only.
+double sungKey(double t) {
+  const double fromFirst = t - kFirst / double(kPpq) * 0.5;
+  if (fromFirst < 0) return NAN;
+  const int i = int(fromFirst / 0.5);
+  const double into = fromFirst - i * 0.5;
+  if (i >= 16 || into > 0.44) return NAN;
+  if (i >= 8 && i < 12) return kTune[i] + 1;
+  if (i >= 12 && into > 0.22) return NAN;
+  return kTune[i];
+}
+
+struct Singer {
+  std::atomic<PlayerState*> player{nullptr};  // the window's, once it is built
+  double phase = 0;
+};
+
+// The null input's blocks, each ending now: the song as heard now, less the voice's lateness.
+void sing(float* st, size_t frames, void* user) {
+  Singer& s = *static_cast<Singer*>(user);
+  const PlayerState* player = s.player.load();
+  const HSTREAM ch = player ? player->PlayChannel.load() : 0;
+  double heard = -1;
+  if (ch && BASS_ChannelIsActive(ch) == BASS_ACTIVE_PLAYING)
+    heard = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
+  for (size_t i = 0; i < frames; ++i) {
+    const double key = heard < 0 ? NAN : sungKey(heard - kLate - double(frames - 1 - i) / 44100);
+    float v = 0;
+    if (!std::isnan(key)) {
+      s.phase += 2 * std::numbers::pi * 440 * std::pow(2.0, (key - 69) / 12) / 44100;
+      v = float(0.25 * std::sin(s.phase) + 0.1 * std::sin(2 * s.phase));
+    }
+    st[2 * i] = st[2 * i + 1] = v;
+  }
+}
+
+class ScoreWindow : public WindowFixture {
+ protected:
+  void SetUp() override {
+    QString why;
+    ASSERT_TRUE(writeLatencyCorrection(dir.path(), kLate * 1000, &why));
+    ASSERT_TRUE(OptionsFile(dir.path()).setText(kScoreOptionKey, "true", &why));
+    ASSERT_NO_FATAL_FAILURE(addSoundFont());
+    // Before start-up, which opens the input.
+    audio::testing::useNullInput(true, 1.0, sing, &singer);
+    ASSERT_NO_FATAL_FAILURE(start());
+    singer.player = &state();
+    song = path("canta.kar");
+    ASSERT_TRUE(writeBytes(song, madeSong()));
+  }
+  void TearDown() override {
+    singer.player = nullptr;
+    WindowFixture::TearDown();
+    audio::testing::useNullInput(false);
+  }
+  QString tkkk(const QString& name) { return QDir(ctx().folder.folder("TKKK")).filePath(name); }
+
+  // Arms a take on the song, plays it to its end and waits for the score.
+  void singATake() {
+    dialogs.chooseFile(song);
+    app->karaoke().loading.CmdCarica_Click();
+    controls().CmdRec->click();
+    ASSERT_TRUE(state().RecordArmed);
+    controls().Cmd_play->click();
+    ASSERT_TRUE(runEventsUntil([&] { return app->score().paneStrip()->isVisible(); }, 10000))
+        << "the strip is up while the song plays";
+    ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
+  }
+
+  static QJsonObject cliScore(const QString& song, const QString& voice) {
+    QProcess p;
+    p.start(QStringLiteral(QUORVEL_BINARY_DIR "/bin/quorvel-cli"),
+            {"score", song, "--voice", voice});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  }
+
+  Singer singer;
+  QString song;
+};
+
+TEST_F(ScoreWindow, TheLiveScoreOfATakeIsQuorvelClisOnItsVoiceWithin3Points) {
+  ASSERT_NO_FATAL_FAILURE(singATake());
+  const QJsonObject live = app->score().lastScore();
+  EXPECT_TRUE(app->score().picture().result.startsWith("Punteggio: ")) << "shown at the end";
+  dialogs.answer(MsgAnswer::Cancel);  // the take's files stay in TKKK
+  controls().Cmd_Stop->click();
+
+  QFile kept(tkkk(kTakeScoreFile));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "score.json beside the take";
+  EXPECT_EQ(QJsonDocument::fromJson(kept.readAll()).object(), live);
+
+  const QJsonObject cli = cliScore(song, tkkk(record::kVoiceFileName));
+  const int liveScore = live["score"].toInt(-1), cliScoreValue = cli["score"].toInt(-1);
+  RecordProperty("live", liveScore);
+  RecordProperty("cli", cliScoreValue);
+  EXPECT_NEAR(liveScore, cliScoreValue, 3);
+  // Ten of the sixteen notes' time sung: the score says so, line by line.
+  EXPECT_NEAR(liveScore, 62, 12);
+  const QJsonArray liveLines = live["lines"].toArray(), cliLines = cli["lines"].toArray();
+  ASSERT_EQ(liveLines.size(), 2);
+  ASSERT_EQ(cliLines.size(), 2);
+  EXPECT_GE(liveLines[0].toObject()["score"].toInt(), 85);
+  EXPECT_LE(liveLines[1].toObject()["score"].toInt(), 45);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(liveLines[i].toObject()["score"].toInt(), cliLines[i].toObject()["score"].toInt(),
+                5);
+  EXPECT_EQ(live["melodyChannel"].toInt(-1), 0);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
