@@ -249,15 +249,6 @@ void ScoreSession::finish() {
     return;
   }
   const score::SongReference part = heardPart(*reference_, voice_.reached());
-  if (getenv("QSDEBUG")) {
-    int voiced = 0;
-    for (auto& e : voice_.voice()) voiced += e.voiced();
-    std::fprintf(stderr, "DEBUG reached %.3f notes %zu first %.3f voice %zu voiced %d lines %zu\n",
-                 voice_.reached(), part.notes.size(), part.notes.empty() ? -1 : part.notes[0].start,
-                 voice_.voice().size(), voiced, part.lines.size());
-    for (auto& e : voice_.voice()) if (e.voiced()) std::fprintf(stderr, "  %.3f %.2f\n", e.time, e.midi());
-    for (auto& n : part.notes) std::fprintf(stderr, " N %.3f %.3f %d\n", n.start, n.end, n.key);
-  }
   if (!reference_->scorable()) {
     lastScore_ = score::noMelodyJson(reference_->channel);
     showResult(QString::fromLatin1(score::kNoMelody), {});

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -115,8 +116,13 @@ class ScoreWindow : public WindowFixture {
     controls().CmdRec->click();
     ASSERT_TRUE(state().RecordArmed);
     controls().Cmd_play->click();
-    ASSERT_TRUE(runEventsUntil([&] { return app->score().paneStrip()->isVisible(); }, 10000))
-        << "the strip is up while the song plays";
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+          const StripPicture& p = app->score().picture();
+          return app->score().paneStrip()->isVisible() && !p.notes.empty() && p.sung.size() > 20;
+        },
+        20000))
+        << "the strip shows the line's notes and the sung pitch while the song plays";
     ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
   }
 
@@ -160,6 +166,46 @@ TEST_F(ScoreWindow, TheLiveScoreOfATakeIsQuorvelClisOnItsVoiceWithin3Points) {
     EXPECT_NEAR(liveLines[i].toObject()["score"].toInt(), cliLines[i].toObject()["score"].toInt(),
                 5);
   EXPECT_EQ(live["melodyChannel"].toInt(-1), 0);
+}
+
+// The null output heard by the null input after a delay the latency setting knows: the
+// song's own melody is the voice. The sung line is drawn within 80 ms of the voice reaching
+// the input.
+class ScoreLoopback : public WindowFixture {
+ protected:
+  void SetUp() override {
+    setenv("QUORVEL_AUDIO_LOOPBACK", "30", 1);
+    QString why;
+    ASSERT_TRUE(writeLatencyCorrection(dir.path(), 30, &why));
+    ASSERT_TRUE(OptionsFile(dir.path()).setText(kScoreOptionKey, "true", &why));
+    ASSERT_NO_FATAL_FAILURE(addSoundFont());
+    ASSERT_NO_FATAL_FAILURE(start());
+  }
+  void TearDown() override {
+    WindowFixture::TearDown();
+    unsetenv("QUORVEL_AUDIO_LOOPBACK");
+  }
+};
+
+TEST_F(ScoreLoopback, TheSungLineIsDrawnWithin80msOfTheVoice) {
+  const QString song = path("canta.kar");
+  ASSERT_TRUE(writeBytes(song, madeSong()));
+  dialogs.chooseFile(song);
+  app->karaoke().loading.CmdCarica_Click();
+  controls().Cmd_play->click();
+  ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
+  std::vector<double> lags = app->score().paneStrip()->lags();
+  ASSERT_GT(lags.size(), 100u) << "the line was drawn as the voice came";
+  std::sort(lags.begin(), lags.end());
+  const double median = lags[lags.size() / 2] * 1000, p95 = lags[lags.size() * 95 / 100] * 1000;
+  RecordProperty("median_ms", int(std::lround(median)));
+  RecordProperty("p95_ms", int(std::lround(p95)));
+  RecordProperty("max_ms", int(std::lround(lags.back() * 1000)));
+  RecordProperty("tracker_busy_ms", int(std::lround(app->score().trackerBusySeconds() * 1000)));
+  EXPECT_LE(median, 80);
+  EXPECT_GT(lags.front(), 0) << "never ahead of the voice";
+  // The song's melody sung back to it scores as sung well.
+  EXPECT_GE(app->score().lastScore()["score"].toInt(), 85);
 }
 
 }  // namespace
