@@ -17,9 +17,9 @@
 #include "platform/ui/button.h"
 #include "qt_app_env.h"
 #include "record/voice_recording.h"
+#include "score_song.h"
 #include "scoreview/score_session.h"
 #include "scoreview/score_strip.h"
-#include "smf_writer.h"
 #include "song_files.h"
 #include "window_fixture.h"
 
@@ -30,25 +30,7 @@ using ui::MsgAnswer;
 
 const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-constexpr int kPpq = 480;         // 120 beats a minute: half a second a quarter
-constexpr uint32_t kFirst = 960;  // the tune starts after a bar
-constexpr double kLate = 0.15;    // the singer's voice reaches the input this late
-const int kTune[16] = {60, 62, 64, 65, 67, 65, 64, 62, 64, 65, 67, 69, 71, 72, 71, 69};
-const char* const kSyllables[16] = {"\\Can", "ta ",  "la ", "me",  "lo",  "di", "a ",  "qui",
-                                    "/Se",   "gui ", "il ", "tem", "po ", "e ", "la ", "vo"};
-
-std::string madeSong() {
-  Track tempo, tune;
-  tempo.tempoAt(0, 500000);
-  tune.at(0, {0xC0, 73});  // a flute: a steady tone
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t on = kFirst + uint32_t(i) * kPpq;
-    tune.metaAt(on, 0x05, kSyllables[i]);
-    tune.noteAt(on, on + 440, uint8_t(kTune[i]), 0);
-  }
-  const std::vector<uint8_t> b = smfFile(1, kPpq, {tempo.end(), tune.end(kPpq)});
-  return std::string(b.begin(), b.end());
-}
+constexpr double kLate = 0.15;  // the singer's voice reaches the input this late
 
 // The key the singer sings at a second of the song, NaN for none: the first line as
 // written; on the second, four notes a semitone sharp, then the last four for their first
