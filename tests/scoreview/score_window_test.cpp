@@ -6,13 +6,19 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
 
+#include "context/forms/form1.h"
 #include "context/options_file.h"
+#include "package/form1_builder.h"
+#include "package/package_reader.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
 #include "qt_app_env.h"
@@ -148,6 +154,38 @@ TEST_F(ScoreWindow, TheLiveScoreOfATakeIsQuorvelClisOnItsVoiceWithin3Points) {
     EXPECT_NEAR(liveLines[i].toObject()["score"].toInt(), cliLines[i].toObject()["score"].toInt(),
                 5);
   EXPECT_EQ(live["melodyChannel"].toInt(-1), 0);
+}
+
+TEST_F(ScoreWindow, APackageMadeOfTheTakeCarriesItsScoreAsSCOREtxt) {
+  ASSERT_NO_FATAL_FAILURE(singATake());
+  QFile kept(tkkk(kTakeScoreFile));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  const QByteArray score = kept.readAll();
+  const QString package = path("Canta.KPX");
+  bool opened = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    Form1* f = app->packageBuilder().form();
+    if (!f || !f->isVisible() || opened) return;
+    opened = true;
+    f->TxtTitle->insert(QStringLiteral("Canta"));
+    f->CmdSalva->click();
+    dialogs.chooseFile(package);
+    f->Command5->click();
+  });
+  poll.start(10);
+  dialogs.answer(MsgAnswer::Yes);  // "Crea KPX(SI)  Crea Wave(NO) "
+  controls().Cmd_Stop->click();
+  ASSERT_TRUE(opened) << "the end of the take opened no builder";
+
+  QTemporaryDir look;
+  const package::PackageTracks t = package::Decrypt(package, look.path());
+  ASSERT_TRUE(t.extracted) << t.error.toStdString();
+  EXPECT_EQ(t.names, (QStringList{"BackingTrack.MP3", "vocaltrack.MP3", "ZZZZ.MID"}))
+      << "the score is no track";
+  QFile member(QDir(look.path()).filePath("SCORE.txt"));
+  ASSERT_TRUE(member.open(QIODevice::ReadOnly)) << "no SCORE.txt in the package";
+  EXPECT_EQ(member.readAll(), score);
 }
 
 // The null output heard by the null input after a delay the latency setting knows: the
