@@ -17,6 +17,7 @@
 
 #include "context/forms/form1.h"
 #include "context/options_file.h"
+#include "lyrics/lyrics_outputs.h"
 #include "package/form1_builder.h"
 #include "package/package_reader.h"
 #include "platform/audio/engine/testing.h"
@@ -212,7 +213,17 @@ TEST_F(ScoreLoopback, TheSungLineIsDrawnWithin80msOfTheVoice) {
   ASSERT_TRUE(writeBytes(song, madeSong()));
   dialogs.chooseFile(song);
   app->karaoke().loading.CmdCarica_Click();
+  controls().CmdKara->click();  // the words window too
+  frmWordsFullScreen& words = app->lyricsOutputs().words.form();
+  ASSERT_TRUE(words.isVisible());
   controls().Cmd_play->click();
+  ScoreStrip* wordsStrip = app->score().wordsStrip();
+  ASSERT_TRUE(runEventsUntil([&] { return wordsStrip->isVisible(); }, 10000))
+      << "no strip over the words window's pane";
+  const QRectF pane = words.paneRect();
+  EXPECT_NEAR(wordsStrip->geometry().bottom() + 1, pane.bottom(), 1);
+  EXPECT_NEAR(wordsStrip->height(), pane.height() / 4, 1);
+  EXPECT_NEAR(wordsStrip->width(), pane.width(), 1);
   ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
   std::vector<double> lags = app->score().paneStrip()->lags();
   ASSERT_GT(lags.size(), 100u) << "the line was drawn as the voice came";
