@@ -12,6 +12,8 @@ namespace quorvel {
 struct AppContext;
 
 inline const QString kScoreOptionKey = QStringLiteral("display/score");
+// A semitone either side counts too: for singers still finding the notes.
+inline const QString kScoreLenientKey = QStringLiteral("display/scoreLenient");
 
 class ScoreOption final : public QObject {
  public:
@@ -19,14 +21,18 @@ class ScoreOption final : public QObject {
   // Adds the entry to "Opzioni" and tells the saved choice.
   void connectSignals();
   bool isOn() const { return on_; }
-  // The entry's choice: in force at once and saved.
+  bool lenient() const { return lenient_; }
+  // The entries' choices: in force at once and saved.
   void choose(bool on);
+  void chooseLenient(bool on);
 
  private:
   AppContext& ctx_;
   std::function<void(bool)> changed_;
-  QPointer<QAction> action_;
-  bool on_ = false;
+  void save(const QString& key, bool on);
+
+  QPointer<QAction> action_, lenientAction_;
+  bool on_ = false, lenient_ = false;
 };
 
 }  // namespace quorvel

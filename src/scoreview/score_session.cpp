@@ -27,14 +27,13 @@ constexpr double kShortestSpan = 2;
 constexpr double kRollingSpan = 4;  // without lines: the last seconds sung
 constexpr double kBreak = 0.035;    // estimates further apart than this are not joined
 
-// The reference a package's voice track gives, worked out off the window's thread.
-std::optional<score::SongReference> voiceTrackReference(const QString& path,
-                                                        const LyricTimeline& timeline) {
+// A package's voice track's pitch, worked out off the window's thread; none when it
+// cannot be read.
+std::optional<std::vector<score::PitchEstimate>> voiceTrackPitch(const QString& path) {
   int error = 0;
-  const std::vector<score::PitchEstimate> pitch = score::pitchOfVoice(path, &error);
+  std::vector<score::PitchEstimate> pitch = score::pitchOfVoice(path, &error);
   if (error) return std::nullopt;
-  return score::voiceTrackReference(pitch, score::PitchTrackerOptions().hopSeconds, timeline, 0,
-                                    1.0);
+  return pitch;
 }
 
 // The melody and lines up to where the song was heard: a song stopped early is scored on
@@ -125,7 +124,10 @@ void ScoreSession::tick() {
       picture_ = StripPicture{};
       refreshStrips();
     }
-    if (!m.playing()) return;
+    if (!m.playing()) {
+      if (m.kind == SongKind::Package && !ctx_.state.SongPath.isEmpty()) prepareReference(m);
+      return;
+    }
     begin(m);
   }
   if (m.phase == SongMoment::Phase::Stopped) {
@@ -153,9 +155,42 @@ void ScoreSession::startPackageAnalysis() {
   if (track.isEmpty()) return;
   const QString path = QDir(ctx_.folder.folder(QStringLiteral("TMPK"))).filePath(track);
   voiceTrack_ = track;
-  analysis_ = std::async(std::launch::async, [path, timeline = s.Lyrics] {
-    return voiceTrackReference(path, timeline);
-  });
+  analysis_ = std::async(std::launch::async, [path] { return voiceTrackPitch(path); });
+}
+
+void ScoreSession::takeAnalysis(bool wait) {
+  if (!analysis_.valid()) return;
+  if (!wait && analysis_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  // The lines as the package's lyrics now stand: its LRC member is read after its tracks.
+  if (const auto pitch = analysis_.get())
+    reference_ = score::voiceTrackReference(*pitch, score::PitchTrackerOptions().hopSeconds,
+                                            ctx_.state.Lyrics, 0, 1.0);
+}
+
+void ScoreSession::forgetReference() {
+  if (analysis_.valid()) analysis_.wait();
+  analysis_ = {};
+  reference_.reset();
+  voiceTrack_.clear();
+  referenceFor_.clear();
+}
+
+void ScoreSession::prepareReference(const SongMoment& m) {
+  // A package's voice track is analysed as soon as the package is unpacked, off this
+  // thread, once for the song; a MIDI song's melody is read at each play, at the key and
+  // tempo it then plays at.
+  const PlayerState& s = ctx_.state;
+  if (m.kind == SongKind::Midi) {
+    forgetReference();
+    reference_ = midiReference();
+    referenceFor_ = s.SongPath;
+    return;
+  }
+  if (referenceFor_ == s.SongPath) return;
+  forgetReference();
+  if (m.kind != SongKind::Package || s.Tracks.TrackCount == 0) return;
+  referenceFor_ = s.SongPath;
+  startPackageAnalysis();
 }
 
 void ScoreSession::begin(const SongMoment& m) {
@@ -163,15 +198,8 @@ void ScoreSession::begin(const SongMoment& m) {
   take_ = m.take;
   resultUntil_ = 0;
   lastScore_ = {};
-  voiceTrack_.clear();
-  reference_.reset();
-  if (analysis_.valid()) analysis_.wait();
-  analysis_ = {};
+  prepareReference(m);
   voice_.begin((correctionMs_ ? correctionMs_() : 0.0) / 1000.0);
-  if (m.kind == SongKind::Midi)
-    reference_ = midiReference();
-  else if (m.kind == SongKind::Package)
-    startPackageAnalysis();
   if (!pitch_.start())
     std::fprintf(stderr, "quorvel: score: the recording input could not be opened (error %d)\n",
                  BASS_ErrorGetCode());
@@ -181,8 +209,7 @@ void ScoreSession::begin(const SongMoment& m) {
 
 void ScoreSession::follow(const SongMoment& m) {
   take_ = take_ || m.take;
-  if (analysis_.valid() && analysis_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    reference_ = analysis_.get();
+  takeAnalysis(false);
   fresh_.clear();
   pitch_.take(fresh_);
   voice_.add(m, fresh_);
@@ -242,7 +269,7 @@ void ScoreSession::finish() {
   voice_.flush(fresh_);
   busy_ = pitch_.busySeconds();
   pitch_.stop();
-  if (analysis_.valid()) reference_ = analysis_.get();
+  takeAnalysis(true);
   picture_ = StripPicture{};
   if (!reference_) {  // an audio song without a voice track: nothing to score against
     refreshStrips();
@@ -253,7 +280,9 @@ void ScoreSession::finish() {
     lastScore_ = score::noMelodyJson(reference_->channel);
     showResult(QString::fromLatin1(score::kNoMelody), {});
   } else {
-    const score::ScoreResult r = score::scoreVoice(part.notes, voice_.voice(), part.lines);
+    score::ScoreOptions how;
+    how.lenient = option_.lenient();
+    const score::ScoreResult r = score::scoreVoice(part.notes, voice_.voice(), part.lines, how);
     if (r.noteSeconds <= 0) {  // stopped before the melody began
       refreshStrips();
       return;

@@ -57,7 +57,11 @@ class ScoreSession final : public QObject {
   void showResult(const QString& result, const QString& detail);
   void refreshStrips();
   std::optional<score::SongReference> midiReference() const;
+  void prepareReference(const SongMoment& m);
+  void forgetReference();
   void startPackageAnalysis();
+  // The voice track's reference once its analysis is done (or, `wait`ing, when it is).
+  void takeAnalysis(bool wait);
   void writeTakeScore(const QJsonObject& doc);
 
   AppContext& ctx_;
@@ -75,8 +79,9 @@ class ScoreSession final : public QObject {
   bool take_ = false;    // a take was recorded over it
   bool takeStartSeen_ = false;
   std::optional<score::SongReference> reference_;
-  QString voiceTrack_;  // a package's voice track, the reference
-  std::future<std::optional<score::SongReference>> analysis_;
+  QString voiceTrack_;    // a package's voice track, the reference
+  QString referenceFor_;  // the song the reference is of
+  std::future<std::optional<std::vector<score::PitchEstimate>>> analysis_;
   std::vector<score::PitchEstimate> fresh_;
   double resultUntil_ = 0;  // steady second the score shown goes
   double busy_ = 0;
