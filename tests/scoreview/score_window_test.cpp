@@ -19,6 +19,7 @@
 #include "context/options_file.h"
 #include "lyrics/lyrics_outputs.h"
 #include "package/form1_builder.h"
+#include "package/package_clock.h"
 #include "package/package_reader.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
@@ -54,20 +55,21 @@ double sungKey(double t) {
 }
 
 struct Singer {
-  std::atomic<PlayerState*> player{nullptr};  // the window's, once it is built
+  std::atomic<HSTREAM> follows{0};  // the channel whose heard clock the singer hears
+  std::atomic<int> shift{0};        // semitones off the key it means to sing
   double phase = 0;
 };
 
 // The null input's blocks, each ending now: the song as heard now, less the voice's lateness.
 void sing(float* st, size_t frames, void* user) {
   Singer& s = *static_cast<Singer*>(user);
-  const PlayerState* player = s.player.load();
-  const HSTREAM ch = player ? player->PlayChannel.load() : 0;
+  const HSTREAM ch = s.follows.load();
   double heard = -1;
   if (ch && BASS_ChannelIsActive(ch) == BASS_ACTIVE_PLAYING)
     heard = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
   for (size_t i = 0; i < frames; ++i) {
-    const double key = heard < 0 ? NAN : sungKey(heard - kLate - double(frames - 1 - i) / 44100);
+    const double key =
+        heard < 0 ? NAN : sungKey(heard - kLate - double(frames - 1 - i) / 44100) + s.shift.load();
     float v = 0;
     if (!std::isnan(key)) {
       s.phase += 2 * std::numbers::pi * 440 * std::pow(2.0, (key - 69) / 12) / 44100;
@@ -87,12 +89,11 @@ class ScoreWindow : public WindowFixture {
     // Before start-up, which opens the input.
     audio::testing::useNullInput(true, 1.0, sing, &singer);
     ASSERT_NO_FATAL_FAILURE(start());
-    singer.player = &state();
     song = path("canta.kar");
     ASSERT_TRUE(writeBytes(song, madeSong()));
   }
   void TearDown() override {
-    singer.player = nullptr;
+    singer.follows = 0;
     WindowFixture::TearDown();
     audio::testing::useNullInput(false);
   }
@@ -105,6 +106,7 @@ class ScoreWindow : public WindowFixture {
     controls().CmdRec->click();
     ASSERT_TRUE(state().RecordArmed);
     controls().Cmd_play->click();
+    singer.follows = state().PlayChannel.load();
     ASSERT_TRUE(runEventsUntil(
         [&] {
           const StripPicture& p = app->score().picture();
@@ -113,6 +115,25 @@ class ScoreWindow : public WindowFixture {
         20000))
         << "the strip shows the line's notes and the sung pitch while the song plays";
     ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
+  }
+
+  // Stops the take and keeps it as a package at `package`, made in the builder.
+  void keepAsPackage(const QString& package) {
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      Form1* f = app->packageBuilder().form();
+      if (!f || !f->isVisible() || opened) return;
+      opened = true;
+      f->TxtTitle->insert(QStringLiteral("Canta"));
+      f->CmdSalva->click();
+      dialogs.chooseFile(package);
+      f->Command5->click();
+    });
+    poll.start(10);
+    dialogs.answer(MsgAnswer::Yes);  // "Crea KPX(SI)  Crea Wave(NO) "
+    controls().Cmd_Stop->click();
+    ASSERT_TRUE(opened) << "the end of the take opened no builder";
   }
 
   static QJsonObject cliScore(const QString& song, const QString& voice) {
@@ -163,21 +184,7 @@ TEST_F(ScoreWindow, APackageMadeOfTheTakeCarriesItsScoreAsSCOREtxt) {
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   const QByteArray score = kept.readAll();
   const QString package = path("Canta.KPX");
-  bool opened = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    Form1* f = app->packageBuilder().form();
-    if (!f || !f->isVisible() || opened) return;
-    opened = true;
-    f->TxtTitle->insert(QStringLiteral("Canta"));
-    f->CmdSalva->click();
-    dialogs.chooseFile(package);
-    f->Command5->click();
-  });
-  poll.start(10);
-  dialogs.answer(MsgAnswer::Yes);  // "Crea KPX(SI)  Crea Wave(NO) "
-  controls().Cmd_Stop->click();
-  ASSERT_TRUE(opened) << "the end of the take opened no builder";
+  ASSERT_NO_FATAL_FAILURE(keepAsPackage(package));
 
   QTemporaryDir look;
   const package::PackageTracks t = package::Decrypt(package, look.path());
@@ -187,6 +194,33 @@ TEST_F(ScoreWindow, APackageMadeOfTheTakeCarriesItsScoreAsSCOREtxt) {
   QFile member(QDir(look.path()).filePath("SCORE.txt"));
   ASSERT_TRUE(member.open(QIODevice::ReadOnly)) << "no SCORE.txt in the package";
   EXPECT_EQ(member.readAll(), score);
+
+  // Played, the package's voice track is the melody: the take's singer, singing the same
+  // again, sang it; a semitone sharp throughout, not.
+  for (const int shift : {0, 1}) {
+    SCOPED_TRACE(shift);
+    singer.shift = shift;
+    dialogs.chooseFile(package);
+    app->karaoke().loading.CmdCarica_Click();
+    ASSERT_TRUE(controls().CmdPlw->isEnabled());
+    controls().CmdPlw->click();
+    singer.follows = package::clockTrack(state().Tracks);
+    ASSERT_NE(singer.follows.load(), 0u);
+    ASSERT_TRUE(runEventsUntil([&] { return app->score().lastScore().isEmpty(); }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return !app->score().picture().notes.empty(); }, 20000))
+        << "the voice track's notes in the strip";
+    ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
+    const QJsonObject j = app->score().lastScore();
+    RecordProperty(shift ? "package_sharp" : "package_same", j["score"].toInt(-1));
+    EXPECT_EQ(j["voiceTrack"].toString(), "vocaltrack.MP3");
+    EXPECT_TRUE(j["melodyChannel"].isNull());
+    if (shift == 0)
+      EXPECT_GE(j["score"].toInt(), 85);
+    else
+      EXPECT_LE(j["score"].toInt(), 30);
+    EXPECT_EQ(j["lines"].toArray().size(), 2) << "the lines of the package's lyrics";
+    controls().CmdStw->click();
+  }
 }
 
 // The null output heard by the null input after a delay the latency setting knows: the
