@@ -159,17 +159,28 @@ void ScoreSession::startPackageAnalysis() {
 }
 
 void ScoreSession::takeAnalysis(bool wait) {
-  if (!analysis_.valid()) return;
-  if (!wait && analysis_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  // The lines as the package's lyrics now stand: its LRC member is read after its tracks.
-  if (const auto pitch = analysis_.get())
-    reference_ = score::voiceTrackReference(*pitch, score::PitchTrackerOptions().hopSeconds,
-                                            ctx_.state.Lyrics, 0, 1.0);
+  if (analysis_.valid() &&
+      (wait || analysis_.wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+    voicePitch_ = analysis_.get();
+  if (!voicePitch_) return;
+  // The lines as the package's lyrics now stand: they may be read after its tracks.
+  const LyricTimeline& lyrics = ctx_.state.Lyrics;
+  const LyricsStamp stamp{lyrics.Units.size(), size_t(lyrics.Lines.size()),
+                          lyrics.Units.empty() ? 0.0 : double(lyrics.Units.back().Time)};
+  if (reference_ && stamp == linesFrom_) return;
+  linesFrom_ = stamp;
+  score::SongReference fresh = score::voiceTrackReference(
+      *voicePitch_, score::PitchTrackerOptions().hopSeconds, lyrics, 0, 1.0);
+  // The end of the song may empty the lyrics before the score is worked out: the lines
+  // of the song as it played stay.
+  if (reference_ && fresh.lines.empty()) return;
+  reference_ = std::move(fresh);
 }
 
 void ScoreSession::forgetReference() {
   if (analysis_.valid()) analysis_.wait();
   analysis_ = {};
+  voicePitch_.reset();
   reference_.reset();
   voiceTrack_.clear();
   referenceFor_.clear();

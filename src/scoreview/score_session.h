@@ -60,7 +60,8 @@ class ScoreSession final : public QObject {
   void prepareReference(const SongMoment& m);
   void forgetReference();
   void startPackageAnalysis();
-  // The voice track's reference once its analysis is done (or, `wait`ing, when it is).
+  // The voice track's reference once its analysis is done (or, `wait`ing, when it is), its
+  // lines those of the lyrics as they now stand.
   void takeAnalysis(bool wait);
   void writeTakeScore(const QJsonObject& doc);
 
@@ -82,6 +83,14 @@ class ScoreSession final : public QObject {
   QString voiceTrack_;    // a package's voice track, the reference
   QString referenceFor_;  // the song the reference is of
   std::future<std::optional<std::vector<score::PitchEstimate>>> analysis_;
+  std::optional<std::vector<score::PitchEstimate>> voicePitch_;  // the voice track's
+  // The package's lyrics the reference's lines were taken from.
+  struct LyricsStamp {
+    size_t units = 0, lines = 0;
+    double last = 0;
+    bool operator==(const LyricsStamp&) const = default;
+  };
+  LyricsStamp linesFrom_;
   std::vector<score::PitchEstimate> fresh_;
   double resultUntil_ = 0;  // steady second the score shown goes
   double busy_ = 0;

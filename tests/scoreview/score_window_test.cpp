@@ -209,6 +209,9 @@ TEST_F(ScoreWindow, APackageMadeOfTheTakeCarriesItsScoreAsSCOREtxt) {
     ASSERT_TRUE(runEventsUntil([&] { return app->score().lastScore().isEmpty(); }, 5000));
     ASSERT_TRUE(runEventsUntil([&] { return !app->score().picture().notes.empty(); }, 20000))
         << "the voice track's notes in the strip";
+    // The package's lyric lines as the window plays them.
+    const size_t shownLines =
+        score::lyricLines(state().Lyrics, [](const LyricEvent& u) { return u.Time; }).size();
     ASSERT_TRUE(runEventsUntil([&] { return !app->score().lastScore().isEmpty(); }, 60000));
     const QJsonObject j = app->score().lastScore();
     RecordProperty(shift ? "package_sharp" : "package_same", j["score"].toInt(-1));
@@ -218,7 +221,7 @@ TEST_F(ScoreWindow, APackageMadeOfTheTakeCarriesItsScoreAsSCOREtxt) {
       EXPECT_GE(j["score"].toInt(), 85);
     else
       EXPECT_LE(j["score"].toInt(), 30);
-    EXPECT_EQ(j["lines"].toArray().size(), 2) << "the lines of the package's lyrics";
+    EXPECT_EQ(size_t(j["lines"].toArray().size()), shownLines) << "a result for each lyric line";
     controls().CmdStw->click();
   }
 }
