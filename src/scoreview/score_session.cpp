@@ -103,10 +103,12 @@ void ScoreSession::attachWordsWindow(QWidget* window, std::function<QRectF()> pa
 }
 
 void ScoreSession::turned(bool on) {
-  if (on || !active_) return;
-  // Off in the middle of a song: nothing more is tracked and no score comes of it.
+  if (on) return;
+  // Off in the middle of a song: nothing more is tracked and no score comes of it; a score
+  // shown goes at once.
   active_ = false;
   pitch_.stop();
+  resultUntil_ = 0;
   picture_ = StripPicture{};
   refreshStrips();
 }
@@ -140,7 +142,7 @@ void ScoreSession::tick() {
 std::optional<score::SongReference> ScoreSession::midiReference() const {
   const PlayerState& s = ctx_.state;
   const HSTREAM ch = s.PlayChannel.load();
-  // The key as the stream plays it: the melody channel's transposition.
+  // The key as the stream plays it (every channel but the drums is moved alike).
   DWORD transpose = BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TRANSPOSE);
   if (transpose == ~DWORD{0} || transpose > 200) transpose = 100;
   return score::midiReference(s.FileImage, s.MsPerTick, s.Lyrics, int(transpose) - 100,
