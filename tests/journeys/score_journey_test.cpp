@@ -32,10 +32,13 @@ TEST_F(ScoreJourney, SwitchedOnInOpzioniTheStripFollowsTheVoiceAndTheScoreEndsTh
   ASSERT_NE(entry, nullptr);
   EXPECT_FALSE(entry->isChecked()) << "off in a new options file";
   QMenuBar* bar = app->window().menuBar();
-  person->clickAt(bar->mapTo(&app->window(), bar->actionGeometry(menu->menuAction()).center()));
-  ASSERT_TRUE(Person::waitFor([&] { return menu->isVisible(); }, 3000)) << "Opzioni did not open";
-  Person(menu).clickAt(menu->actionGeometry(entry).center());
-  ASSERT_TRUE(Person::waitFor([&] { return !menu->isVisible(); }, 3000));
+  auto clickEntry = [&] {
+    person->clickAt(bar->mapTo(&app->window(), bar->actionGeometry(menu->menuAction()).center()));
+    ASSERT_TRUE(Person::waitFor([&] { return menu->isVisible(); }, 3000)) << "Opzioni did not open";
+    Person(menu).clickAt(menu->actionGeometry(entry).center());
+    ASSERT_TRUE(Person::waitFor([&] { return !menu->isVisible(); }, 3000));
+  };
+  ASSERT_NO_FATAL_FAILURE(clickEntry());
   EXPECT_TRUE(entry->isChecked());
   EXPECT_EQ(OptionsFile(dir.path()).text(kScoreOptionKey), "true");
 
@@ -70,6 +73,15 @@ TEST_F(ScoreJourney, SwitchedOnInOpzioniTheStripFollowsTheVoiceAndTheScoreEndsTh
   Person::screenshot("score-2-result");
   EXPECT_TRUE(Person::waitFor([&] { return !strip->isVisible(); }, 15000))
       << "the score goes after a few seconds";
+
+  // Off again: the next play has no strip.
+  ASSERT_NO_FATAL_FAILURE(clickEntry());
+  EXPECT_FALSE(entry->isChecked());
+  EXPECT_EQ(OptionsFile(dir.path()).text(kScoreOptionKey), "false");
+  ASSERT_TRUE(Person::waitFor([&] { return c().Cmd_play->isEnabled(); }, 10000));
+  person->click(c().Cmd_play);
+  Person::wait(1500);
+  EXPECT_FALSE(strip->isVisible());
 }
 
 }  // namespace
