@@ -8,14 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "appdata/app_folder.h"
+#include "appdata/file_names.h"
+#include "appdata/sound_font_path.h"
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "cli/key_tempo.h"
 #include "cli/progress.h"
 #include "common/input_file.h"
-#include "context/app_folder.h"
-#include "context/file_names.h"
-#include "context/sound_font_path.h"
 #include "midi/midi_adjust.h"
 #include "package/audible_tracks.h"
 #include "package/package_clock.h"

@@ -3,21 +3,24 @@
 #include <QAction>
 #include <QApplication>
 
-#include "effects/metering.h"
-#include "effects/voice_effects.h"
-#include "loudness/normalisation.h"
-#include "lyrics/lyrics_outputs.h"
-#include "package/form1_builder.h"
-#include "package/package_side.h"
-#include "playback/audio_transport.h"
-#include "record/audio_device_choice.h"
-#include "record/digital_recorder.h"
-#include "record/voice_recording.h"
-#include "scoreview/score_session.h"
-#include "settings/song_settings.h"
 #include "shell/keyboard_habits.h"
+#include "shell/language_option.h"
+#include "shell/queue_song_target.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
+#include "window/effects/metering.h"
+#include "window/effects/voice_effects.h"
+#include "window/loudness/normalisation.h"
+#include "window/lyrics/lyrics_outputs.h"
+#include "window/package/form1_builder.h"
+#include "window/package/package_side.h"
+#include "window/playback/audio_transport.h"
+#include "window/playlist/playlist.h"
+#include "window/record/audio_device_choice.h"
+#include "window/record/digital_recorder.h"
+#include "window/record/voice_recording.h"
+#include "window/score/score_session.h"
+#include "window/settings/song_settings.h"
 
 namespace quorvel {
 
@@ -83,8 +86,9 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   normalisation_->connectSignals();
   ctx_.subsystems.plugSongLevel(normalisation_.get());
 
-  score_ = std::make_unique<ScoreSession>(ctx_, karaoke_->display,
-                                          [this] { return recording_->latencyCorrectionMs(); });
+  score_ = std::make_unique<ScoreSession>(
+      ctx_, [this] { return karaoke_->display.colors(); },
+      [this] { return recording_->latencyCorrectionMs(); });
   score_->connectSignals();
   frmWordsFullScreen& words = lyricsOutputs_->words.form();
   score_->attachWordsWindow(&words, [&words] { return words.paneRect(); });
@@ -95,11 +99,23 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
     openers_->loaded(song);
   });
   window_->setDrops(openers_.get());
+
+  queueTarget_ =
+      std::make_unique<QueueSongTarget>(ctx_, karaoke_->loading, *openers_, karaoke_->monitor);
+  playlist_ = std::make_unique<playlist::Playlist>(ctx_, *queueTarget_,
+                                                   [this] { karaoke_->loading.CmdEx_Click(); });
+  ctx_.subsystems.plugPlaylist(playlist_.get());
+  language_ = std::make_unique<LanguageOption>(ctx_);
+  language_->connectSignals();
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugPlaylist(nullptr);
+  playlist_.reset();  // a scan under way stops first
+  queueTarget_.reset();
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
+  language_.reset();  // the window's texts back as written
   openers_.reset();
   keys_.reset();
   score_.reset();  // its capture stops, and it reads the recorder and the panes
@@ -141,6 +157,8 @@ bool CoreApp::mayClose() {
 }
 
 bool CoreApp::start() {
+  // Start-up's own messages already speak the chosen language.
+  language_->applyAtStart();
   if (!life_.Form_Initialize()) return false;
   if (!life_.Form_Load()) return false;
   devices_->reportStartUp();

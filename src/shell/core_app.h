@@ -3,9 +3,9 @@
 // together: what main() runs, and what window tests build.
 #include <memory>
 
-#include "context/app_context.h"
-#include "context/frm_main.h"
-#include "context/lifecycle.h"
+#include "window/context/app_context.h"
+#include "window/context/frm_main.h"
+#include "window/context/lifecycle.h"
 
 namespace quorvel {
 
@@ -23,6 +23,11 @@ struct LyricsOutputs;
 class SongOpeners;
 class KeyboardHabits;
 class Normalisation;
+class QueueSongTarget;
+namespace playlist {
+class Playlist;
+}
+class LanguageOption;
 class ScoreSession;
 
 class CoreApp final : private WindowEvents {
@@ -61,6 +66,10 @@ class CoreApp final : private WindowEvents {
   Normalisation& normalisation() { return *normalisation_; }
   // "Score": the singer's pitch over the lyrics and the score at a song's end.
   ScoreSession& score() { return *score_; }
+  // The Playlist window: the song library and the queue.
+  playlist::Playlist& playlist() { return *playlist_; }
+  // Opzioni → "Language" and the command line's --lang.
+  LanguageOption& language() { return *language_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -87,7 +96,10 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons
   std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
   std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
-  std::unique_ptr<ScoreSession> score_;           // over karaoke_'s and lyricsOutputs_'s panes
+  std::unique_ptr<QueueSongTarget> queueTarget_;  // loads through openers_
+  std::unique_ptr<playlist::Playlist> playlist_;
+  std::unique_ptr<ScoreSession> score_;       // over karaoke_'s and lyricsOutputs_'s panes
+  std::unique_ptr<LanguageOption> language_;  // made last: its menu ends "Opzioni"
 };
 
 }  // namespace quorvel

@@ -7,12 +7,12 @@
 #include <functional>
 #include <optional>
 
-#include "lyrics/lyrics_display.h"
-#include "midi/midi_controls.h"
-#include "midi/midi_transport.h"
-#include "playback/song_monitor.h"
-#include "playback/transport_common.h"
 #include "song/stream_notifications.h"
+#include "window/lyrics/lyrics_display.h"
+#include "window/midi/midi_controls.h"
+#include "window/midi/midi_transport.h"
+#include "window/playback/song_monitor.h"
+#include "window/playback/transport_common.h"
 
 namespace quorvel {
 
@@ -45,15 +45,21 @@ class SongLoading {
 
   // Empties the folder a ZIP's members were unpacked into (at the end of the program).
   void forgetUnpackedSong() const;
+  // The song the last load made ready to play (for an MP3+G song the file chosen), while
+  // LOAD FILE stays disabled after it; empty otherwise.
+  QString loadedSong() const;
 
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
   void load(bool reload);
+  bool clearPreviousSong(bool reload);
+  bool chooseSong();
+  void loadAudioSong(bool reload);
+  void loadMidiSong(bool reload);
   void resetControls(bool reload);
   void showMidiLayout();
   // The facts, clock, length, tempo and kind the window showed of the song before.
   void clearSongDisplays();
-  QString loadedSong() const;
   // A ".cdg" or ".zip" in SongPath becomes its MP3+G song's audio; false (said, and the
   // load button given back) when it cannot be one.
   bool openCdgSong();

@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "common/input_file.h"
-#include "context/app_context.h"
-#include "context/controls.h"
 #include "platform/ui/button.h"
 #include "shell/song_loading.h"
 #include "shell/window_title.h"
+#include "window/context/app_context.h"
+#include "window/context/controls.h"
 
 namespace quorvel {
 
@@ -91,6 +91,10 @@ void SongOpeners::filesDropped(const QStringList& paths) {
       break;
     }
   loading_.loadFile(chosen);
+}
+
+void SongOpeners::openSong(const QString& path) {
+  if (loadButtonUsable()) loading_.loadFile(path);
 }
 
 void SongOpeners::openRecent(const QString& path) {

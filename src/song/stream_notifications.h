@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "context/player_state.h"
 #include "platform/audio/quorvel_audio.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::song {
 

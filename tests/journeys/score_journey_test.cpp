@@ -6,11 +6,11 @@
 #include <QMenuBar>
 #include <cstdlib>
 
-#include "context/options_file.h"
+#include "appdata/options_file.h"
 #include "person_fixture.h"
 #include "platform/ui/picture_box.h"
 #include "score_song.h"
-#include "scoreview/score_session.h"
+#include "window/score/score_session.h"
 
 namespace quorvel::testing {
 namespace {
