@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/ui/picture_box.h"
+#include "platform/ui/translation.h"
 #include "score/score_json.h"
 #include "score/voice_file.h"
 #include "window/context/app_context.h"
@@ -54,7 +55,7 @@ QString lineDetail(const score::ScoreResult& r) {
     if (!worst || *l.score < *worst->score) worst = &l;
   }
   if (!best || best == worst) return {};
-  return QStringLiteral("Riga migliore: «%1» %2   ·   da riprovare: «%3» %4")
+  return ui::tr("Riga migliore: «%1» %2   ·   da riprovare: «%3» %4")
       .arg(QString::fromStdString(best->text))
       .arg(*best->score)
       .arg(QString::fromStdString(worst->text))
@@ -300,7 +301,7 @@ void ScoreSession::finish() {
       return;
     }
     lastScore_ = score::scoreJson(r, reference_->channel, voiceTrack_);
-    showResult(QStringLiteral("Punteggio: %1 / 100").arg(r.score), lineDetail(r));
+    showResult(ui::tr("Punteggio: %1 / 100").arg(r.score), lineDetail(r));
   }
   if (take_) writeTakeScore(lastScore_);
 }
