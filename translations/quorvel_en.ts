@@ -1189,5 +1189,21 @@
         <source>Non c&apos;è niente da missare: in TKKK mancano %1 e %2.</source>
         <translation>There is nothing to mix: %1 and %2 are missing from TKKK.</translation>
     </message>
+    <message>
+        <source>Score</source>
+        <translation>Score</translation>
+    </message>
+    <message>
+        <source>Score: un semitono di tolleranza</source>
+        <translation>Score: a semitone either side counts</translation>
+    </message>
+    <message>
+        <source>Punteggio: %1 / 100</source>
+        <translation>Score: %1 / 100</translation>
+    </message>
+    <message>
+        <source>Riga migliore: «%1» %2   ·   da riprovare: «%3» %4</source>
+        <translation>Best line: «%1» %2   ·   to try again: «%3» %4</translation>
+    </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include "window/record/audio_device_choice.h"
 #include "window/record/digital_recorder.h"
 #include "window/record/voice_recording.h"
+#include "window/score/score_session.h"
 #include "window/settings/song_settings.h"
 
 namespace quorvel {
@@ -88,6 +89,13 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   normalisation_->connectSignals();
   ctx_.subsystems.plugSongLevel(normalisation_.get());
 
+  score_ = std::make_unique<ScoreSession>(
+      ctx_, [this] { return karaoke_->display.colors(); },
+      [this] { return recording_->latencyCorrectionMs(); });
+  score_->connectSignals();
+  frmWordsFullScreen& words = lyricsOutputs_->words.form();
+  score_->attachWordsWindow(&words, [&words] { return words.paneRect(); });
+
   openers_ = std::make_unique<SongOpeners>(ctx_, karaoke_->loading);
   karaoke_->loading.setAfterLoad([this](const QString& song) {
     normalisation_->loaded(song);
@@ -114,6 +122,7 @@ CoreApp::~CoreApp() {
   language_.reset();  // the window's texts back as written
   openers_.reset();
   keys_.reset();
+  score_.reset();  // its capture stops, and it reads the recorder and the panes
   ctx_.subsystems.plugPackage(nullptr);
   ctx_.subsystems.plugPackageBuilder(nullptr);
   ctx_.subsystems.plugRecorder(nullptr);

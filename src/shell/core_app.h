@@ -29,6 +29,7 @@ namespace playlist {
 class Playlist;
 }
 class LanguageOption;
+class ScoreSession;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -64,6 +65,8 @@ class CoreApp final : private WindowEvents {
   SongOpeners& openers() { return *openers_; }
   // The songs' loudness: the option, the store and the measuring beside the song.
   Normalisation& normalisation() { return *normalisation_; }
+  // "Score": the singer's pitch over the lyrics and the score at a song's end.
+  ScoreSession& score() { return *score_; }
   // The Playlist window: the song library and the queue.
   playlist::Playlist& playlist() { return *playlist_; }
   // Opzioni → "Language" and the command line's --lang.
@@ -97,6 +100,7 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
   std::unique_ptr<QueueSongTarget> queueTarget_;  // loads through openers_
   std::unique_ptr<playlist::Playlist> playlist_;
+  std::unique_ptr<ScoreSession> score_;       // over karaoke_'s and lyricsOutputs_'s panes
   std::unique_ptr<LanguageOption> language_;  // made last: its menu ends "Opzioni"
 };
 

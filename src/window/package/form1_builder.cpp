@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,6 +188,12 @@ void PackageBuilderWindow::Command5_Click() {
   build.leaveOut = {kMp3gFolder};
   build.progress = [this](const zip::Progress& p) { showProgress(p); };
   if (savedFacts_) package::addFactsUnderPackageName(build, *savedFacts_);
+  // A package of a take carries the take's score, as a text member no reader takes for a
+  // track.
+  if (QFileInfo(findNoCase(folder, QStringLiteral("vocaltrack.MP3"))).isFile())
+    if (QFile score(QDir(ctx_.folder.folder(QStringLiteral("TKKK"))).filePath("score.json"));
+        score.open(QIODevice::ReadOnly))
+      build.extraMembers.emplace_back(QStringLiteral("SCORE.txt"), score.readAll());
   bool built = false;
   {
     ui::Busy busy(ctx_.pause, QStringLiteral("Creazione del pacchetto..."));
