@@ -13,18 +13,15 @@
 
 #include "model/lyric_timeline.h"
 #include "model/song_kind.h"
+#include "model/track_table.h"
 #include "platform/audio/quorvel_audio.h"
+#include "song/stream_marks.h"
 
 namespace quorvel {
 
-// The audio tracks of the current package (at most three).
-struct TrackTable {
-  int16_t TrackCount = 0;
-  std::array<QString, 21> MemberNames{};
-  std::array<HSTREAM, 3> TrackStreams{};
-};
-
-struct PlayerState {
+// The stream atomics (PlayChannel, StreamEnded, SyncTick) are the song's, shared with the
+// stream notifications.
+struct PlayerState : song::StreamMarks {
   PlayerState() = default;
   PlayerState(const PlayerState&) = delete;
   PlayerState& operator=(const PlayerState&) = delete;
@@ -38,13 +35,11 @@ struct PlayerState {
   QByteArray FileImage;
 
   // ---- playback channel and transport
-  std::atomic<HSTREAM> PlayChannel{0};  // freed by the end-of-stream notification of MIDI songs
   HSOUNDFONT SoundFont = 0;
   DWORD FloatFlag = 0;
   bool StreamReady = false;
   bool AudioLoaded = false;
   bool MidiMode = false;
-  std::atomic<bool> StreamEnded{false};
   bool PausedOnce = false;
   bool Paused = false;
   bool RecordArmed = false;
@@ -55,7 +50,6 @@ struct PlayerState {
   double MidiTempo = 0;
   double DivisionQuarter = 0;
   double MsPerTick = 0;
-  std::atomic<uint32_t> SyncTick{0};
   std::atomic<uint32_t> FileTempo{0};
   std::atomic<float> MidiTempoFactor{1.0f};  // read by the tempo notification
   int16_t MelodyChannel = 0;

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <span>
 
-#include "context/player_state.h"
+#include "model/track_table.h"
 
 namespace quorvel::package {
 

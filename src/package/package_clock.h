@@ -1,7 +1,7 @@
 #pragma once
 // The clock of a playing package, read from its tracks: where they are as heard, how long
 // they last, and seeking them all to one second.
-#include "context/player_state.h"
+#include "model/track_table.h"
 
 namespace quorvel::package {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The mixer a package plays through, built from its tracks.
-#include "context/player_state.h"
+#include "model/track_table.h"
 #include "package/package_reader.h"
 
 namespace quorvel::package {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/lyric_encoding.h"
-#include "context/player_state.h"
+#include "model/track_table.h"
 #include "model/lyric_timeline.h"
 #include "package/package_reader.h"
 #include "song/song_streams.h"
