@@ -15,13 +15,13 @@
 #include "model/song_kind.h"
 #include "model/track_table.h"
 #include "platform/audio/quorvel_audio.h"
-#include "song/stream_marks.h"
+#include "model/stream_marks.h"
 
 namespace quorvel {
 
 // The stream atomics (PlayChannel, StreamEnded, SyncTick) are the song's, shared with the
 // stream notifications.
-struct PlayerState : song::StreamMarks {
+struct PlayerState : StreamMarks {
   PlayerState() = default;
   PlayerState(const PlayerState&) = delete;
   PlayerState& operator=(const PlayerState&) = delete;

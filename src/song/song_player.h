@@ -20,7 +20,7 @@
 #include "package/package_reader.h"
 #include "song/player_phase.h"
 #include "song/song_streams.h"
-#include "song/stream_marks.h"
+#include "model/stream_marks.h"
 #include "song/stream_notifications.h"
 #include "song/tempo_keeper.h"
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "song/stream_marks.h"
+#include "model/stream_marks.h"
 #include "platform/audio/quorvel_audio.h"
 
 namespace quorvel::song {

@@ -7,7 +7,7 @@
 
 #include "platform/audio/quorvel_audio.h"
 
-namespace quorvel::song {
+namespace quorvel {
 
 struct StreamMarks {
   // The song's stream; the end notification takes it (to 0) as it frees the stream.
@@ -16,4 +16,4 @@ struct StreamMarks {
   std::atomic<uint32_t> SyncTick{0};
 };
 
-}  // namespace quorvel::song
+}  // namespace quorvel
