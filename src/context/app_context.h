@@ -15,6 +15,9 @@ class QWidget;
 namespace quorvel {
 
 struct Controls;
+namespace song {
+class SongPlayer;
+}
 namespace ui {
 class Dialogs;
 class Pause;
@@ -61,6 +64,11 @@ struct AppContext {
   AppFolder folder;
   Controls* controls = nullptr;  // null until the window has built them
   QWidget* window = nullptr;     // frmMain: centring, device owner
+
+  // The window's one song player, which holds the song's stream; the shell makes it
+  // before any subsystem and lets it go after them.
+  song::SongPlayer* player = nullptr;
+  song::SongPlayer& songPlayer() const { return *player; }
 
   LyricsLook lyricsLook;
   SpectrumBitmap spectrum;

@@ -25,6 +25,7 @@
 #include "platform/ui/slider.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
+#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -56,7 +57,7 @@ MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsDisplay&
 
 MidiTransport::~MidiTransport() {
   // The song's stream goes with its transport.
-  if (const HSTREAM ch = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  ctx_.songPlayer().releaseStream();
 }
 
 void MidiTransport::connectSignals() {
@@ -88,7 +89,7 @@ bool MidiTransport::GetKaraoke() {
   s.Lyrics = std::move(load.Words.Timeline);
   // A new stream is made next; the old one must not be left playing unowned.
   if (load.Words.ResetPlayChannel)
-    if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
+    ctx_.songPlayer().releaseStream();
   if (Controls* c = ctx_.controls) {
     if (c->Title) c->Title->setText(facts_.TitleText);
     if (c->Artist) c->Artist->setText(facts_.ArtistText);
@@ -114,7 +115,7 @@ bool MidiTransport::createStream() {
   PlayerState& s = ctx_.state;
   life_.ensureSoundFont();
   const HSTREAM ch = song::openMidi(s.SongPath, song::StreamUse::Play);
-  s.PlayChannel = ch;
+  ctx_.songPlayer().holdStream(ch);
   if (!ch) return false;
   // FileTempo holds the file's tempo in force from here on: the tempo notifications keep
   // it, so it is never read back from a stream that a slider has already scaled.
@@ -214,7 +215,7 @@ void MidiTransport::Cmd_play_Click() {
     ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
       // Cancelled during the count-in: the window as before arming.
-      if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+      ctx_.songPlayer().releaseStream();
       display_.clearPane();
       backToLoaded(ctx_, life_);
       return;
@@ -282,7 +283,7 @@ void MidiTransport::releaseSong() {
   stop(c->TimTps);
   stop(c->Timer1);
   stop(c->tmrSpectrum);
-  if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  ctx_.songPlayer().releaseStream();
   s.StreamReady = false;
   setOn(c->MnuExit, true);
   setOn(c->MnuFile, true);

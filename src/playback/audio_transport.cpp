@@ -25,6 +25,7 @@
 #include "playback/audio_lyrics.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
+#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -60,7 +61,7 @@ void AudioTransport::clearLyricsPane() {
 }
 
 void AudioTransport::freePlayChannel() {
-  if (const HSTREAM h = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(h);
+  ctx_.songPlayer().releaseStream();
 }
 
 void AudioTransport::prepareCommon() {
@@ -176,7 +177,7 @@ void AudioTransport::CmdPlw_Click() {
   const HSTREAM source = song::openAudioFile(s.SongPath);
   const HSTREAM tempo = source ? song::tempoStreamOf(source, song::StreamUse::Play) : 0;
   if (source && !tempo) BASS_StreamFree(source);  // nothing else would ever free it
-  s.PlayChannel = tempo;
+  ctx_.songPlayer().holdStream(tempo);
 
   if (endNotifications_ && tempo) endNotifications_->installEnd(tempo);
 

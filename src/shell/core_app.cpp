@@ -17,13 +17,29 @@
 #include "shell/keyboard_habits.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
+#include "song/song_player.h"
 
 namespace quorvel {
+
+namespace {
+
+// The player keeps the song's stream in the window's record, so whoever reaches the
+// stream reaches the one the player holds; packages go to TMPK as they always have.
+std::unique_ptr<song::SongPlayer> makePlayer(AppContext& ctx) {
+  song::PlayerSetup setup;
+  setup.marks = &ctx.state;
+  setup.workFolder = ctx.folder.folder(QStringLiteral("TMPK"));
+  return std::make_unique<song::SongPlayer>(std::move(setup));
+}
+
+}  // namespace
 
 CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, LibraryChecks checks)
     : window_(std::make_unique<frmMain>()),
       ctx_(window_->state(), dialogs, pause, std::move(folder)),
+      player_(makePlayer(ctx_)),
       life_(ctx_, std::move(checks)) {
+  ctx_.player = player_.get();
   ctx_.controls = &window_->controls();
   ctx_.window = window_.get();
 

@@ -23,6 +23,9 @@ struct LyricsOutputs;
 class SongOpeners;
 class KeyboardHabits;
 class Normalisation;
+namespace song {
+class SongPlayer;
+}
 
 class CoreApp final : private WindowEvents {
  public:
@@ -69,6 +72,8 @@ class CoreApp final : private WindowEvents {
 
   std::unique_ptr<frmMain> window_;
   AppContext ctx_;
+  // The window's one song player: made before the subsystems, gone after them.
+  std::unique_ptr<song::SongPlayer> player_;
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s

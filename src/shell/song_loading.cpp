@@ -24,6 +24,7 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song/cdg_song.h"
+#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -300,7 +301,7 @@ void SongLoading::load(bool reload) {
     setOn(c.CmdMidi, false);
   }
   setOn(c.CmdRec, true);
-  if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
+  ctx_.songPlayer().releaseStream();
   setOn(c.Chkrem, false);
 
   if (!midi_.GetKaraoke() || !midi_.createStream()) {

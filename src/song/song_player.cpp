@@ -180,9 +180,15 @@ bool SongPlayer::openPackage() {
   return true;
 }
 
+bool SongPlayer::releaseStream() {
+  const HSTREAM ch = marks_->PlayChannel.exchange(0);
+  if (ch) BASS_StreamFree(ch);
+  return ch != 0;
+}
+
 void SongPlayer::release() {
   clock_.stop();
-  if (const HSTREAM ch = marks_->PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  releaseStream();
   for (HSTREAM& t : tracks_.TrackStreams)
     if (t) {
       BASS_StreamFree(t);

@@ -76,6 +76,12 @@ class SongPlayer : public QObject {
   // DigitalRecording), and the way back from them to where the song stands.
   void setWindowPhase(PlayerPhase phase);
 
+  // ---- the window's transports, which still open the song's stream themselves
+  // `stream` is the song's from here on (0: none); the caller has let go of the one before.
+  void holdStream(HSTREAM stream) { marks_->PlayChannel = stream; }
+  // Frees the song's stream; false when there was none.
+  bool releaseStream();
+
   // ---- what the song is
   PlayerPhase phase() const { return phase_; }
   bool hasSong() const { return !path_.isEmpty(); }
