@@ -112,8 +112,8 @@ QString defaultSoundFont(const QString& appDir) {
 // The song loaded into a player made for decoding, with the key and tempo as the
 // options give them, and pulled to its end. `log` (a package's members left out) has its
 // say before anything else is written.
-int renderSong(CliIo& io, const RenderArgs& r, const SliderValues& sliders,
-               song::PlayerSetup setup, MemberLog* log = nullptr) {
+int renderSong(CliIo& io, const RenderArgs& r, const SliderValues& sliders, song::PlayerSetup setup,
+               MemberLog* log = nullptr) {
   setup.use = song::StreamUse::Decode;
   song::SongPlayer player(std::move(setup));
   QString why;

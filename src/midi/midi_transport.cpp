@@ -23,9 +23,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "song/song_player.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
-#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -88,8 +88,7 @@ bool MidiTransport::GetKaraoke() {
   if (!facts_.SongFileName.isEmpty()) s.SongFileName = facts_.SongFileName;
   s.Lyrics = std::move(load.Words.Timeline);
   // A new stream is made next; the old one must not be left playing unowned.
-  if (load.Words.ResetPlayChannel)
-    ctx_.songPlayer().releaseStream();
+  if (load.Words.ResetPlayChannel) ctx_.songPlayer().releaseStream();
   if (Controls* c = ctx_.controls) {
     if (c->Title) c->Title->setText(facts_.TitleText);
     if (c->Artist) c->Artist->setText(facts_.ArtistText);
@@ -239,6 +238,7 @@ void MidiTransport::Cmd_play_Click() {
 
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Playing);
 
   setOn(c->CmdPause, true);
   setOn(c->cmdstop, true);
@@ -262,6 +262,7 @@ void MidiTransport::Cmd_Stop_Click() {
   }
   setOn(c->CmdRec, true);
   s.MidiMode = false;
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Loaded);
 }
 
 void MidiTransport::MidiEnd() {
@@ -272,6 +273,7 @@ void MidiTransport::MidiEnd() {
   releaseSong();
   setOn(c->CmdRec, true);
   s.MidiMode = false;
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Ended);
 }
 
 // What stop and the end of the song share: the stream goes, the menus and the

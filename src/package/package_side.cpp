@@ -26,8 +26,8 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song/package_song.h"
-#include "song/stream_notifications.h"
 #include "song/song_player.h"
+#include "song/stream_notifications.h"
 
 namespace quorvel {
 
@@ -352,6 +352,7 @@ void PackageMix::preparePackage() {
   s.StreamEnded = false;
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Playing);
   setOn(c.CmdStw, true);
   setOn(c.CmdPause, true);
 }

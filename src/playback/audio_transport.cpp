@@ -23,9 +23,9 @@
 #include "platform/ui/slider.h"
 #include "playback/audio_controls.h"
 #include "playback/audio_lyrics.h"
+#include "song/song_player.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
-#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -222,6 +222,7 @@ void AudioTransport::CmdPlw_Click() {
 
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Playing);
   cdg_.start();
   setOn(c.CmdPause, true);
   start(c.tmrSpectrum);
@@ -287,6 +288,7 @@ void AudioTransport::CmdStw_Click() {
 
   if (!s.RecordArmed) setOn(c.CmdPlw, true);
   life_.enamenu();
+  if (!s.RecordArmed) ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Loaded);
   if (s.RecordArmed) ctx_.subsystems.recorder().FinishRecording(QStringLiteral("Recorder"));
 }
 
@@ -304,6 +306,7 @@ void AudioTransport::Mp3End() {
   s.Paused = false;
   setOn(c.CmdPlw, true);
   life_.enamenu();
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Ended);
 }
 
 AudioPlayback::AudioPlayback(AppContext& ctx, AppLifecycle& life)

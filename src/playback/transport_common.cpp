@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -59,6 +60,8 @@ void TransportCommon::CmdPause_Click() {
     BASS_ChannelPause(s.PlayChannel);
     s.Paused = true;
   }
+  ctx_.songPlayer().setWindowPhase(s.Paused ? song::PlayerPhase::Paused
+                                            : song::PlayerPhase::Playing);
 }
 
 void TransportCommon::Sldposition_MouseDown() {

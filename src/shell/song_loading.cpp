@@ -51,15 +51,23 @@ void SongLoading::connectSignals() {
 }
 
 void SongLoading::CmdCarica_Click() {
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Choosing);
   load(false);
-  if (afterLoad_) afterLoad_(loadedSong());
+  noteLoaded();
 }
 
 void SongLoading::loadFile(const QString& path) {
   given_ = path;
   load(false);
   given_.reset();
-  if (afterLoad_) afterLoad_(loadedSong());
+  noteLoaded();
+}
+
+void SongLoading::noteLoaded() {
+  const QString song = loadedSong();
+  ctx_.songPlayer().setWindowPhase(song.isEmpty() ? song::PlayerPhase::Idle
+                                                  : song::PlayerPhase::Loaded);
+  if (afterLoad_) afterLoad_(song);
 }
 
 // A load that made a song ready keeps LOAD FILE disabled; every failing way out of it

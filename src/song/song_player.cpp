@@ -72,8 +72,8 @@ bool SongPlayer::load(const QByteArray& path) {
     if (!setup_.soundFont.isEmpty() && !font_) {
       font_ = BASS_MIDI_FontInit(setup_.soundFont.constData(), 0);
       if (!font_)
-        return fail(withBassReason(QStringLiteral("%1: not a usable SoundFont")
-                                       .arg(fileNameFromLocal(setup_.soundFont))));
+        return fail(withBassReason(
+            QStringLiteral("%1: not a usable SoundFont").arg(fileNameFromLocal(setup_.soundFont))));
     }
     KaraokeLoad karaoke = GetKaraoke(name_, {}, setup_.lyrics);
     if (!karaoke.ReadError.isEmpty()) return fail(karaoke.ReadError);
@@ -101,8 +101,7 @@ bool SongPlayer::loadPackage() {
   }
   package_ = package::Decrypt(name_, folder, setup_.decrypt);
   if (!package_.extracted) return fail(package_.error);
-  if (package_.names.isEmpty())
-    return fail(QStringLiteral("%1 holds no audio track").arg(name_));
+  if (package_.names.isEmpty()) return fail(QStringLiteral("%1 holds no audio track").arg(name_));
   lyrics_ = packagePlayLyrics(package_, setup_.lyrics);
   // Each track at its start slider: the third of three (the source song) silent.
   const int n = int(std::min<qsizetype>(package_.names.size(), package::kMaxTracks));
@@ -250,8 +249,7 @@ bool SongPlayer::seek(double to) {
   const double clockMs = LyricHighlighter::lyricClockMs(
       kind_ == SongKind::Midi, int32_t(marks_->SyncTick.load()), msPerTick_, positionSeconds());
   int32_t next = 1;
-  while (next < int32_t(lyrics_.Units.size()) && lyrics_.Units[size_t(next)].Time < clockMs)
-    ++next;
+  while (next < int32_t(lyrics_.Units.size()) && lyrics_.Units[size_t(next)].Time < clockMs) ++next;
   nextUnit_ = next;
   highlighter_.ClockStarted = true;
   return ok;

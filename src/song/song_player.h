@@ -16,11 +16,11 @@
 #include "lyrics/highlighter.h"
 #include "model/lyric_timeline.h"
 #include "model/song_kind.h"
+#include "model/stream_marks.h"
 #include "model/track_table.h"
 #include "package/package_reader.h"
 #include "song/player_phase.h"
 #include "song/song_streams.h"
-#include "model/stream_marks.h"
 #include "song/stream_notifications.h"
 #include "song/tempo_keeper.h"
 

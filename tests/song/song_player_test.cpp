@@ -96,9 +96,9 @@ class SongPlayerTest : public ::testing::Test {
   // One track and its LRC: two lines, at 0 s and 1 s.
   QString packageSong(double seconds = 2.0, double hz = 440) {
     const QString p = file(QStringLiteral("Song.KPX"));
-    EXPECT_TRUE(testing::makePackage(
-        p, {{"track.WAV", wavBytes(seconds, hz)},
-            {"LIRICA.LRC", "[00:00]SING A SONG\r\n[00:01]OF SIXPENCE\r\n"}}));
+    EXPECT_TRUE(
+        testing::makePackage(p, {{"track.WAV", wavBytes(seconds, hz)},
+                                 {"LIRICA.LRC", "[00:00]SING A SONG\r\n[00:01]OF SIXPENCE\r\n"}}));
     return p;
   }
 
@@ -129,7 +129,8 @@ class SongPlayerTest : public ::testing::Test {
 // What the player said, in order.
 struct Heard {
   explicit Heard(SongPlayer& p) {
-    QObject::connect(&p, &SongPlayer::stateChanged, [this](PlayerPhase ph) { phases.push_back(ph); });
+    QObject::connect(&p, &SongPlayer::stateChanged,
+                     [this](PlayerPhase ph) { phases.push_back(ph); });
     QObject::connect(&p, &SongPlayer::lyricStep, [this](int u) { steps.push_back(u); });
     QObject::connect(&p, &SongPlayer::ended, [this] { ++ends; });
     QObject::connect(&p, &SongPlayer::failed, [this](const QString& m) { failures << m; });
@@ -270,8 +271,8 @@ Pulled pullAll(HSTREAM ch) {
   float last = 0;
   double onset = -1;
   for (;;) {
-    const DWORD got = BASS_ChannelGetData(ch, buf.data(), DWORD(buf.size() * sizeof(float)) |
-                                                              BASS_DATA_FLOAT);
+    const DWORD got =
+        BASS_ChannelGetData(ch, buf.data(), DWORD(buf.size() * sizeof(float)) | BASS_DATA_FLOAT);
     if (got == ~DWORD{0}) break;
     const size_t n = got / (2 * sizeof(float));
     for (size_t i = 0; i < n; ++i) {
@@ -322,7 +323,9 @@ TEST_F(SongPlayerTest, KeyTempoAndSeekShapeWhatIsDecoded) {
     Heard heard(player);
     player.setKey(c.key);
     player.setTempo(c.tempo);
-    ASSERT_TRUE(player.load(bytes(c.kind == Wav ? wav : c.kind == Package ? kpx : mid)))
+    ASSERT_TRUE(player.load(bytes(c.kind == Wav       ? wav
+                                  : c.kind == Package ? kpx
+                                                      : mid)))
         << heard.failures.join('\n').toStdString();
     if (c.key == 12) {
       EXPECT_EQ(player.key(), 8);
