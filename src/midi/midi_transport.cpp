@@ -217,6 +217,7 @@ void MidiTransport::Cmd_play_Click() {
       ctx_.songPlayer().releaseStream();
       display_.clearPane();
       backToLoaded(ctx_, life_);
+      ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Loaded);
       return;
     }
   }
@@ -238,7 +239,8 @@ void MidiTransport::Cmd_play_Click() {
 
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
-  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Playing);
+  ctx_.songPlayer().setWindowPhase(s.RecordArmed ? song::PlayerPhase::Recording
+                                                 : song::PlayerPhase::Playing);
 
   setOn(c->CmdPause, true);
   setOn(c->cmdstop, true);

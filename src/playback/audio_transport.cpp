@@ -213,6 +213,7 @@ void AudioTransport::CmdPlw_Click() {
       cdg_.stop();
       clearLyricsPane();
       backToLoaded(ctx_, life_);
+      ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Loaded);
       return;
     }
   }
@@ -222,7 +223,8 @@ void AudioTransport::CmdPlw_Click() {
 
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);
-  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Playing);
+  ctx_.songPlayer().setWindowPhase(s.RecordArmed ? song::PlayerPhase::Recording
+                                                 : song::PlayerPhase::Playing);
   cdg_.start();
   setOn(c.CmdPause, true);
   start(c.tmrSpectrum);

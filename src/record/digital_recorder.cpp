@@ -19,6 +19,7 @@
 #include "platform/ui/picture_box.h"
 #include "record/mixdown.h"
 #include "record/voice_recording.h"
+#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -82,6 +83,7 @@ void DigitalRecorder::Start_Dig_Click() {
                  qPrintable(why));
   rec_.capture().setFolder(tkkk);
   rec_.capture().StartVoiceRec();
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::DigitalRecording);
 }
 
 void DigitalRecorder::TmrDigit_Timer() {
@@ -102,6 +104,7 @@ void DigitalRecorder::Stop_dig_Click() {
   stop(c->TmrDigit);
   rec_.capture().StopVoiceRec();
   rec_.writeVoiceFile(0);
+  ctx_.songPlayer().backToSongPhase();
 }
 
 void DigitalRecorder::Save_Digit_Click() {

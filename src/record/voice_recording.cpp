@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "record/latency_dialog.h"
 #include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
+#include "song/song_player.h"
 
 namespace quorvel {
 
@@ -172,6 +174,7 @@ void VoiceRecording::CmdRec_Click() {
   setOn(c->CmdPause, false);
   if (songKind(s.SongPath) != SongKind::Midi) setOn(c->Cmd_Stop, false);
   s.RecordArmed = true;
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Armed);
   for (ui::Label* l : c->LblTm) setShown(l, true);
   setOn(c->cmdplaystop, true);
   ctx_.subsystems.levelWindow().showLevelWindow();
@@ -188,6 +191,7 @@ void VoiceRecording::Encode_Wave() {
 
   start(c->TmrStart);
   countingIn_ = true;
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::CountIn);
   countInCancelled_ = false;
   for (int i = 0; i < 4 && !countInCancelled_; ++i) {
     ctx_.pause.doEvents();
@@ -351,6 +355,10 @@ bool VoiceRecording::FinishRecording(const QString& title) {
   PlayerState& s = ctx_.state;
   Controls* c = ctx_.controls;
   const bool fromMidi = title == QLatin1String("RECORDER");
+  // However the take ends, the song is back to loaded after it.
+  ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Finishing);
+  const auto finished =
+      qScopeGuard([this] { ctx_.songPlayer().setWindowPhase(song::PlayerPhase::Loaded); });
   waitCursor();
   std::optional<ui::Busy> busy;
   busy.emplace(ctx_.pause, QStringLiteral("Chiusura della registrazione..."));

@@ -75,6 +75,8 @@ class SongPlayer : public QObject {
   // The phases only the window knows (Choosing, Armed, CountIn, Recording, Finishing,
   // DigitalRecording), and the way back from them to where the song stands.
   void setWindowPhase(PlayerPhase phase);
+  // Out of a window phase, back to where the song stood before it.
+  void backToSongPhase() { setPhase(songPhase_); }
 
   // ---- the window's transports, which still open the song's stream themselves
   // `stream` is the song's from here on (0: none); the caller has let go of the one before.
