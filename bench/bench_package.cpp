@@ -14,17 +14,17 @@
 #include <thread>
 
 #include "bench_app.h"
-#include "context/controls.h"
 #include "package/package_mix.h"
 #include "package/package_reader.h"
-#include "package/package_side.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/slider.h"
 #include "platform/zip/zip_archive.h"
-#include "playback/audio_transport.h"
 #include "shell/core_app.h"
+#include "window/context/controls.h"
+#include "window/package/package_side.h"
+#include "window/playback/audio_transport.h"
 
 namespace {
 

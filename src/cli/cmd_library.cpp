@@ -2,10 +2,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
+#include "appdata/app_folder.h"
 #include "cli/cmd_song.h"
 #include "common/input_file.h"
 #include "common/text_codec.h"
-#include "context/app_folder.h"
 #include "library/folder_walk.h"
 #include "library/library_scan.h"
 #include "library/song_library.h"

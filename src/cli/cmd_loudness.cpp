@@ -4,10 +4,10 @@
 #include <QJsonArray>
 #include <cmath>
 
+#include "appdata/app_folder.h"
+#include "appdata/sound_font_path.h"
 #include "cli/cmd_song.h"
 #include "common/input_file.h"
-#include "context/app_folder.h"
-#include "context/sound_font_path.h"
 #include "loudness/loudness_gain.h"
 #include "loudness/song_loudness.h"
 

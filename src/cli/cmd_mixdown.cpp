@@ -4,12 +4,12 @@
 #include <QFile>
 #include <map>
 
+#include "appdata/app_folder.h"
+#include "appdata/file_names.h"
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "cli/member_log.h"
 #include "common/signal_cleanup.h"
-#include "context/app_folder.h"
-#include "context/file_names.h"
 #include "package/package_reader.h"
 #include "record/package_mixdown.h"
 #include "settings/settings_file.h"

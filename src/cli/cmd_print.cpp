@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QPrinter>
 
+#include "appdata/file_names.h"
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "common/output_file.h"
 #include "common/signal_cleanup.h"
-#include "context/file_names.h"
 #include "lyrics/lyrics_printout.h"
 #include "tags/sylt_lyrics.h"
 

@@ -6,15 +6,15 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "appdata/app_folder.h"
+#include "appdata/file_names.h"
+#include "appdata/sound_font_path.h"
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "cli/key_tempo.h"
 #include "cli/member_log.h"
 #include "cli/progress.h"
 #include "common/input_file.h"
-#include "context/app_folder.h"
-#include "context/file_names.h"
-#include "context/sound_font_path.h"
 #include "song/song_player.h"
 
 namespace quorvel::cli {

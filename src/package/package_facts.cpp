@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
+#include "appdata/file_names.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/text_codec.h"
-#include "context/file_names.h"
 #include "package/package_files.h"
 
 namespace quorvel::package {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "context/player_state.h"
+#include "platform/audio/quorvel_audio.h"
 
 namespace quorvel::record {
 

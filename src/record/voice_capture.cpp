@@ -162,8 +162,8 @@ void CaptureJournal::setFault(const QString& why) {
 
 // ---- VoiceCapture ----------------------------------------------------------------------
 
-VoiceCapture::VoiceCapture(PlayerState& state)
-    : s_(state), maxLength_(kMaxImage), grow_(&std::realloc) {}
+VoiceCapture::VoiceCapture(CaptureImage& image)
+    : s_(image), maxLength_(kMaxImage), grow_(&std::realloc) {}
 
 VoiceCapture::~VoiceCapture() {
   if (handle_) BASS_ChannelStop(handle_);

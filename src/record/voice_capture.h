@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "context/player_state.h"
+#include "record/capture_image.h"
 #include "record/wav_header.h"
 
 namespace quorvel::record {
@@ -71,7 +71,7 @@ class CaptureJournal {
 
 class VoiceCapture {
  public:
-  explicit VoiceCapture(PlayerState& state);
+  explicit VoiceCapture(CaptureImage& image);
   ~VoiceCapture();
   VoiceCapture(const VoiceCapture&) = delete;
   VoiceCapture& operator=(const VoiceCapture&) = delete;
@@ -114,7 +114,7 @@ class VoiceCapture {
   void setGrow(GrowFn grow) { grow_ = grow; }
 
  private:
-  PlayerState& s_;
+  CaptureImage& s_;
   QString folder_;
   HRECORD handle_ = 0;  // kept after the procedure ends the capture, to wait for it
   CaptureJournal journal_;

@@ -3,20 +3,20 @@
 #include <QAction>
 #include <QApplication>
 
-#include "effects/metering.h"
-#include "effects/voice_effects.h"
-#include "loudness/normalisation.h"
-#include "lyrics/lyrics_outputs.h"
-#include "package/form1_builder.h"
-#include "package/package_side.h"
-#include "playback/audio_transport.h"
-#include "record/audio_device_choice.h"
-#include "record/digital_recorder.h"
-#include "record/voice_recording.h"
-#include "settings/song_settings.h"
 #include "shell/keyboard_habits.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
+#include "window/effects/metering.h"
+#include "window/effects/voice_effects.h"
+#include "window/loudness/normalisation.h"
+#include "window/lyrics/lyrics_outputs.h"
+#include "window/package/form1_builder.h"
+#include "window/package/package_side.h"
+#include "window/playback/audio_transport.h"
+#include "window/record/audio_device_choice.h"
+#include "window/record/digital_recorder.h"
+#include "window/record/voice_recording.h"
+#include "window/settings/song_settings.h"
 #include "song/song_player.h"
 
 namespace quorvel {

@@ -3,9 +3,9 @@
 // together: what main() runs, and what window tests build.
 #include <memory>
 
-#include "context/app_context.h"
-#include "context/frm_main.h"
-#include "context/lifecycle.h"
+#include "window/context/app_context.h"
+#include "window/context/frm_main.h"
+#include "window/context/lifecycle.h"
 
 namespace quorvel {
 

@@ -5,10 +5,10 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include "context/app_context.h"
-#include "context/controls.h"
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
+#include "window/context/app_context.h"
+#include "window/context/controls.h"
 
 namespace quorvel {
 

@@ -9,14 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "appdata/file_names.h"
 #include "common/input_file.h"
-#include "context/app_context.h"
-#include "context/control_ops.h"
-#include "context/controls.h"
-#include "context/file_names.h"
-#include "context/lifecycle.h"
-#include "context/transport_reset.h"
-#include "midi/midi_transport.h"
 #include "package/audible_tracks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialogs.h"
@@ -24,6 +18,12 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song/cdg_song.h"
+#include "window/context/app_context.h"
+#include "window/context/control_ops.h"
+#include "window/context/controls.h"
+#include "window/context/lifecycle.h"
+#include "window/context/transport_reset.h"
+#include "window/midi/midi_transport.h"
 #include "song/song_player.h"
 
 namespace quorvel {
@@ -355,7 +355,7 @@ MidiKaraoke::MidiKaraoke(AppContext& ctx, AppLifecycle& life)
       display(ctx),
       controls(ctx),
       transport(ctx, life, display, controls, notifications),
-      monitor(ctx, controls),
+      monitor(ctx),
       common(ctx),
       loading(ctx, life, transport) {}
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <optional>
 
-#include "lyrics/lyrics_display.h"
-#include "midi/midi_controls.h"
-#include "midi/midi_transport.h"
-#include "playback/song_monitor.h"
-#include "playback/transport_common.h"
 #include "song/stream_notifications.h"
+#include "window/lyrics/lyrics_display.h"
+#include "window/midi/midi_controls.h"
+#include "window/midi/midi_transport.h"
+#include "window/playback/song_monitor.h"
+#include "window/playback/transport_common.h"
 
 namespace quorvel {
 

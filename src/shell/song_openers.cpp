@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "common/input_file.h"
-#include "context/app_context.h"
-#include "context/controls.h"
 #include "platform/ui/button.h"
 #include "shell/song_loading.h"
 #include "shell/window_title.h"
+#include "window/context/app_context.h"
+#include "window/context/controls.h"
 
 namespace quorvel {
 

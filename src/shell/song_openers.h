@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "context/window_drops.h"
 #include "shell/recent_songs.h"
+#include "window/context/window_drops.h"
 
 class QAction;
 

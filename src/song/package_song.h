@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "common/lyric_encoding.h"
-#include "model/track_table.h"
 #include "model/lyric_timeline.h"
+#include "model/track_table.h"
 #include "package/package_reader.h"
 #include "song/song_streams.h"
 

@@ -1,4 +1,4 @@
-#include "context/app_folder.h"
+#include "appdata/app_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "context/sound_font_path.h"
+#include "appdata/sound_font_path.h"
 
 using namespace quorvel;
 

@@ -1,4 +1,4 @@
-#include "context/config_file.h"
+#include "window/context/config_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "context/player_state.h"
 #include "odd_files.h"
+#include "window/context/player_state.h"
 
 using namespace quorvel;
 

@@ -20,12 +20,12 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "common/lyric_encoding.h"
-#include "context/frm_main.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "qt_app.h"
+#include "window/context/frm_main.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "context/file_names.h"
+#include "appdata/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "context/player_state.h"
 #include "odd_files.h"
+#include "window/context/player_state.h"
 
 using namespace quorvel;
 

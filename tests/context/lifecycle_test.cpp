@@ -21,19 +21,19 @@
 #include <cstring>
 #include <functional>
 
-#include "context/config_file.h"
-#include "context/controls.h"
-#include "context/meter_bitmap.h"
-#include "context/take_rescue.h"
+#include "appdata/take_rescue.h"
 #include "core_fixture.h"
 #include "odd_files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
-#include "playback/audio_transport.h"
 #include "shell/song_loading.h"
 #include "smf_writer.h"
+#include "window/context/config_file.h"
+#include "window/context/controls.h"
+#include "window/context/meter_bitmap.h"
+#include "window/playback/audio_transport.h"
 
 using namespace quorvel;
 using quorvel::testing::CoreFixture;

@@ -1,6 +1,6 @@
 // Unsaved takes and mixes moved out of TKKK and the application folder into TAKES, on real
 // files: what moves, where, under which name, and what stays when it cannot move.
-#include "context/take_rescue.h"
+#include "appdata/take_rescue.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -14,9 +14,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "context/forms/form1.h"
-#include "context/forms/level_window.h"
-#include "context/frm_main.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
@@ -24,6 +21,9 @@
 #include "platform/ui/theme.h"
 #include "qt_app.h"
 #include "testdata.h"
+#include "window/context/forms/form1.h"
+#include "window/context/forms/level_window.h"
+#include "window/context/frm_main.h"
 
 namespace quorvel {
 namespace {

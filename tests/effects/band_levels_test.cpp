@@ -6,10 +6,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "effects/metering.h"
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
 #include "song_files.h"
+#include "window/effects/metering.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

@@ -2,11 +2,11 @@
 // the effects switched and set by the window's own handlers, measured at the output.
 #include <QCheckBox>
 
-#include "context/controls.h"
-#include "effects/voice_effects.h"
 #include "effects_streams.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
+#include "window/context/controls.h"
+#include "window/effects/voice_effects.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

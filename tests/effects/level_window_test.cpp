@@ -1,6 +1,6 @@
 // The level window: the bar of the input's level, its own capture while it is open, the
 // recording-level slider, and what its faults end.
-#include "context/forms/level_window.h"
+#include "window/context/forms/level_window.h"
 
 #include <QDir>
 #include <QTest>
@@ -9,11 +9,11 @@
 #include <numbers>
 
 #include "effects/level_bar.h"
-#include "effects/metering.h"
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song_files.h"
+#include "window/effects/metering.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

@@ -1,18 +1,18 @@
 // The effects panel on a real window: the records the reverb, compressor and equaliser
 // hand to the audio layer, the vocal remover's switching, and effects whose stream is gone.
-#include "effects/voice_effects.h"
+#include "window/effects/voice_effects.h"
 
 #include <QCheckBox>
 #include <QFile>
 
 #include "alloc_counter.h"
-#include "context/controls.h"
 #include "effects_streams.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "song_files.h"
+#include "window/context/controls.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

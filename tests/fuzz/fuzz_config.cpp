@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "context/config_file.h"
-#include "context/player_state.h"
+#include "window/context/config_file.h"
+#include "window/context/player_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvel::PlayerState first;

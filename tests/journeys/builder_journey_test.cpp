@@ -13,12 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "context/forms/form1.h"
-#include "package/form1_builder.h"
 #include "package/package_facts.h"
 #include "package/package_reader.h"
 #include "person_fixture.h"
 #include "platform/ui/label.h"
+#include "window/context/forms/form1.h"
+#include "window/package/form1_builder.h"
 
 namespace quorvel::testing {
 namespace {

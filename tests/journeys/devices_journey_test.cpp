@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "context/options_file.h"
+#include "appdata/options_file.h"
 #include "person_fixture.h"
 #include "platform/audio/devices/devices.h"
 #include "platform/ui/button.h"
-#include "record/audio_device_choice.h"
+#include "window/record/audio_device_choice.h"
 
 namespace quorvel::testing {
 namespace {

@@ -5,12 +5,12 @@
 #include <QSettings>
 
 #include "../lyrics/pane_ink.h"
-#include "context/options_file.h"
-#include "lyrics/lyric_colour_option.h"
-#include "lyrics/lyrics_display.h"
-#include "lyrics/lyrics_outputs.h"
+#include "appdata/options_file.h"
 #include "person_fixture.h"
 #include "platform/ui/picture_box.h"
+#include "window/lyrics/lyric_colour_option.h"
+#include "window/lyrics/lyrics_display.h"
+#include "window/lyrics/lyrics_outputs.h"
 
 namespace quorvel::testing {
 namespace {

@@ -16,14 +16,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "context/forms/level_window.h"
-#include "effects/metering.h"
-#include "lyrics/lyrics_outputs.h"
 #include "pdf_text.h"
 #include "person_fixture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "window/context/forms/level_window.h"
+#include "window/effects/metering.h"
+#include "window/lyrics/lyrics_outputs.h"
 
 namespace quorvel::testing {
 namespace {

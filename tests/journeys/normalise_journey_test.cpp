@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "context/options_file.h"
-#include "loudness/normalisation.h"
+#include "appdata/options_file.h"
 #include "person_fixture.h"
+#include "window/loudness/normalisation.h"
 
 namespace quorvel::testing {
 namespace {

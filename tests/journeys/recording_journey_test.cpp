@@ -19,13 +19,13 @@
 #include <QWindow>
 #include <cmath>
 
-#include "context/forms/form1.h"
 #include "person_fixture.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "record/wav_header.h"
 #include "wav_reader.h"
+#include "window/context/forms/form1.h"
 
 namespace quorvel::testing {
 namespace {

@@ -8,12 +8,12 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "context/forms/level_window.h"
-#include "context/options_file.h"
-#include "effects/metering.h"
-#include "lyrics/lyrics_outputs.h"
+#include "appdata/options_file.h"
 #include "person_fixture.h"
 #include "platform/ui/picture_box.h"
+#include "window/context/forms/level_window.h"
+#include "window/effects/metering.h"
+#include "window/lyrics/lyrics_outputs.h"
 
 namespace quorvel::testing {
 namespace {

@@ -1,7 +1,7 @@
 // "Normalise loudness" in the window: songs of every kind and loudness heard at the common
 // loudness from their second load, measured once, beside the playing song, which keeps its
 // own level; and the option in Opzioni kept in the options file.
-#include "loudness/normalisation.h"
+#include "window/loudness/normalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,19 @@
 #include <mutex>
 #include <numbers>
 
+#include "appdata/options_file.h"
 #include "cli/cli.h"
 #include "common/loudness.h"
-#include "context/options_file.h"
 #include "heard_output.h"
 #include "loudness/loudness_gain.h"
 #include "loudness/loudness_worker.h"
-#include "lyrics/lyrics_display.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "record/wav_to_mp3.h"
 #include "song_files.h"
 #include "testdata.h"
+#include "window/lyrics/lyrics_display.h"
 
 namespace quorvel::testing {
 namespace {

@@ -4,12 +4,12 @@
 #include <QFileInfo>
 
 #include "id3_builder.h"
-#include "lyrics/lyrics_outputs.h"
 #include "lyrics/lyrics_printout.h"
 #include "pdf_text.h"
 #include "platform/ui/button.h"
 #include "smf_writer.h"
 #include "song_files.h"
+#include "window/lyrics/lyrics_outputs.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

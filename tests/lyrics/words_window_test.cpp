@@ -1,16 +1,16 @@
 // The words window: shown filling a screen and hidden by the Karaoke button and F11, the
 // lyrics pane's page again at the window's size, a window of its own by a double click.
-#include "lyrics/words_window.h"
+#include "window/lyrics/words_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
 
-#include "lyrics/lyrics_outputs.h"
 #include "pane_ink.h"
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
+#include "window/lyrics/lyrics_outputs.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

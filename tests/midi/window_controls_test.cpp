@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "context/app_context.h"
 #include "karaoke_fixture.h"
+#include "window/context/app_context.h"
 
 using namespace quorvel;
 using quorvel::testing::KaraokeFixture;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "context/app_context.h"
 #include "karaoke_fixture.h"
+#include "window/context/app_context.h"
 
 using namespace quorvel;
 using quorvel::testing::KaraokeFixture;

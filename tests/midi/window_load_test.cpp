@@ -7,13 +7,13 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "context/app_context.h"
 #include "karaoke_fixture.h"
 #include "odd_files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "window/context/app_context.h"
 
 using namespace quorvel;
 using quorvel::testing::KaraokeFixture;

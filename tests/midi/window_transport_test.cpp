@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <thread>
 
-#include "context/app_context.h"
 #include "karaoke_fixture.h"
 #include "noting_recorder.h"
+#include "window/context/app_context.h"
 
 using namespace quorvel;
 using quorvel::testing::KaraokeFixture;

@@ -1,7 +1,7 @@
 // "Crea KPX File" in the real window on the null output: what SalvaTag writes into TMPK,
 // the messages and the save dialog of CreaKPX, the bars following the packing, and the
 // package read back by the player's reader.
-#include "package/form1_builder.h"
+#include "window/package/form1_builder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,12 +15,12 @@
 #include <functional>
 #include <set>
 
-#include "context/forms/form1.h"
 #include "package/package_facts.h"
 #include "package/package_files.h"
 #include "package/package_reader.h"
 #include "platform/ui/button.h"
 #include "song_files.h"
+#include "window/context/forms/form1.h"
 #include "window_fixture.h"
 #include "zip_files.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "id3_builder.h"
-#include "package/package_side.h"
 #include "package_files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 #include "song_files.h"
+#include "window/package/package_side.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

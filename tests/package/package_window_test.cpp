@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "lyrics/lyrics_display.h"
 #include "package/package_clock.h"
 #include "package_fixture.h"
 #include "wav_reader.h"
+#include "window/lyrics/lyrics_display.h"
 
 namespace quorvel::testing {
 namespace {

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <functional>
 
-#include "context/forms/form1.h"
-#include "package/form1_builder.h"
 #include "package/package_facts.h"
 #include "package/package_reader.h"
 #include "platform/audio/engine/testing.h"
@@ -18,6 +16,8 @@
 #include "platform/ui/label.h"
 #include "smf_writer.h"
 #include "song_files.h"
+#include "window/context/forms/form1.h"
+#include "window/package/form1_builder.h"
 #include "window_fixture.h"
 #include "zip_files.h"
 

@@ -11,7 +11,7 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "platform/zip/zip_archive.h"
-#include "playback/audio_transport.h"
+#include "window/playback/audio_transport.h"
 #include "zip_files.h"
 
 namespace quorvel::testing {

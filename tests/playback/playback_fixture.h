@@ -4,11 +4,11 @@
 #include <QTimer>
 #include <optional>
 
-#include "lyrics/lyrics_display.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 #include "song_files.h"
+#include "window/lyrics/lyrics_display.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

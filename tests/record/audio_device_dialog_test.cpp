@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "context/options_file.h"
+#include "appdata/options_file.h"
 #include "platform/audio/devices/devices.h"
 #include "platform/audio/quorvel_audio.h"
-#include "record/audio_device_choice.h"
+#include "window/record/audio_device_choice.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <cstdlib>
 
-#include "context/controls.h"
 #include "platform/ui/button.h"
 #include "record/latency_probe.h"
-#include "record/voice_recording.h"
 #include "song_files.h"
 #include "wav_reader.h"
+#include "window/context/controls.h"
+#include "window/record/voice_recording.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

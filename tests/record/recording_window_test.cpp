@@ -20,20 +20,20 @@
 #include <map>
 #include <set>
 
-#include "context/controls.h"
-#include "context/forms/form1.h"
-#include "package/form1_builder.h"
 #include "package/package_builder.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
-#include "record/digital_recorder.h"
-#include "record/voice_recording.h"
 #include "record/wav_header.h"
 #include "song_files.h"
 #include "wav_reader.h"
+#include "window/context/controls.h"
+#include "window/context/forms/form1.h"
+#include "window/package/form1_builder.h"
+#include "window/record/digital_recorder.h"
+#include "window/record/voice_recording.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

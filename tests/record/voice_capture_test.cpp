@@ -47,7 +47,7 @@ QByteArray fileBytes(const QString& path) {
 
 struct Capture : ::testing::Test {
   QTemporaryDir dir;
-  PlayerState state;
+  CaptureImage state;
   VoiceCapture cap{state};
   void SetUp() override {
     state.RecStep = kRecStep;

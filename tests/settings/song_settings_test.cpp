@@ -1,7 +1,7 @@
 // "SAVE MODIFY" and the settings applied at play, in the real window on the null output:
 // the files it writes in SONGCUSTOM, and what the play buttons and the package side find
 // set on the controls and the streams afterwards.
-#include "settings/song_settings.h"
+#include "window/settings/song_settings.h"
 
 #include <sys/stat.h>
 
@@ -12,13 +12,13 @@
 #include <cmath>
 
 #include "common/input_file.h"
-#include "midi/midi_transport.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "smf_writer.h"
 #include "song_files.h"
+#include "window/midi/midi_transport.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

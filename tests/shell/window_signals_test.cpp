@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "context/take_rescue.h"
+#include "appdata/take_rescue.h"
 #include "song_files.h"
 
 namespace quorvel {

@@ -15,7 +15,6 @@
 
 #include "cli/cli.h"
 #include "common/loudness.h"
-#include "context/controls.h"
 #include "heard_output.h"
 #include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
@@ -25,6 +24,7 @@
 #include "song_files.h"
 #include "testdata.h"
 #include "wav_reader.h"
+#include "window/context/controls.h"
 
 namespace quorvel::testing {
 namespace {

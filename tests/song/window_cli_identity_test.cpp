@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "context/controls.h"
-#include "context/subsystems.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "record/wav_to_mp3.h"
@@ -24,6 +22,8 @@
 #include "smf_writer.h"
 #include "song_files.h"
 #include "wav_reader.h"
+#include "window/context/controls.h"
+#include "window/context/subsystems.h"
 #include "window_fixture.h"
 
 namespace quorvel::testing {

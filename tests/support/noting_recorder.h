@@ -2,8 +2,8 @@
 // The recorder of a transport test: it notes what the transport asks of it.
 #include <QString>
 
-#include "context/player_state.h"
-#include "context/subsystems.h"
+#include "window/context/player_state.h"
+#include "window/context/subsystems.h"
 
 namespace quorvel::testing {
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include "loudness/normalisation.h"
+#include "window/loudness/normalisation.h"
 
 namespace quorvel::testing {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "context/controls.h"
 #include "platform/ui/pause.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "playback/audio_transport.h"
 #include "shell/core_app.h"
 #include "shell/song_loading.h"
+#include "window/context/controls.h"
+#include "window/playback/audio_transport.h"
 
 namespace quorvel::testing {
 

@@ -1,3 +1,3 @@
-// A subsystem file that reaches up into the shell.
-#include "context/ground.h"
+// A song-file reader that reaches up into the shell.
+#include "model/song_kind.h"
 #include "shell/core_app.h"

@@ -1,0 +1,3 @@
+// The command line showing a window's controls.
+#include "window/context/controls.h"
+#include "song/song_streams.h"

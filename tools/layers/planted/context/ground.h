@@ -1,3 +1,0 @@
-#pragma once
-// A context header.
-struct Ground {};
