@@ -1,7 +1,7 @@
 # Third-party libraries, found once for all subsystems.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test PrintSupport)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test PrintSupport LinguistTools)
 
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

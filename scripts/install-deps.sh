@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev libqt6svg6 libgl-dev
   portaudio19-dev libasound2-dev
   libfluidsynth-dev libsoundtouch-dev libmpg123-dev libsndfile1-dev
   libmp3lame-dev libzip-dev libfftw3-dev

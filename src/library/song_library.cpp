@@ -205,7 +205,9 @@ std::vector<QueueEntry> SongLibrary::queue() {
 bool SongLibrary::setQueue(const std::vector<QueueEntry>& entries, int next) {
   WriteTransaction t(db_);
   if (!t.began() || db_.exec("DELETE FROM queue") != SQLITE_OK) return false;
-  Statement add = db_.prepare("INSERT INTO queue(position, path, problem) VALUES (?1, ?2, ?3)");
+  // An entry without a problem may hold a null text, which would bind as NULL.
+  Statement add =
+      db_.prepare("INSERT INTO queue(position, path, problem) VALUES (?1, ?2, COALESCE(?3, ''))");
   for (size_t i = 0; i < entries.size(); ++i) {
     add.bind(1, qint64(i)).bindBlob(2, localFileName(entries[i].path)).bind(3, entries[i].problem);
     if (!add.run()) return false;

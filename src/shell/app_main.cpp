@@ -16,6 +16,7 @@
 #include "platform/ui/pause.h"
 #include "platform/ui/qt_dialogs.h"
 #include "shell/core_app.h"
+#include "shell/language_option.h"
 #include "shell/song_loading.h"
 
 #ifndef QUORVEL_VERSION
@@ -84,6 +85,18 @@ PlayerOptions parsePlayerOptions(const QStringList& args, bool qtOptions) {
         return o;
       }
       o.screenshot = args[++i];
+    } else if (a == QLatin1String("--lang") || a.startsWith(QLatin1String("--lang="))) {
+      const bool joined = a.size() > 6;
+      if (!joined && i + 1 >= args.size()) {
+        o.error = QStringLiteral("--lang needs a language: original or en");
+        return o;
+      }
+      const QString name = joined ? a.mid(7) : args[++i];
+      o.language = ui::languageNamed(name);
+      if (!o.language) {
+        o.error = QStringLiteral("unknown language: %1 (original or en)").arg(name);
+        return o;
+      }
     } else if (a == QLatin1String("--app-dir")) {
       if (i + 1 >= args.size()) {
         o.error = QStringLiteral("--app-dir needs a folder");
@@ -114,6 +127,9 @@ QString playerHelpText() {
       "  --app-dir DIR      application folder (working folders, config.krn, chorium.SF2);\n"
       "                     default: $QUORVEL_APP_DIR, else the program's own folder\n"
       "                     (for an installed program: $XDG_DATA_HOME/quorvel)\n"
+      "  --lang LANG        the window's language for this run: original (its texts as\n"
+      "                     written, the default) or en (English); Opzioni > Language\n"
+      "                     chooses it for every run\n"
       "  --quit-after-show  print the time the window appeared (ns since the epoch) and quit\n"
       "  --screenshot FILE  save the window as a PNG image once it is shown, then quit\n"
       "  -h, --help         show this help and exit\n"
@@ -166,6 +182,7 @@ int quorvelMain(int argc, char** argv) {
   ui::QtDialogs dialogs;
   ui::QtPause pause;
   CoreApp core(dialogs, pause, resolveAppFolder(folderArgs));
+  if (opts.language) core.language().useForThisRun(*opts.language);
   // The exit code of an ending before the event loop runs is main's to return.
   struct KeptExitCode final : StandardEnding {
     using StandardEnding::StandardEnding;

@@ -1,7 +1,10 @@
 #pragma once
-// The player's command line: [FILE], --help, --version, --app-dir DIR, --quit-after-show.
+// The player's command line: [FILE], --help, --version, --app-dir DIR, --lang, --quit-after-show.
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "platform/ui/translation.h"
 
 namespace quorvel {
 
@@ -9,10 +12,11 @@ struct PlayerOptions {
   bool help = false;
   bool version = false;
   bool quitAfterShow = false;
-  QString screenshot;  // save the shown window to this PNG, then quit
-  QString appDir;      // empty: QUORVEL_APP_DIR, else the executable's folder
-  QString songFile;    // loaded as the load button would, once the window shows
-  QString error;       // set when the command line cannot be used
+  QString screenshot;                    // save the shown window to this PNG, then quit
+  QString appDir;                        // empty: QUORVEL_APP_DIR, else the executable's folder
+  QString songFile;                      // loaded as the load button would, once the window shows
+  std::optional<ui::Language> language;  // for this run, instead of the saved one
+  QString error;                         // set when the command line cannot be used
 };
 
 // Parses the arguments after the program name. With `qtOptions`, the window system's own

@@ -4,6 +4,8 @@
 #include <QApplication>
 
 #include "shell/keyboard_habits.h"
+#include "shell/language_option.h"
+#include "shell/queue_song_target.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
 #include "window/effects/metering.h"
@@ -13,6 +15,7 @@
 #include "window/package/form1_builder.h"
 #include "window/package/package_side.h"
 #include "window/playback/audio_transport.h"
+#include "window/playlist/playlist.h"
 #include "window/record/audio_device_choice.h"
 #include "window/record/digital_recorder.h"
 #include "window/record/voice_recording.h"
@@ -104,11 +107,23 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
     openers_->loaded(song);
   });
   window_->setDrops(openers_.get());
+
+  queueTarget_ =
+      std::make_unique<QueueSongTarget>(ctx_, karaoke_->loading, *openers_, karaoke_->monitor);
+  playlist_ = std::make_unique<playlist::Playlist>(ctx_, *queueTarget_,
+                                                   [this] { karaoke_->loading.CmdEx_Click(); });
+  ctx_.subsystems.plugPlaylist(playlist_.get());
+  language_ = std::make_unique<LanguageOption>(ctx_);
+  language_->connectSignals();
 }
 
 CoreApp::~CoreApp() {
+  ctx_.subsystems.plugPlaylist(nullptr);
+  playlist_.reset();  // a scan under way stops first
+  queueTarget_.reset();
   window_->setDrops(nullptr);
   karaoke_->loading.setAfterLoad(nullptr);
+  language_.reset();  // the window's texts back as written
   openers_.reset();
   keys_.reset();
   ctx_.subsystems.plugPackage(nullptr);
@@ -149,6 +164,8 @@ bool CoreApp::mayClose() {
 }
 
 bool CoreApp::start() {
+  // Start-up's own messages already speak the chosen language.
+  language_->applyAtStart();
   if (!life_.Form_Initialize()) return false;
   if (!life_.Form_Load()) return false;
   devices_->reportStartUp();

@@ -26,6 +26,11 @@ class Normalisation;
 namespace song {
 class SongPlayer;
 }
+class QueueSongTarget;
+namespace playlist {
+class Playlist;
+}
+class LanguageOption;
 
 class CoreApp final : private WindowEvents {
  public:
@@ -61,6 +66,10 @@ class CoreApp final : private WindowEvents {
   SongOpeners& openers() { return *openers_; }
   // The songs' loudness: the option, the store and the measuring beside the song.
   Normalisation& normalisation() { return *normalisation_; }
+  // The Playlist window: the song library and the queue.
+  playlist::Playlist& playlist() { return *playlist_; }
+  // Opzioni → "Language" and the command line's --lang.
+  LanguageOption& language() { return *language_; }
 
   // Window initialisation and load, then show. False when start-up ended the program
   // (the window is never shown then).
@@ -89,6 +98,9 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<KeyboardHabits> keys_;          // presses karaoke_'s and the others' buttons
   std::unique_ptr<SongOpeners> openers_;          // loads through karaoke_'s load button
   std::unique_ptr<Normalisation> normalisation_;  // "Normalise loudness"
+  std::unique_ptr<QueueSongTarget> queueTarget_;  // loads through openers_
+  std::unique_ptr<playlist::Playlist> playlist_;
+  std::unique_ptr<LanguageOption> language_;  // made last: its menu ends "Opzioni"
 };
 
 }  // namespace quorvel

@@ -1,7 +1,9 @@
 #include "shell/keyboard_habits.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 #include <QShortcut>
 #include <QWidget>
 
@@ -46,6 +48,20 @@ void KeyboardHabits::connectSignals() {
   key(QKeySequence(Qt::Key_Space), &KeyboardHabits::playOrPause);
   key(QKeySequence(Qt::Key_Escape), &KeyboardHabits::stopSong);
   key(QKeySequence::Print, &KeyboardHabits::printLyrics);
+  // Entries of "&File" for the two keys a desktop menu names; the window as written has none,
+  // so they stay hidden until a language shows them with their keys.
+  Controls* c = ctx_.controls;
+  if (!c || !c->MnuFile) return;
+  QAction* before = c->MnuRecent ? c->MnuRecent->menuAction() : nullptr;
+  auto entry = [this, c, before](const char* name, void (KeyboardHabits::*f)()) {
+    auto* a = new QAction(c->MnuFile);
+    a->setObjectName(QLatin1String(name));
+    a->setVisible(false);
+    c->MnuFile->insertAction(before, a);
+    QObject::connect(a, &QAction::triggered, this, [this, f] { (this->*f)(); });
+  };
+  entry("mnuKeyOpen", &KeyboardHabits::openSong);
+  entry("mnuKeyPrint", &KeyboardHabits::printLyrics);
 }
 
 void KeyboardHabits::openSong() {

@@ -137,10 +137,12 @@ void SongLoading::CmdEx_Click() {
   if (s.PlaylistShown) {
     s.PlaylistShown = false;
     if (ctx_.controls) setOn(ctx_.controls->CmdCarica, true);
+    ctx_.subsystems.playlist().showPlaylist(false);
     return;
   }
   if (s.RecordArmed && !s.SongPath.isEmpty()) load(true);
   s.PlaylistShown = true;
+  ctx_.subsystems.playlist().showPlaylist(true);
 }
 
 void SongLoading::resetControls(bool reload) {
@@ -196,10 +198,19 @@ void SongLoading::clearSongDisplays() {
 }
 
 void SongLoading::load(bool reload) {
-  PlayerState& s = ctx_.state;
   if (!ctx_.controls) return;
-  Controls& c = *ctx_.controls;
+  if (!clearPreviousSong(reload)) return;
+  if (!reload && !chooseSong()) return;
+  if (songKind(ctx_.state.SongPath) != SongKind::Midi)
+    loadAudioSong(reload);
+  else
+    loadMidiSong(reload);
+}
 
+// False when the paused song's library could not be started again.
+bool SongLoading::clearPreviousSong(bool reload) {
+  PlayerState& s = ctx_.state;
+  Controls& c = *ctx_.controls;
   if (!reload) {
     setOn(c.CmdCarica, false);
     setText(c.LblPrenota, QString());
@@ -227,82 +238,91 @@ void SongLoading::load(bool reload) {
     // again.
     s.Paused = false;
     BASS_Free();
-    if (!life_.PerPausa()) return;
+    if (!life_.PerPausa()) return false;
   }
   QDir::setCurrent(ctx_.folder.path);
   setValue(c.Vscroll1, 0);
+  return true;
+}
 
-  if (!reload) {
-    s.PreparedPath.clear();
-    s.SongPath.clear();
-    ui::FileRequest request;
-    request.title = kLoadFileTitle;
-    request.filter = kLoadFileFilter;
-    request.filterIndex = 1;
-    request.initialDir = c.CMDialog1.InitDir;
-    request.fileName = QString();
-    request.flags = kLoadFileFlags;
-    ui::FileAnswer answer;
-    if (given_) {
-      // A file named on the command line passes the checks the dialog makes.
-      const QString problem = chosenFileProblem(*given_);
-      if (problem.isEmpty()) {
-        answer.cancelled = false;
-        answer.fileName = QFileInfo(*given_).absoluteFilePath();
-      } else {
-        ui::MessageRequest box;
-        box.title = kLoadFileTitle;
-        box.text = problem;
-        box.icon = ui::MsgIcon::Exclamation;
-        ctx_.dialogs.messageBox(box);
-      }
+// The dialog's answer, or the file named on the command line, in SongPath; false when
+// there is none to load.
+bool SongLoading::chooseSong() {
+  PlayerState& s = ctx_.state;
+  Controls& c = *ctx_.controls;
+  s.PreparedPath.clear();
+  s.SongPath.clear();
+  ui::FileRequest request;
+  request.title = kLoadFileTitle;
+  request.filter = kLoadFileFilter;
+  request.filterIndex = 1;
+  request.initialDir = c.CMDialog1.InitDir;
+  request.fileName = QString();
+  request.flags = kLoadFileFlags;
+  ui::FileAnswer answer;
+  if (given_) {
+    // A file named on the command line passes the checks the dialog makes.
+    const QString problem = chosenFileProblem(*given_);
+    if (problem.isEmpty()) {
+      answer.cancelled = false;
+      answer.fileName = QFileInfo(*given_).absoluteFilePath();
     } else {
-      answer = ctx_.dialogs.openFile(request);
+      ui::MessageRequest box;
+      box.title = kLoadFileTitle;
+      box.text = problem;
+      box.icon = ui::MsgIcon::Exclamation;
+      ctx_.dialogs.messageBox(box);
     }
-    if (answer.cancelled || answer.fileName.isEmpty()) {
-      // Nothing loaded: the sliders as at start-up.
-      ctx_.subsystems.settings().resetMidiNeutral();
-      setOn(c.Cmd_play, false);
-      setOn(c.BtnMix, false);
-      setOn(c.CmdCarica, true);
-      return;
-    }
-    // The dialog opens next time where this file was found.
-    c.CMDialog1.InitDir = QFileInfo(answer.fileName).absolutePath();
-    c.CMDialog1.FileName = answer.fileName;
-    ctx_.subsystems.tagLyrics().clearLyrics3Flag();
-    s.SongPath = answer.fileName;
-    if (!openCdgSong()) return;
+  } else {
+    answer = ctx_.dialogs.openFile(request);
   }
+  if (answer.cancelled || answer.fileName.isEmpty()) {
+    // Nothing loaded: the sliders as at start-up.
+    ctx_.subsystems.settings().resetMidiNeutral();
+    setOn(c.Cmd_play, false);
+    setOn(c.BtnMix, false);
+    setOn(c.CmdCarica, true);
+    return false;
+  }
+  // The dialog opens next time where this file was found.
+  c.CMDialog1.InitDir = QFileInfo(answer.fileName).absolutePath();
+  c.CMDialog1.FileName = answer.fileName;
+  s.SongPath = answer.fileName;
+  return openCdgSong();
+}
 
-  if (songKind(s.SongPath) != SongKind::Midi) {
-    if (reload) {
-      setOn(c.CmdPlw, true);
-      return;
-    }
-    ctx_.subsystems.audio().prepareSong();
-    if (songKind(s.SongPath) == SongKind::Package && !package::anyAudible(s.Tracks)) {
-      // Its message is said and it has nothing to hear: the next song can be loaded at once.
-      setOn(c.CmdPlw, false);
-      setOn(c.CmdCarica, true);
-      return;
-    }
-    if (songKind(s.SongPath) == SongKind::Package) {
-      // Shown at its load, not only once it plays.
-      const QString name = GetFileName(s.SongPath);
-      s.SongTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
-      setText(c.LabelSongLength, s.SongTitle);
-    } else {
-      // Its key, tempo and equaliser neutral from the load on, as its play sets them.
-      ctx_.subsystems.settings().resetAudioNeutral();
-    }
+void SongLoading::loadAudioSong(bool reload) {
+  PlayerState& s = ctx_.state;
+  Controls& c = *ctx_.controls;
+  if (reload) {
     setOn(c.CmdPlw, true);
-    s.AudioLoaded = true;
-    if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
-      setOn(c.CmdPlw, false);
     return;
   }
+  ctx_.subsystems.audio().prepareSong();
+  if (songKind(s.SongPath) == SongKind::Package && !package::anyAudible(s.Tracks)) {
+    // Its message is said and it has nothing to hear: the next song can be loaded at once.
+    setOn(c.CmdPlw, false);
+    setOn(c.CmdCarica, true);
+    return;
+  }
+  if (songKind(s.SongPath) == SongKind::Package) {
+    // Shown at its load, not only once it plays.
+    const QString name = GetFileName(s.SongPath);
+    s.SongTitle = name.left(std::max<qsizetype>(0, name.size() - 4));
+    setText(c.LabelSongLength, s.SongTitle);
+  } else {
+    // Its key, tempo and equaliser neutral from the load on, as its play sets them.
+    ctx_.subsystems.settings().resetAudioNeutral();
+  }
+  setOn(c.CmdPlw, true);
+  s.AudioLoaded = true;
+  if (!s.PreparedPath.isEmpty() && songKind(s.PreparedPath) == SongKind::Package && s.StreamReady)
+    setOn(c.CmdPlw, false);
+}
 
+void SongLoading::loadMidiSong(bool reload) {
+  PlayerState& s = ctx_.state;
+  Controls& c = *ctx_.controls;
   if (!reload) {
     ctx_.subsystems.package().ClearKPX();
     ctx_.subsystems.package().KPXTagClear();

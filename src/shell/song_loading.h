@@ -45,15 +45,21 @@ class SongLoading {
 
   // Empties the folder a ZIP's members were unpacked into (at the end of the program).
   void forgetUnpackedSong() const;
+  // The song the last load made ready to play (for an MP3+G song the file chosen), while
+  // LOAD FILE stays disabled after it; empty otherwise.
+  QString loadedSong() const;
 
  private:
   // The load sequence; `reload` runs it on the song already in SongPath, without a dialog.
   void load(bool reload);
+  bool clearPreviousSong(bool reload);
+  bool chooseSong();
+  void loadAudioSong(bool reload);
+  void loadMidiSong(bool reload);
   void resetControls(bool reload);
   void showMidiLayout();
   // The facts, clock, length, tempo and kind the window showed of the song before.
   void clearSongDisplays();
-  QString loadedSong() const;
   // The player's phase after a load, and the load's listener told.
   void noteLoaded();
   // A ".cdg" or ".zip" in SongPath becomes its MP3+G song's audio; false (said, and the

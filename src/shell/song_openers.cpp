@@ -93,6 +93,10 @@ void SongOpeners::filesDropped(const QStringList& paths) {
   loading_.loadFile(chosen);
 }
 
+void SongOpeners::openSong(const QString& path) {
+  if (loadButtonUsable()) loading_.loadFile(path);
+}
+
 void SongOpeners::openRecent(const QString& path) {
   if (!loadButtonUsable()) return;
   loading_.loadFile(path);

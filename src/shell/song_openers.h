@@ -30,11 +30,16 @@ class SongOpeners final : public WindowDrops {
 
   RecentSongs& recent() { return recent_; }
 
+  // LOAD FILE could be pressed now (and no modal window is open).
+  bool loadButtonUsable() const;
+  // A song chosen elsewhere (the queue) loaded as a dropped one is, when LOAD FILE could
+  // be pressed.
+  void openSong(const QString& path);
+
   bool takesDrops() override;
   void filesDropped(const QStringList& paths) override;
 
  private:
-  bool loadButtonUsable() const;
   void readList();
   void fillMenu();
   void openRecent(const QString& path);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 #include <set>
 
 #include "window_fixture.h"
@@ -76,6 +77,30 @@ void Person::dragSlider(const QSlider* s, int value) {
   QTest::mousePress(w, Qt::LeftButton, {}, from);
   for (int i = 1; i <= 8; ++i) QTest::mouseMove(w, from + (to - from) * i / 8, 10);
   QTest::mouseRelease(w, Qt::LeftButton, {}, to, 20);
+}
+
+void Person::drag(QPoint from, QPoint to) {
+  QWindow* w = window();
+  QTest::mouseMove(w, from);
+  QTest::mousePress(w, Qt::LeftButton, {}, from);
+  constexpr int kSteps = 12;
+  auto done = std::make_shared<bool>(false);
+  // Each step a timer of its own: the move that starts the drag runs the drag's loop
+  // until the release, and a timer does not fire again inside its own call.
+  std::function<void(int)> step = [w, from, to, done, &step](int i) {
+    if (i > kSteps) {
+      QTest::mouseRelease(w, Qt::LeftButton, {}, to, 20);
+      *done = true;
+      return;
+    }
+    // The next step is set first: this move may not return before the drag ends.
+    QTimer::singleShot(20, [&step, i] { step(i + 1); });
+    QTest::mouseMove(w, from + (to - from) * i / kSteps);
+  };
+  QTimer::singleShot(0, [&step] { step(1); });
+  waitFor([done] { return *done; }, 10000);
+  // The drag's loop has ended with the release; what it dropped is handled.
+  wait(50);
 }
 
 void Person::type(const QString& text) {

@@ -25,6 +25,9 @@ class Person {
   void rightClickAt(QPoint windowPos);
   // Presses on the slider's thumb and drags it to the place of `value`, then lets go.
   void dragSlider(const QSlider* slider, int value);
+  // Presses at `from`, moves there to `to` in steps and lets go: a drag and drop, whose
+  // own event loop the later steps run in.
+  void drag(QPoint from, QPoint to);
   // Keys to whatever window has the focus now (a dialog if one is open).
   void type(const QString& text);
   void pressKey(int key, Qt::KeyboardModifiers modifiers = {});

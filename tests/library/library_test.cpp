@@ -229,13 +229,17 @@ TEST_F(LibraryTest, TheQueueAndItsNextSongSurviveAReopen) {
   {
     SongLibrary lib;
     ASSERT_TRUE(lib.open(dbPath()));
-    ASSERT_TRUE(
-        lib.setQueue({{"/a/one.kar", ""}, {fileNameFromLocal("/a/tw\xF6.mp3"), "gone"}}, 1));
+    // An entry as the queue makes one: no problem at all, not an empty one.
+    ASSERT_TRUE(lib.setQueue({{"/a/one.kar", ""},
+                              {fileNameFromLocal("/a/tw\xF6.mp3"), "gone"},
+                              QueueEntry{"/a/three.mid", {}}},
+                             1));
   }
   SongLibrary lib;
   ASSERT_TRUE(lib.open(dbPath()));
   const std::vector<QueueEntry> q = lib.queue();
-  ASSERT_EQ(q.size(), 2u);
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_TRUE(q[2].problem.isEmpty());
   EXPECT_EQ(localFileName(q[1].path), QByteArray("/a/tw\xF6.mp3"));
   EXPECT_EQ(q[1].problem, "gone");
   EXPECT_EQ(lib.queueNext(), 1);

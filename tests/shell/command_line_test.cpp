@@ -117,3 +117,28 @@ TEST(Executables, HelpVersionAndBadArguments) {
     EXPECT_TRUE(p.readAllStandardError().contains(c.stderrHas));
   }
 }
+
+TEST(PlayerOptions, LanguageForOneRun) {
+  struct Case {
+    QStringList args;
+    std::optional<ui::Language> language;
+    const char* error;
+  } cases[] = {
+      {{}, std::nullopt, ""},
+      {{"--lang", "en"}, ui::Language::English, ""},
+      {{"--lang=original", "song.kar"}, ui::Language::Original, ""},
+      {{"--lang", "English"}, ui::Language::English, ""},
+      {{"--lang", "it"}, std::nullopt, "unknown language: it"},
+      {{"--lang="}, std::nullopt, "unknown language"},
+      {{"--lang"}, std::nullopt, "--lang needs a language"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.args.join(' ')));
+    const PlayerOptions o = parsePlayerOptions(c.args);
+    EXPECT_EQ(o.language, c.language);
+    EXPECT_TRUE(o.error.contains(QLatin1String(c.error))) << o.error.toStdString();
+    EXPECT_EQ(o.error.isEmpty(), *c.error == 0);
+  }
+  // The manual page is made from the help.
+  EXPECT_TRUE(playerHelpText().contains(QLatin1String("--lang LANG")));
+}

@@ -138,8 +138,11 @@ std::map<std::string, bool> readPending(const fs::path& file) {
   return entries;
 }
 
+// The headers of the Qt Widgets folder, and the print dialogs, which are widgets though
+// Qt PrintSupport holds them beside the printer a windowless print needs.
 std::set<std::string> widgetHeaders(const fs::path& dir) {
-  std::set<std::string> names;
+  std::set<std::string> names = {"QAbstractPrintDialog", "QPageSetupDialog", "QPrintDialog",
+                                 "QPrintPreviewDialog", "QPrintPreviewWidget"};
   if (dir.empty()) return names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;

@@ -77,6 +77,9 @@ class Dialogs {
   virtual MsgAnswer messageBox(const MessageRequest& request) = 0;
   virtual FileAnswer openFile(const FileRequest& request) = 0;
   virtual FileAnswer saveFile(const FileRequest& request) = 0;
+  // A folder: `request.title` and `request.initialDir` are used; the answer's fileName is
+  // the folder chosen.
+  virtual FileAnswer chooseFolder(const FileRequest& request) = 0;
   // nullopt when the user cancels.
   virtual std::optional<QString> inputBox(const InputRequest& request) = 0;
   // The chosen printer, or nullptr when the dialog is cancelled or no printer exists.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/ui/translation.h"
+
 namespace quorvel::ui {
 
 // The modal progress of a busy span: being application modal, it is what makes Qt refuse
@@ -45,14 +47,14 @@ QtPause::~QtPause() = default;
 
 void QtPause::beginBusy(const QString& what) {
   if (depth_++ > 0) {
-    if (busy_) busy_->label->setText(what);
+    if (busy_) busy_->label->setText(translated(what));
     return;
   }
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   QWidget* over = QApplication::activeWindow();
   busy_ = std::make_unique<BusyWindow>();
-  busy_->label->setText(what);
+  busy_->label->setText(translated(what));
   busy_->bar->setValue(0);
   busy_->adjustSize();
   if (over) busy_->move(over->geometry().center() - busy_->rect().center());

@@ -8,12 +8,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/ui/translation.h"
+
 namespace quorvel::ui {
 
 MsgAnswer QtDialogs::messageBox(const MessageRequest& r) {
   QMessageBox box(parent_);
-  box.setWindowTitle(r.title);
-  box.setText(r.text);
+  // What the handlers ask is written as the window's texts are; the person reads it translated.
+  box.setWindowTitle(translated(r.title));
+  box.setText(translated(r.text));
   switch (r.icon) {
     case MsgIcon::None:
       box.setIcon(QMessageBox::NoIcon);
@@ -63,13 +66,13 @@ MsgAnswer QtDialogs::messageBox(const MessageRequest& r) {
 }
 
 FileAnswer QtDialogs::fileDialog(const FileRequest& r, bool save) {
-  QFileDialog dlg(parent_, r.title);
+  QFileDialog dlg(parent_, translated(r.title));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save && !(r.flags & fileflags::OverwritePrompt)) {
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
   }
-  const QStringList filters = toQtNameFilters(r.filter);
+  const QStringList filters = toQtNameFilters(translated(r.filter));
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);
     const int idx = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size())) - 1;
@@ -94,9 +97,22 @@ FileAnswer QtDialogs::saveFile(const FileRequest& r) {
   return fileDialog(r, true);
 }
 
+FileAnswer QtDialogs::chooseFolder(const FileRequest& r) {
+  QFileDialog dlg(parent_, r.title);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!r.initialDir.isEmpty() && QDir(r.initialDir).exists()) dlg.setDirectory(r.initialDir);
+  FileAnswer a;
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return a;
+  a.cancelled = false;
+  a.fileName = dlg.selectedFiles().first();
+  return a;
+}
+
 std::optional<QString> QtDialogs::inputBox(const InputRequest& r) {
   bool ok = false;
-  QString text = QInputDialog::getText(parent_, r.title, r.prompt,
+  QString text = QInputDialog::getText(parent_, translated(r.title), translated(r.prompt),
                                        r.password ? QLineEdit::Password : QLineEdit::Normal,
                                        r.defaultText, &ok);
   if (!ok) return std::nullopt;

@@ -14,6 +14,7 @@ class QtDialogs final : public Dialogs {
   MsgAnswer messageBox(const MessageRequest& request) override;
   FileAnswer openFile(const FileRequest& request) override;
   FileAnswer saveFile(const FileRequest& request) override;
+  FileAnswer chooseFolder(const FileRequest& request) override;
   std::optional<QString> inputBox(const InputRequest& request) override;
   std::unique_ptr<QPrinter> printerDialog() override;
 

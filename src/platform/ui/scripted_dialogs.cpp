@@ -37,6 +37,10 @@ FileAnswer ScriptedDialogs::saveFile(const FileRequest& request) {
   return nextFile(FileKind::Save, request);
 }
 
+FileAnswer ScriptedDialogs::chooseFolder(const FileRequest& request) {
+  return nextFile(FileKind::Folder, request);
+}
+
 std::optional<QString> ScriptedDialogs::inputBox(const InputRequest& request) {
   inputs_.push_back(request);
   if (inputAnswers_.empty()) {

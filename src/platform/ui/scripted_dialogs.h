@@ -11,7 +11,7 @@ namespace quorvel::ui {
 
 class ScriptedDialogs final : public Dialogs {
  public:
-  enum class FileKind { Open, Save };
+  enum class FileKind { Open, Save, Folder };
   struct FileCall {
     FileKind kind;
     FileRequest request;
@@ -52,6 +52,8 @@ class ScriptedDialogs final : public Dialogs {
   MsgAnswer messageBox(const MessageRequest& request) override;
   FileAnswer openFile(const FileRequest& request) override;
   FileAnswer saveFile(const FileRequest& request) override;
+  // Answered from the file answers' queue.
+  FileAnswer chooseFolder(const FileRequest& request) override;
   std::optional<QString> inputBox(const InputRequest& request) override;
   std::unique_ptr<QPrinter> printerDialog() override;
 

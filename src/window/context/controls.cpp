@@ -19,112 +19,14 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/theme.h"
+#include "window/context/control_makers.h"
 #include "window/context/control_ops.h"
 
 namespace quorvel {
 
+using namespace control_makers;
+
 namespace {
-
-QString indexed(const char* base, int i) {
-  return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i);
-}
-
-template <class T>
-T* named(T* w, const QString& name) {
-  w->setObjectName(name);
-  return w;
-}
-
-Button* button(QWidget* parent, const QString& name, const QString& caption, const QString& tip,
-               const QRect& geom) {
-  auto* b = named(new Button(caption, parent), name);
-  if (!tip.isEmpty()) b->setToolTip(tip);
-  b->setGeometry(geom);
-  return b;
-}
-
-Label* label(QWidget* parent, const QString& name, const QString& caption, const QRect& geom,
-             const char* role = nullptr, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* l = named(new Label(caption, parent), name);
-  l->setGeometry(geom);
-  l->setAlignment(align);
-  if (role) l->setProperty("role", QLatin1String(role));
-  return l;
-}
-
-// Decoration text that is not a control of its own.
-QLabel* caption(QWidget* parent, const QString& text, const QRect& geom,
-                Qt::Alignment align = Qt::AlignHCenter | Qt::AlignVCenter,
-                const char* role = "caption") {
-  auto* l = new QLabel(text, parent);
-  l->setGeometry(geom);
-  l->setAlignment(align);
-  l->setProperty("role", QLatin1String(role));
-  l->setFont(ui::windowFont(7));
-  return l;
-}
-
-Slider* slider(QWidget* parent, const QString& name, Qt::Orientation o, int min, int max, int value,
-               const QRect& geom, bool reversed = false, bool snap = false, const QString& tip = {},
-               const QString& cap = {}) {
-  auto* s = named(new Slider(o, parent), name);
-  s->setRange(min, max);
-  s->setValue(value);
-  s->setReversed(reversed);
-  s->setSnap(snap);
-  s->setCaption(cap);
-  if (!tip.isEmpty()) s->setToolTip(tip);
-  s->setGeometry(geom);
-  return s;
-}
-
-QCheckBox* check(QWidget* parent, const QString& name, const QString& cap, const QRect& geom,
-                 const QString& tip = {}) {
-  auto* c = named(new QCheckBox(cap, parent), name);
-  c->setGeometry(geom);
-  if (!tip.isEmpty()) c->setToolTip(tip);
-  return c;
-}
-
-QLineEdit* edit(QWidget* parent, const QString& name, const QRect& geom) {
-  auto* e = named(new QLineEdit(parent), name);
-  e->setGeometry(geom);
-  return e;
-}
-
-PictureBox* picture(QWidget* parent, const QString& name, const QRect& geom, const QColor& back) {
-  auto* p = named(new PictureBox(parent), name);
-  p->setGeometry(geom);
-  p->setBackgroundColor(back);
-  return p;
-}
-
-QFrame* panel(QWidget* parent, const QRect& geom, const QString& title) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QStringLiteral("panel"));
-  f->setGeometry(geom);
-  if (!title.isEmpty()) {
-    auto* t = new QLabel(title, f);
-    t->setProperty("role", QStringLiteral("panelTitle"));
-    t->setFont(ui::windowFont(8, true));
-    t->setGeometry(10, 5, geom.width() - 20, 16);
-  }
-  return f;
-}
-
-QTimer* timer(QObject* owner, const char* name, int ms, Qt::TimerType type = Qt::CoarseTimer) {
-  auto* t = new QTimer(owner);
-  t->setObjectName(QLatin1String(name));
-  t->setInterval(ms);
-  t->setTimerType(type);
-  return t;
-}
-
-QAction* action(QMenu* menu, const char* name, const QString& text) {
-  auto* a = menu->addAction(text);
-  a->setObjectName(QLatin1String(name));
-  return a;
-}
 
 // The code pages most songs need stand in the submenu itself, the others one level down, so
 // no list is taller than the screen.
@@ -189,23 +91,6 @@ void addPaneLyricEncodingMenu(Controls& c) {
       [pane = c.Picture3, menu](const QPoint& at) { menu->popup(pane->mapToGlobal(at)); });
 }
 
-// One column of the slider panels: value label on top, vertical slider, caption below.
-constexpr int kColTop = 26;
-constexpr int kValueH = 16;
-constexpr int kSliderTop = kColTop + kValueH + 2;
-constexpr int kSliderH = 104;
-constexpr int kCaptionTop = kSliderTop + kSliderH + 2;
-
-QRect valueRect(int x, int w) {
-  return {x, kColTop, w, kValueH};
-}
-QRect sliderRect(int x, int w) {
-  return {x + (w - 34) / 2, kSliderTop, 34, kSliderH};
-}
-QRect captionRect(int x, int w) {
-  return {x - 4, kCaptionTop, w + 8, 16};
-}
-
 void paintRecordIndicator(PictureBox* p) {
   QPainter g(&p->image());
   g.setRenderHint(QPainter::Antialiasing);
@@ -243,17 +128,9 @@ void paintEqLamp(PictureBox* p) {
   g.drawEllipse(r);
 }
 
-}  // namespace
-
-void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* menuBar) {
+void addSongPanel(Controls& c, QWidget* central) {
   using ui::Glyph;
   const QString none;
-
-  c.offscreen = new QWidget(central);
-  c.offscreen->setObjectName(QStringLiteral("offscreen"));
-  c.offscreen->setGeometry(central->width() + 100, 0, 400, 400);
-  c.offscreen->hide();
-  QWidget* off = c.offscreen;
 
   // ---- Song panel (top left) ------------------------------------------------------------
   QFrame* song = panel(central, {8, 8, 420, 321}, QString());
@@ -306,6 +183,11 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
     *factLabels[i] = label(song, facts[i], none, {12, 202 + i * 18, 396, 17});
     (*factLabels[i])->hide();
   }
+}
+
+void addRecorderPanel(Controls& c, QWidget* central) {
+  using ui::Glyph;
+  const QString none;
 
   // ---- Recorder panel (left, middle) -----------------------------------------------------
   QFrame* rec = panel(central, {8, 337, 420, 186}, QString());
@@ -346,6 +228,11 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
                         QStringLiteral("Save Digital Recorder"), {204, 130, 90, 28});
   c.Save_Digit->setGlyph(Glyph::Save);
   for (Button* b : {c.Start_Dig, c.Stop_dig, c.Save_Digit}) b->setEnabled(false);
+}
+
+void addLyricsAndTransport(Controls& c, QWidget* central, QWidget* off) {
+  using ui::Glyph;
+  const QString none;
 
   // ---- Lyrics pane, position, transport (right) ------------------------------------------
   c.LabelSongLength = label(central, "LabelSongLength", none, {440, 3, 609, 19}, "value");
@@ -380,9 +267,14 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
 
   c.Picture1 = picture(central, "Picture1", {440, 407, 300, 109}, Qt::black);
   c.Picture5 = picture(central, "Picture5", {765, 407, 284, 109}, Qt::black);
+}
 
-  // ---- Slider panels (bottom row) --------------------------------------------------------
-  const int rowY = 530, rowH = 175;
+// ---- Slider panels (bottom row) --------------------------------------------------------
+constexpr int rowY = 530, rowH = 175;
+
+void addKeyTempoPanels(Controls& c, QWidget* central) {
+  const QString none;
+
   // MIDI: tempo, key, SoundFont volume.
   QFrame* midi = panel(central, {8, rowY, 168, rowH}, QStringLiteral("MIDI"));
   c.Label2 = label(midi, "Label2", QStringLiteral("Tempo"), captionRect(8, 48), "caption",
@@ -436,6 +328,10 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.Hstempo = slider(kpx, "Hstempo", Qt::Vertical, -30, 30, 0, sliderRect(60, 48), true, true,
                      QStringLiteral("Tempo KPX"));
   caption(kpx, QStringLiteral("Tempo"), captionRect(60, 48));
+}
+
+void addMixPanel(Controls& c, QWidget* central, QWidget* off) {
+  const QString none;
 
   // Track mixer: two track slots with their mute boxes, and the master volume.
   QFrame* mix = panel(central, {484, rowY, 196, rowH}, QStringLiteral("MIX"));
@@ -459,7 +355,9 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.Slider1 = slider(mix, "Slider1", Qt::Vertical, 0, 10, 5, sliderRect(132, 56), false, false,
                      none, QStringLiteral("MASTER"));
   caption(mix, c.Slider1->caption(), captionRect(132, 56));
+}
 
+void addEqPanel(Controls& c, QWidget* central) {
   // Voice equaliser: seven bands.
   QFrame* eq = panel(central, {688, rowY, 224, rowH}, QStringLiteral("EQ"));
   c.PicEq = picture(eq, "PicEq", {36, 8, 10, 10}, QColor(48, 51, 58));
@@ -483,6 +381,10 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
     mono.setPointSizeF(6.5);
     c.lblEqBands->setFont(mono);
   }
+}
+
+void addFxPanel(Controls& c, QWidget* central) {
+  const QString none;
 
   // Voice reverb and music compressor. A package's two on/off boxes go under the captions,
   // so these sliders are shorter than the others and every control stays inside the panel.
@@ -510,6 +412,10 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
     b->setFont(ui::windowFont(7));
     b->hide();
   }
+}
+
+void addOffscreenControls(Controls& c, QWidget* off) {
+  const QString none;
 
   // ---- Outside the visible area ----------------------------------------------------------
   c.cmdKaraokeWindowShow = button(
@@ -552,7 +458,9 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.TextRec = edit(off, "TextRec", {70, 330, 60, 20});
   c.cmbInput = named(new QComboBox(off), QStringLiteral("cmbInput"));
   c.cmbInput->setGeometry(0, 360, 200, 22);
+}
 
+void addTimers(Controls& c, QWidget* window) {
   // ---- Timers (none runs until code starts it) -------------------------------------------
   c.Timer1 = timer(window, "Timer1", 1, Qt::PreciseTimer);
   c.tmrSYLTmp3 = timer(window, "tmrSYLTmp3", 10, Qt::PreciseTimer);
@@ -564,7 +472,9 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   c.TimTps = timer(window, "TimTps", 1000);
   c.TmrDigit = timer(window, "TmrDigit", 1000);
   c.Timer2 = timer(window, "Timer2", 1000);
+}
 
+void addMenus(Controls& c, QMenuBar* menuBar) {
   // ---- Menus -------------------------------------------------------------------------------
   c.MnuFile = named(menuBar->addMenu(QStringLiteral("&File")), QStringLiteral("MnuFile"));
   c.mnew = action(c.MnuFile, "mnew", QStringLiteral("&DigitalRecorder"));
@@ -585,6 +495,28 @@ void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* me
   addPaneLyricEncodingMenu(c);
   c.cvmenu = named(menuBar->addMenu(QStringLiteral("Convert")), QStringLiteral("cvmenu"));
   c.wavp3 = action(c.cvmenu, "wavp3", QStringLiteral("Wav to Mp3"));
+}
+
+}  // namespace
+
+void createControls(Controls& c, QWidget* window, QWidget* central, QMenuBar* menuBar) {
+  c.offscreen = new QWidget(central);
+  c.offscreen->setObjectName(QStringLiteral("offscreen"));
+  c.offscreen->setGeometry(central->width() + 100, 0, 400, 400);
+  c.offscreen->hide();
+  QWidget* off = c.offscreen;
+
+  // In this order: it is the order of the focus chain and of overlapping controls.
+  addSongPanel(c, central);
+  addRecorderPanel(c, central);
+  addLyricsAndTransport(c, central, off);
+  addKeyTempoPanels(c, central);
+  addMixPanel(c, central, off);
+  addEqPanel(c, central);
+  addFxPanel(c, central);
+  addOffscreenControls(c, off);
+  addTimers(c, window);
+  addMenus(c, menuBar);
 
   // The transports share a place; a load brings the one of its song kind to the front.
   // Before any load the MIDI one is shown: both are enabled, and the one behind could not

@@ -35,9 +35,6 @@ class PackageSide {
   virtual void UpdatePosMTK() = 0;  // package length shown for the tempo in force
   // Slider2(index) moved while a package is the song.
   virtual void trackSliderChanged(int index) = 0;
-  // The package builder (Form1) on TMPK, modally: the end of a take kept as a package.
-  // True when a package was made.
-  virtual bool showPackageBuilder() = 0;
   // The prepared package's lyrics (its LRC member, its source song's SYLT frame) read again
   // with the song's lyric encoding.
   virtual void rereadLyrics() {}
@@ -97,14 +94,6 @@ class VoiceEffects {
   virtual void applyPackageBoxes() = 0;
 };
 
-// Lyrics read from the audio file's tags.
-class TagLyrics {
- public:
-  virtual ~TagLyrics() = default;
-  // Forgets that the last audio file carried Lyrics3 lyrics (before every load).
-  virtual void clearLyrics3Flag() = 0;
-};
-
 // The lyrics pane of the window, which a song kind empties at its stop and end.
 class LyricsPane {
  public:
@@ -129,6 +118,14 @@ class SongLevel {
   virtual void levelStream(uint32_t stream) = 0;
 };
 
+// The Playlist window: the song library and the queue.
+class PlaylistView {
+ public:
+  virtual ~PlaylistView() = default;
+  // The "Playlist" button has set or cleared PlaylistShown.
+  virtual void showPlaylist(bool shown) = 0;
+};
+
 // Stand-ins while a subsystem is absent: they do nothing and refuse nothing.
 struct NullTransport final : SongTransport {
   void prepareSong() override {}
@@ -142,7 +139,6 @@ struct NullPackageSide final : PackageSide {
   void preparePackage() override {}
   void UpdatePosMTK() override {}
   void trackSliderChanged(int) override {}
-  bool showPackageBuilder() override { return false; }
 };
 struct NullPackageBuilder final : PackageBuilder {
   bool showPackageBuilder() override { return false; }
@@ -167,14 +163,14 @@ struct NullVoiceEffects final : VoiceEffects {
   void Chkequalizer_Click() override {}
   void applyPackageBoxes() override {}
 };
-struct NullTagLyrics final : TagLyrics {
-  void clearLyrics3Flag() override {}
-};
 struct NullLevelWindow final : LevelWindow {
   void showLevelWindow() override {}
 };
 struct NullSongLevel final : SongLevel {
   void levelStream(uint32_t) override {}
+};
+struct NullPlaylistView final : PlaylistView {
+  void showPlaylist(bool) override {}
 };
 
 // The subsystems one window's handlers reach. Never null: the shell replaces the
@@ -190,9 +186,9 @@ class Subsystems {
   Recorder& recorder() const { return *recorder_; }
   SongSettings& settings() const { return *settings_; }
   VoiceEffects& effects() const { return *effects_; }
-  TagLyrics& tagLyrics() const { return *tagLyrics_; }
   LevelWindow& levelWindow() const { return *levelWindow_; }
   SongLevel& songLevel() const { return *songLevel_; }
+  PlaylistView& playlist() const { return *playlist_; }
 
   // A null argument puts the stand-in back.
   void plugMidi(SongTransport* t) { midi_ = t ? t : &nullMidi_; }
@@ -202,9 +198,9 @@ class Subsystems {
   void plugRecorder(Recorder* r) { recorder_ = r ? r : &nullRecorder_; }
   void plugSettings(SongSettings* s) { settings_ = s ? s : &nullSettings_; }
   void plugEffects(VoiceEffects* e) { effects_ = e ? e : &nullEffects_; }
-  void plugTagLyrics(TagLyrics* t) { tagLyrics_ = t ? t : &nullTagLyrics_; }
   void plugLevelWindow(LevelWindow* l) { levelWindow_ = l ? l : &nullLevelWindow_; }
   void plugSongLevel(SongLevel* l) { songLevel_ = l ? l : &nullSongLevel_; }
+  void plugPlaylist(PlaylistView* p) { playlist_ = p ? p : &nullPlaylist_; }
 
   Subsystems() = default;
   Subsystems(const Subsystems&) = delete;
@@ -217,9 +213,9 @@ class Subsystems {
   NullRecorder nullRecorder_;
   NullSongSettings nullSettings_;
   NullVoiceEffects nullEffects_;
-  NullTagLyrics nullTagLyrics_;
   NullLevelWindow nullLevelWindow_;
   NullSongLevel nullSongLevel_;
+  NullPlaylistView nullPlaylist_;
   SongTransport* midi_ = &nullMidi_;
   SongTransport* audio_ = &nullAudio_;
   PackageSide* package_ = &nullPackage_;
@@ -227,9 +223,9 @@ class Subsystems {
   Recorder* recorder_ = &nullRecorder_;
   SongSettings* settings_ = &nullSettings_;
   VoiceEffects* effects_ = &nullEffects_;
-  TagLyrics* tagLyrics_ = &nullTagLyrics_;
   LevelWindow* levelWindow_ = &nullLevelWindow_;
   SongLevel* songLevel_ = &nullSongLevel_;
+  PlaylistView* playlist_ = &nullPlaylist_;
 };
 
 }  // namespace quorvel

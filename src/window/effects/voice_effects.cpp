@@ -6,6 +6,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -83,12 +84,12 @@ void VoiceEffectsPanel::ChkRev_Click() {
     s.ReverbFx = BASS_ChannelSetFX(voiceTrack(), BASS_FX_DX8_REVERB, 0);
     setOn(c.Sldrev, true);
     Sldrev_Change();
-    setCaption(c.LblRev, QStringLiteral("On"));
+    setCaption(c.LblRev, ui::tr("On"));
   } else {
     BASS_ChannelRemoveFX(voiceTrack(), s.ReverbFx);
     setOn(c.Sldrev, false);
     setValue(c.Sldrev, 20);  // the slider stops at its top
-    setCaption(c.LblRev, QStringLiteral("Off"));
+    setCaption(c.LblRev, ui::tr("Off"));
   }
 }
 
@@ -118,12 +119,12 @@ void VoiceEffectsPanel::Chkphaser_Click() {
     p.fRelease = kCompReleaseMs;
     p.lChannel = BASS_BFX_CHANALL;
     BASS_FXSetParameters(s.CompressorFx, &p);
-    setCaption(c.LblCompr, QStringLiteral("On"));
+    setCaption(c.LblCompr, ui::tr("On"));
   } else {
     BASS_ChannelRemoveFX(s.PlayChannel, s.CompressorFx);
     setOn(c.Sldphaser[1], false);
     setValue(c.Sldphaser[1], 2);
-    setCaption(c.LblCompr, QStringLiteral("Off"));
+    setCaption(c.LblCompr, ui::tr("Off"));
   }
 }
 
@@ -147,7 +148,7 @@ void VoiceEffectsPanel::Chkequalizer_Click() {
   if (!s.EqOn) {
     s.EqOn = true;
     setShown(c.PicEq, true);
-    if (c.Chkequalizer) c.Chkequalizer->setText(QStringLiteral("EQ/OFF"));
+    if (c.Chkequalizer) c.Chkequalizer->setText(ui::tr("EQ/OFF"));
     s.EqFx = BASS_ChannelSetFX(voiceTrack(), BASS_FX_BFX_PEAKEQ, 0);
     for (int band = 0; band < int(kEqCentres.size()); ++band) {
       const BASS_BFX_PEAKEQ p{band, kEqBandwidth, kEqQ, kEqCentres[band], 0.0f, BASS_BFX_CHANALL};
@@ -159,7 +160,7 @@ void VoiceEffectsPanel::Chkequalizer_Click() {
     BASS_ChannelRemoveFX(voiceTrack(), s.EqFx);
     s.EqOn = false;
     setShown(c.PicEq, false);
-    if (c.Chkequalizer) c.Chkequalizer->setText(QStringLiteral("EQ/ON"));
+    if (c.Chkequalizer) c.Chkequalizer->setText(ui::tr("EQ/ON"));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "song/song_player.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
@@ -92,7 +93,7 @@ bool MidiTransport::GetKaraoke() {
     if (c->Title) c->Title->setText(facts_.TitleText);
     if (c->Artist) c->Artist->setText(facts_.ArtistText);
     if (c->Yizear) c->Yizear->setText(facts_.TempoText);
-    if (c->GENERE) c->GENERE->setText(facts_.KeyName);
+    if (c->GENERE) c->GENERE->setText(ui::translated(facts_.KeyName));
     if (load.Words.StopHighlighterAndClear) {
       stop(c->Timer1);
       display_.clearPane();

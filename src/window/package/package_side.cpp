@@ -78,10 +78,6 @@ void PackageMix::connectSignals() {
     QObject::connect(c->LblToneM, &ui::Label::clicked, &guard_, [this] { LblToneM_Click(); });
 }
 
-bool PackageMix::showPackageBuilder() {
-  return ctx_.subsystems.packageBuilder().showPackageBuilder();
-}
-
 void PackageMix::clearLyricsPane() {
   if (Controls* c = ctx_.controls; c && c->Picture3) {
     c->Picture3->clear();
@@ -316,7 +312,13 @@ void PackageMix::preparePackage() {
     s.PreparedPath = s.SongPath;
     return;
   }
+  startPrepared();
+}
 
+// The play press after the load's preparation: the song's settings, its mix, its start.
+void PackageMix::startPrepared() {
+  Controls& c = *ctx_.controls;
+  PlayerState& s = ctx_.state;
   setText(c.LabelSongLength, withoutExtension(s.SongPath));
   s.SongFileName = GetFileName(s.SongPath);
   // Before the settings, which tick a box only when it is not ticked yet.

@@ -44,7 +44,6 @@ class PackageMix final : public PackageSide {
   void preparePackage() override;
   void UpdatePosMTK() override;
   void trackSliderChanged(int index) override { Slider2_Change(index); }
-  bool showPackageBuilder() override;
   // The LRC member in TMPK and, for three tracks, the source song's SYLT frame read again
   // with the song's lyric encoding.
   void rereadLyrics() override;
@@ -69,6 +68,7 @@ class PackageMix final : public PackageSide {
   std::optional<QString> askPassword();
   void clearLyricsPane();
   void startLyricTimers();
+  void startPrepared();
   void sayNothingHeard();
 
   AppContext& ctx_;

@@ -7,6 +7,7 @@
 
 #include "common/input_file.h"
 #include "platform/ui/label.h"
+#include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 
@@ -75,7 +76,7 @@ void TempoDetection::deliver(uint64_t generation, float bpm) {
   if (bpm == 0.0f) return;
   const float ratio = BASS_FX_TempoGetRateRatio(ctx_.state.PlayChannel);
   if (Controls* c = ctx_.controls; c && c->lblBPM)
-    c->lblBPM->setText(QStringLiteral("Bpm: ") +
+    c->lblBPM->setText(ui::tr("Bpm: ") +
                        QString::number(static_cast<long long>(std::floor(bpm * ratio))));
 }
 

@@ -8,6 +8,7 @@
 #include "package/package_clock.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/context/master_volume.h"
@@ -44,18 +45,21 @@ void SongMonitor::tmrMidiTest_Timer() {
         c->Sldposition->setValue(int(midi::roundHalfEven(double(tick) / kTicksPerSliderUnit)));
       const double scaled = double(float(s.MidiTempoFactor)) * s.FileTempo.load();
       if (scaled > 0 && c->lblBPM)
-        c->lblBPM->setText(QStringLiteral("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
+        c->lblBPM->setText(ui::tr("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
     }
   }
   BASS_MIDI_StreamEvent(ch, 3, MIDI_EVENT_VOLUME, DWORD(std::clamp<int>(s.MelodyVolume, 0, 127)));
 
   if (s.StreamEnded) {
+    const bool take = s.RecordArmed || s.RecChannel.load() != 0;
     if (!midiSong) {
       s.StreamEnded = false;
       ctx_.subsystems.audio().endSong();
     } else {
       ctx_.subsystems.midi().endSong();
     }
+    // A MIDI end waiting on an armed take stays set until the take has its own end.
+    if (!take && !s.StreamEnded && endListener_) endListener_();
   }
 
   if (!s.SongPath.isEmpty() && songKind(s.SongPath) == SongKind::Package) {

@@ -20,6 +20,7 @@
 #include "platform/ui/pause.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/translation.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -436,7 +437,7 @@ void PerSongSettings::resetNeutral() {
   s.EqOn = false;
   setShown(c->PicEq, false);
   // The caption says what the next click does: switch it on.
-  if (c->Chkequalizer) c->Chkequalizer->setText(QStringLiteral("EQ/ON"));
+  if (c->Chkequalizer) c->Chkequalizer->setText(ui::tr("EQ/ON"));
   for (int i = 0; i < settings::kBands; ++i) {
     setSlider(c->SldEq[size_t(i)], 0);
     BASS_BFX_PEAKEQ band{};

@@ -1,4 +1,4 @@
 // The song module with widgets in it.
 #include <QWidget>
 #include "platform/ui/button.h"
-#include <QString>
+#include <QPrintDialog>

@@ -1,0 +1,52 @@
+#include "shell/queue_song_target.h"
+
+#include "platform/ui/button.h"
+#include "shell/song_loading.h"
+#include "shell/song_openers.h"
+#include "window/context/app_context.h"
+#include "window/context/controls.h"
+#include "window/playback/song_monitor.h"
+
+namespace quorvel {
+
+QueueSongTarget::QueueSongTarget(AppContext& ctx, SongLoading& loading, SongOpeners& openers,
+                                 SongMonitor& monitor)
+    : ctx_(ctx), loading_(loading), openers_(openers), monitor_(monitor) {
+  monitor_.setEndListener([this] { songEnded(); });
+}
+
+QueueSongTarget::~QueueSongTarget() {
+  monitor_.setEndListener(nullptr);
+}
+
+bool QueueSongTarget::mayLoad() const {
+  return openers_.loadButtonUsable();
+}
+
+QString QueueSongTarget::load(const QString& path) {
+  if (!mayLoad()) return QStringLiteral("LOAD FILE cannot be pressed now.");
+  // Said in the queue rather than in a box: a song gone from its folder must not halt the
+  // evening. The first line of the dialog's words is the name, which the queue shows.
+  const QString problem = chosenFileProblem(path);
+  if (!problem.isEmpty())
+    return problem.section(QLatin1Char('\n'), 1).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  openers_.openSong(path);
+  return loading_.loadedSong().isEmpty() ? QStringLiteral("Can't play the file.") : QString();
+}
+
+QString QueueSongTarget::waitingSong() const {
+  const PlayerState& s = ctx_.state;
+  const Controls* c = ctx_.controls;
+  if (!c || s.RecordArmed) return {};
+  const QString song = loading_.loadedSong();
+  if (song.isEmpty()) return {};
+  const Button* play = songKind(s.SongPath) == SongKind::Midi ? c->Cmd_play : c->CmdPlw;
+  return play && play->isEnabled() ? song : QString();
+}
+
+void QueueSongTarget::play() {
+  if (waitingSong().isEmpty()) return;
+  ctx_.subsystems.transportFor(songKind(ctx_.state.SongPath) == SongKind::Midi).playSong();
+}
+
+}  // namespace quorvel
