@@ -385,9 +385,12 @@ void MidiKaraoke::connectSignals(AppContext& ctx) {
   monitor.connectSignals();
   common.connectSignals();
   loading.connectSignals();
-  if (ctx.controls && ctx.controls->Timer1)
+  if (ctx.controls && ctx.controls->Timer1) {
+    // A frame clock: the highlighter draws no faster than the display shows.
+    ctx.controls->Timer1->setInterval(LyricsDisplay::frameIntervalMs());
     QObject::connect(ctx.controls->Timer1, &QTimer::timeout, ctx.controls->Timer1,
                      [this] { display.Timer1_Timer(); });
+  }
 }
 
 }  // namespace quorvel

@@ -1,16 +1,12 @@
 #include "song/stream_notifications.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace quorvel::song {
 
 StreamNotifications::StreamNotifications(StreamMarks& state) : state_(state) {}
 
 StreamNotifications::~StreamNotifications() {
-  // An end notification inside its wait lets go at once.
-  alive_->store(false);
   std::lock_guard lock(syncsLock_);
   for (const auto& [channel, sync] : syncs_) BASS_ChannelRemoveSync(channel, sync);
 }
@@ -63,15 +59,9 @@ void StreamNotifications::streamEnd(HSYNC, DWORD channel, DWORD, void* user) {
     s.StreamEnded = true;
     emit self->endHeard();
   }
-  const std::shared_ptr<std::atomic<bool>> alive = self->alive_;
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(self->endWaitMs_.load());
-  // From here the object may go: the stream holding this sync is freed.
+  // From here the object may go: the stream holding this sync is freed. The notification
+  // returns at once (the program waited a second here, holding a library thread for it).
   BASS_StreamFree(channel);
-  if (!ours) return;
-  // The program waits a second here; in slices, so a window that closes is not held up.
-  while (std::chrono::steady_clock::now() < until && alive->load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace quorvel::song

@@ -28,8 +28,6 @@ class StreamNotifications : public QObject {
   void installMidi(HSTREAM stream);
   // The end of an audio song's tempo stream or a package's mixer.
   void installEnd(HSTREAM stream);
-  // How long the end notification waits before it returns (1 s in the program).
-  void setEndWaitMs(int ms) { endWaitMs_ = ms < 0 ? 0 : ms; }
 
  signals:
   // The playing stream has ended: the lyrics pane is to be cleared. Emitted on the
@@ -48,9 +46,6 @@ class StreamNotifications : public QObject {
   StreamMarks& state_;
   Mark lyric_{this, BASS_MIDI_MARK_LYRIC};
   Mark text_{this, BASS_MIDI_MARK_TEXT};
-  std::atomic<int> endWaitMs_{1000};
-  // Read by an end notification after it has let go of this object.
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   std::mutex syncsLock_;
   std::vector<std::pair<DWORD, HSYNC>> syncs_;
 };

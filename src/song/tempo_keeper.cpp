@@ -1,7 +1,5 @@
 #include "song/tempo_keeper.h"
 
-#include "midi/midi_adjust.h"
-
 namespace quorvel::song {
 
 TempoKeeper::TempoKeeper(std::atomic<float>& factor, std::atomic<uint32_t>& fileTempo)
@@ -13,10 +11,16 @@ TempoKeeper::~TempoKeeper() {
 }
 
 void ScaleFileTempo(HSTREAM stream, float factor, std::atomic<uint32_t>& fileTempo, bool reread) {
-  if (reread) fileTempo = BASS_MIDI_StreamGetEvent(stream, 0, MIDI_EVENT_TEMPO);
-  const double scaled = static_cast<double>(factor) * fileTempo.load();
-  BASS_MIDI_StreamEvent(stream, 0, MIDI_EVENT_TEMPO,
-                        static_cast<DWORD>(midi::roundHalfEven(scaled)));
+  // The stream scales every tempo of its file itself, from its events on and after seeks;
+  // the change reaches a playing stream at its next block.
+  BASS_ChannelSetAttribute(stream, BASS_ATTRIB_MIDI_TEMPO_FACTOR, factor);
+  if (reread) ReadFileTempo(stream, fileTempo);
+}
+
+void ReadFileTempo(HSTREAM stream, std::atomic<uint32_t>& fileTempo) {
+  float t = 0;
+  if (BASS_ChannelGetAttribute(stream, BASS_ATTRIB_MIDI_FILE_TEMPO, &t) && t > 0)
+    fileTempo = static_cast<uint32_t>(t);
 }
 
 void TempoKeeper::remember(DWORD channel, HSYNC sync) {
@@ -45,20 +49,17 @@ void TempoKeeper::keepExact(HSTREAM stream) {
 }
 
 void TempoKeeper::onTempo(DWORD channel, DWORD data) {
-  // A tempo event hands over the file's own tempo; a seek has just set the file's tempo
-  // at the new place, so reading it back is right there.
-  if (data != 0) {
+  // Only told: the stream has scaled the tempo already. A tempo event hands over the file's
+  // own tempo; after a seek it is read from the stream.
+  if (data != 0)
     fileTempo_ = data;
-    scale(channel, false);
-  } else {
-    scale(channel, true);
-  }
+  else
+    ReadFileTempo(channel, fileTempo_);
 }
 
 void TempoKeeper::heardTempo(HSYNC, DWORD channel, DWORD data, void* user) {
   auto* self = static_cast<TempoKeeper*>(user);
-  // Heard up to a buffer after the event: by then the stream's tempo is the scaled one.
-  // Where the mixing keeps the tempo exactly, it has done the work.
+  // Where the mixing tells the tempo exactly, it has done so.
   if (self->exactStream_.load() == channel) return;
   self->onTempo(channel, data);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The one tempo keeper of MIDI songs, for the window and the command line alike: every
-// tempo of the file is sent scaled by the tempo factor, at its event and after a seek.
+// The one tempo keeper of MIDI songs, for the window and the command line alike. The
+// stream owns the tempo factor (it scales every tempo of its file, at its event and after a
+// seek); the keeper hands it the factor and follows the file's tempo in force for the
+// window, which shows it. Nothing comes back down from a notification.
 //
 // The syncs it installs point at the keeper; its destructor removes them, and the audio
 // layer promises that none runs once that has returned.
@@ -14,9 +16,11 @@
 
 namespace quorvel::song {
 
-// Sends factor x the file's tempo to a MIDI stream. With `reread`, the file's tempo is
-// first read back from the stream (right only while it plays the file's own tempo).
+// Has a MIDI stream play every tempo of its file times `factor`. With `reread`, `fileTempo`
+// is then set to the file's tempo in force where the stream stands.
 void ScaleFileTempo(HSTREAM stream, float factor, std::atomic<uint32_t>& fileTempo, bool reread);
+// The file's own tempo in force where the stream stands, into `fileTempo`.
+void ReadFileTempo(HSTREAM stream, std::atomic<uint32_t>& fileTempo);
 
 class TempoKeeper {
  public:
@@ -28,10 +32,9 @@ class TempoKeeper {
   TempoKeeper& operator=(const TempoKeeper&) = delete;
 
   void scale(HSTREAM stream, bool reread) { ScaleFileTempo(stream, factor_, fileTempo_, reread); }
-  // Tempo events handed over when heard (a stream made at load, before play).
+  // `fileTempo` follows the file's tempo events when heard (a stream made at load).
   void followHeardTempo(HSTREAM stream);
-  // Tempo events and seeks inside the mixing, exactly where they fall (what play adds;
-  // a render needs only these).
+  // ... and exactly where they fall, and after seeks (what play adds).
   void keepExact(HSTREAM stream);
 
  private:

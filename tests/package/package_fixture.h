@@ -24,7 +24,6 @@ class PackageWindow : public WindowFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(start());
-    app->karaoke().notifications.setEndWaitMs(50);
     ASSERT_TRUE(songs.isValid());
   }
 

@@ -383,7 +383,7 @@ TEST_F(PackageWindow, APackageThatCannotBePlayedSaysWhyAndLeavesNothingBehind) {
 namespace quorvel::testing {
 namespace {
 
-TEST_F(PackageWindow, APlayingSyllableLightsWithinTenMillisecondsOfBeingHeard) {
+TEST_F(PackageWindow, APlayingSyllableLightsWithinAFrameOfTheClockReachingIt) {
   // Times off the 10 ms grid of the clock timer, so its phase differs for each syllable.
   const id3::Syllables syllables = {{"/a", 1500}, {"b", 1733}, {"c", 2011},
                                     {"d", 2257},  {"e", 2489}, {"f", 2771}};
@@ -433,7 +433,8 @@ TEST_F(PackageWindow, APlayingSyllableLightsWithinTenMillisecondsOfBeingHeard) {
       "package: highlight delay after the syllable is heard, ms: median %.2f, max %.2f "
       "(n=%zu); clock track and mixer apart by at most %.1f ms\n",
       lags[n / 2], lags.back(), n, worstApart);
-  EXPECT_LE(lags[n / 2], 11.0);  // the clock ticks every 10 ms; 1 ms for the highlighter
+  // The clock ticks every 10 ms, the highlighter draws at the next frame; 1 ms for itself.
+  EXPECT_LE(lags[n / 2], 11.0 + LyricsDisplay::frameIntervalMs());
   EXPECT_LE(lags.back(), 40.0) << "far off even for a loaded machine";
   EXPECT_LE(worstApart, 15.0);
   stop();

@@ -50,7 +50,6 @@ class TakeToPackage : public WindowFixture {
     audio::testing::useNullInput(true, 1.0, sing, &phase);
     ASSERT_NO_FATAL_FAILURE(addSoundFont());
     ASSERT_NO_FATAL_FAILURE(start());
-    app->karaoke().notifications.setEndWaitMs(50);
     ASSERT_TRUE(songs.isValid());
   }
   void TearDown() override {

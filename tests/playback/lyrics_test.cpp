@@ -193,7 +193,7 @@ TEST_F(AudioSongLyrics, TheClockIsTheHeardPositionAndLightsTheSyllableOnItsMilli
   EXPECT_LT(state().AudioClock, 0.0) << "no channel, no position";
 }
 
-TEST_F(AudioSongLyrics, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) {
+TEST_F(AudioSongLyrics, PlayingSyllablesLightWithinAFrameOfTheClockReachingThem) {
   // Times off the 10 ms grid of the clock timer, so its phase differs for each syllable.
   const std::vector<std::pair<std::string, uint32_t>> syllables = {
       {"/a", 61500}, {"b", 61733}, {"c", 62011}, {"d", 62257}, {"e", 62489}, {"f", 62771}};
@@ -234,7 +234,8 @@ TEST_F(AudioSongLyrics, PlayingSyllablesLightWithinTenMillisecondsOfBeingHeard) 
   std::sort(lags.begin(), lags.end());
   std::printf("highlight delay after the syllable is heard, ms: median %.2f, max %.2f (n=%zu)\n",
               lags[n / 2], lags.back(), n);
-  EXPECT_LE(lags[n / 2], 11.0);  // the clock ticks every 10 ms; 1 ms for the highlighter
+  // The clock ticks every 10 ms, the highlighter draws at the next frame; 1 ms for itself.
+  EXPECT_LE(lags[n / 2], 11.0 + LyricsDisplay::frameIntervalMs());
   EXPECT_LE(lags.back(), 40.0) << "far off even for a loaded machine";
 }
 

@@ -19,7 +19,6 @@ class PlaybackFixture : public WindowFixture {
     ASSERT_NO_FATAL_FAILURE(start());
     audio = &app->audio();
     display = &app->karaoke().display;
-    app->karaoke().notifications.setEndWaitMs(50);
   }
 
   // "LOAD FILE" with `file` chosen in the dialog.

@@ -76,7 +76,6 @@ class Recording : public WindowFixture {
     phase = 0;
     audio::testing::useNullInput(true, 1.0, sing, &phase);
     ASSERT_NO_FATAL_FAILURE(start());
-    app->karaoke().notifications.setEndWaitMs(50);
   }
   void TearDown() override {
     WindowFixture::TearDown();

@@ -82,6 +82,11 @@ constexpr DWORD BASS_ATTRIB_VOLDSP = 19;
 constexpr DWORD BASS_ATTRIB_TEMPO = 0x10000;
 constexpr DWORD BASS_ATTRIB_TEMPO_PITCH = 0x10001;
 constexpr DWORD BASS_ATTRIB_TEMPO_FREQ = 0x10002;
+// Ours, of MIDI streams: every tempo of the file (microseconds per quarter note) is played
+// multiplied by this factor, from its event on and after a seek; and, read only, the file's
+// own tempo in force.
+constexpr DWORD BASS_ATTRIB_MIDI_TEMPO_FACTOR = 0x12100;
+constexpr DWORD BASS_ATTRIB_MIDI_FILE_TEMPO = 0x12101;
 
 constexpr DWORD BASS_DATA_AVAILABLE = 0;
 constexpr DWORD BASS_DATA_FLOAT = 0x40000000;

@@ -1,5 +1,8 @@
 #include "window/lyrics/lyrics_display.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <utility>
 
 #include "platform/ui/dialogs.h"
@@ -75,6 +78,12 @@ void LyricsDisplay::clearPane() {
   if (ctx_.controls && ctx_.controls->Picture3) ctx_.controls->Picture3->clear();
 }
 
+int LyricsDisplay::frameIntervalMs() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double hz = screen ? screen->refreshRate() : 0.0;
+  return hz >= 24.0 && hz <= 500.0 ? std::max(1, int(1000.0 / hz)) : 16;
+}
+
 void LyricsDisplay::Timer1_Timer() {
   // Letting window events run below may deliver this timer again.
   if (inTick_) return;
@@ -87,7 +96,12 @@ void LyricsDisplay::Timer1_Timer() {
     ctx_.pause.doEvents();
     clockMs = LyricHighlighter::lyricClockMs(false, 0, 0, s.AudioClock.load());
   }
-  const std::optional<HighlightStep> step = highlighter_.Timer1(s.Lyrics, clockMs, s.NextUnit);
+  // The timer ticks once a frame of the display: every unit due since the last frame is
+  // taken, and the page is drawn once, at the last of them.
+  std::optional<HighlightStep> step = highlighter_.Timer1(s.Lyrics, clockMs, s.NextUnit);
+  for (std::optional<HighlightStep> more = step; more;
+       more = highlighter_.Timer1(s.Lyrics, clockMs, s.NextUnit))
+    step = more;
   if (step && ctx_.controls && ctx_.controls->Picture3) {
     // A failed drawing ends this tick's drawing; the next tick draws afresh.
     int error = 0;

@@ -23,6 +23,8 @@ class LyricsDisplay final : public LyricsPane {
   ~LyricsDisplay();
 
   // Timer1 tick.
+  // The period of one frame of the display, in milliseconds: what Timer1 ticks at.
+  static int frameIntervalMs();
   void Timer1_Timer();
   // Empties the lyrics pane.
   void clearPane() override;

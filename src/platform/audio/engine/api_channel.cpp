@@ -31,6 +31,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
   {
     std::lock_guard lk(c->lock);
     if (!c->src) return fail(BASS_ERROR_HANDLE);
+    c->src->prepareToPlay();  // here, not in the update thread's first render
     if (restart || c->ended) {
       c->src->seekFrames(0);
       c->markers.clear();
@@ -39,7 +40,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     c->endPending = false;
     c->state.store(BASS_ACTIVE_PLAYING);
   }
-  outputState().wake.notify_all();
+  wakeUpdateThread();
   return ok();
 }
 
@@ -141,6 +142,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
                               ? kNoMaster
                               : (outputState().out ? outputState().out->written.load() : kNoMaster);
   fireSyncs(*c, BASS_SYNC_SETPOS, 0, master);
+  if (c->state.load() == BASS_ACTIVE_PLAYING) wakeUpdateThread();  // an ended channel plays again
   return ok();
 }
 
@@ -200,13 +202,20 @@ BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
   }
   if (attrib == BASS_ATTRIB_VOLDSP) {
     if (!(value >= 0.0f) || !std::isfinite(value)) return fail(BASS_ERROR_ILLPARAM);
-    std::lock_guard lk(c->lock);
     c->dspVolume.store(value);
-    if (c->state.load() != BASS_ACTIVE_PLAYING) c->appliedDspVolume = value;
+    // Nothing sounds to ramp from; a render under way ramps to the new volume instead.
+    std::unique_lock lk(c->lock, std::try_to_lock);
+    if (lk.owns_lock() && c->state.load() != BASS_ACTIVE_PLAYING) c->appliedDspVolume = value;
     return ok();
   }
-  std::lock_guard lk(c->lock);
-  if (!c->src || !c->src->setAttribute(attrib, value)) return fail(BASS_ERROR_ILLTYPE);
+  // Source attributes (tempo, pitch) reach a playing channel at its next block, without
+  // waiting for the one being rendered.
+  SourceChange ch;
+  ch.kind = SourceChange::Kind::Attribute;
+  ch.what = attrib;
+  ch.value = value;
+  const int err = changeSource(handle, ch);
+  if (err != BASS_OK) return fail(err == BASS_ERROR_HANDLE ? BASS_ERROR_ILLTYPE : err);
   return ok();
 }
 
@@ -227,6 +236,7 @@ BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value) {
     return ok();
   }
   std::lock_guard lk(c->lock);
+  applyQueuedChanges(*c);
   if (!c->src || !c->src->getAttribute(attrib, value)) return fail(BASS_ERROR_ILLTYPE);
   return ok();
 }

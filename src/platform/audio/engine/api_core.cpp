@@ -1,4 +1,5 @@
 // The engine calls of the public API: init and free, configuration, errors, master volume.
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,10 @@ BOOL BASS_Free() {
   stopUpdateThread();
   stopSyncDispatch();
   Output* o = e.out;
+  // Counted on the device side, told here: never from the audio threads.
+  if (const uint64_t n = o ? o->underruns.load() : 0)
+    std::fprintf(stderr, "audio: the device ran out of sound %llu times (a busy machine)\n",
+                 static_cast<unsigned long long>(n));
   closeOutput(o);
   e.out = nullptr;
   delete o;

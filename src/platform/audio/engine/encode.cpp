@@ -8,12 +8,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <unordered_map>
 
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "platform/audio/engine/engine.h"
 #include "platform/audio/engine/output.h"
+#include "platform/audio/engine/registry.h"
 #include "platform/audio/engine/syncs.h"
 
 namespace quorvel::audio {
@@ -87,6 +91,16 @@ class WavEncoder final : public Encoder {
         keepPart_(keepPart) {}
   ~WavEncoder() override { stop(); }
 
+  // For a channel that plays through the output: write() only copies into a ring, and a
+  // thread of the writer's own puts it in the file, so the update thread never waits on
+  // the disk. Several seconds of room ride out a slow disk.
+  void writeFromOwnThread() {
+    if (!out_) return;
+    ring_.assign(kRingSamples, 0);
+    writerRun_ = true;
+    writer_ = std::thread([this] { writerLoop(); });
+  }
+
   // Writes the first header; false with the reason kept.
   bool begin() {
     if (!out_) return true;
@@ -99,36 +113,21 @@ class WavEncoder final : public Encoder {
 
   void write(const float* frames, size_t count) override {
     if (stopped_ || failed() || count == 0) return;
-    const uint64_t bytes = uint64_t(count) * kChans * 2;
-    if (out_ && data_ + bytes > kMaxData) {
-      fail(BASS_ERROR_FILELIMIT,
-           QStringLiteral("cannot write %1: a WAV file holds at most 4 GiB (%2 of audio)")
-               .arg(name_, QStringLiteral("6 h 45 min")));
+    pcm_.resize(count * kChans);  // grows once: blocks keep their size
+    toPcm16(frames, pcm_.data(), count * kChans);
+    if (writer_.joinable()) {
+      toRing(pcm_.data(), count * kChans);
+    } else if (!toFile(pcm_.data(), count * kChans)) {
       return;
     }
-    pcm_.resize(count * kChans);
-    toPcm16(frames, pcm_.data(), count * kChans);
-    if (out_) {
-      QString why;
-      if (!out_->write(pcm_.data(), qint64(bytes), &why)) {
-        fail(BASS_ERROR_WRITE, why);
-        return;
-      }
-      data_ += bytes;
-      if (data_ - lastPatch_ >= kHeaderEvery && out_->canSeek()) {
-        const qint64 end = out_->pos();
-        if (!patchSizes(&why) || !out_->seek(end, &why)) {
-          fail(BASS_ERROR_WRITE, why);
-          return;
-        }
-      }
-    }
+    const uint64_t bytes = uint64_t(count) * kChans * 2;
     if (proc_) proc_(handle, channel, pcm_.data(), static_cast<DWORD>(bytes), user_);
   }
 
   void stop() override {
     if (stopped_) return;
     stopped_ = true;
+    joinWriter();
     if (out_ && failed() && keepPart_) {
       keepWholeFrames();
       return;
@@ -148,6 +147,7 @@ class WavEncoder final : public Encoder {
 
   void abandon() override {
     stopped_ = true;
+    joinWriter();
     if (out_) out_->discard();
   }
 
@@ -159,6 +159,74 @@ class WavEncoder final : public Encoder {
   }
 
  private:
+  static constexpr size_t kRingSamples = size_t(8) * kRate * kChans;  // 8 s
+
+  // The file part of a write: false after a failure (kept as this writer's error).
+  bool toFile(const int16_t* pcm, size_t samples) {
+    const uint64_t bytes = uint64_t(samples) * 2;
+    if (out_ && data_ + bytes > kMaxData) {
+      return fail(BASS_ERROR_FILELIMIT,
+                  QStringLiteral("cannot write %1: a WAV file holds at most 4 GiB (%2 of audio)")
+                      .arg(name_, QStringLiteral("6 h 45 min")));
+    }
+    if (!out_) return true;
+    QString why;
+    if (!out_->write(pcm, qint64(bytes), &why)) return fail(BASS_ERROR_WRITE, why);
+    data_ += bytes;
+    if (data_ - lastPatch_ >= kHeaderEvery && out_->canSeek()) {
+      const qint64 end = out_->pos();
+      if (!patchSizes(&why) || !out_->seek(end, &why)) return fail(BASS_ERROR_WRITE, why);
+    }
+    return true;
+  }
+
+  // Render side: never waits. A disk that has fallen 8 s behind fails the file.
+  void toRing(const int16_t* pcm, size_t samples) {
+    const uint64_t w = ringW_.load(std::memory_order_relaxed);
+    if (w + samples - ringR_.load(std::memory_order_acquire) > kRingSamples) {
+      fail(BASS_ERROR_WRITE, QStringLiteral("cannot write %1: the disk is too slow").arg(name_));
+      return;
+    }
+    for (size_t i = 0; i < samples; ++i) ring_[(w + i) % kRingSamples] = pcm[i];
+    ringW_.store(w + samples, std::memory_order_release);
+  }
+
+  // Writes what the ring holds, in contiguous pieces.
+  void drainRing() {
+    uint64_t r = ringR_.load(std::memory_order_relaxed);
+    const uint64_t w = ringW_.load(std::memory_order_acquire);
+    while (r < w && !failed()) {
+      const size_t at = size_t(r % kRingSamples);
+      const size_t n = size_t(std::min<uint64_t>(w - r, kRingSamples - at));
+      if (!toFile(ring_.data() + at, n)) break;
+      r += n;
+      ringR_.store(r, std::memory_order_release);
+    }
+  }
+
+  // Wakes a few times a second: the ring holds far more than that.
+  void writerLoop() {
+    std::unique_lock lk(writerLock_);
+    while (writerRun_) {
+      writerWake_.wait_for(lk, std::chrono::milliseconds(100), [&] { return !writerRun_; });
+      lk.unlock();
+      drainRing();
+      lk.lock();
+    }
+    lk.unlock();
+    drainRing();
+  }
+
+  void joinWriter() {
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard lk(writerLock_);
+      writerRun_ = false;
+    }
+    writerWake_.notify_all();
+    writer_.join();
+  }
+
   bool failed() const { return error_.load() != BASS_OK; }
   bool fail(int code, const QString& why) {
     {
@@ -195,6 +263,12 @@ class WavEncoder final : public Encoder {
   mutable std::mutex textLock_;
   std::string text_;
   std::vector<int16_t> pcm_;
+  std::vector<int16_t> ring_;
+  std::atomic<uint64_t> ringW_{0}, ringR_{0};  // samples put in, samples written out
+  std::thread writer_;
+  std::mutex writerLock_;
+  std::condition_variable writerWake_;
+  bool writerRun_ = false;  // under writerLock_
 };
 
 }  // namespace
@@ -204,7 +278,8 @@ void setWavWriterStartForTest(uint64_t bytes) {
 }
 
 std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user,
-                                        bool keepPart, int* error, std::string* why) {
+                                        bool keepPart, bool ownThread, int* error,
+                                        std::string* why) {
   std::unique_ptr<OutputFile> out;
   const bool toStdout = path && std::strcmp(path, "-") == 0;
   const QString name = toStdout ? QStringLiteral("standard output") : fileNameFromLocal(path);
@@ -227,6 +302,7 @@ std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void
     if (why) *why = enc->errorText();
     return nullptr;
   }
+  if (ownThread) enc->writeFromOwnThread();
   return enc;
 }
 
@@ -271,8 +347,9 @@ HENCODE BASS_Encode_Start(DWORD handle, const char* cmdline, DWORD flags, ENCODE
     return 0;
   }
   int err = BASS_OK;
-  auto enc = makeWavEncoder(cmdline, proc, user, (flags & BASS_ENCODE_KEEP_PART) != 0, &err,
-                            &tEncodeError);
+  // A playing channel renders on the update thread, which must not wait on the disk.
+  auto enc = makeWavEncoder(cmdline, proc, user, (flags & BASS_ENCODE_KEEP_PART) != 0,
+                            !isDecode(*c), &err, &tEncodeError);
   if (!enc) {
     setError(err);
     return 0;

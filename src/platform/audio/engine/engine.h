@@ -1,5 +1,7 @@
 #pragma once
 // Engine internals shared by the engine's translation units.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -78,11 +80,49 @@ class MarkerRing {
   size_t size_ = 0;
 };
 
+// Changes handed to the render of a channel by other threads. The lock is held only to copy
+// entries, never while rendering; a change of the same target replaces the one pending.
+class ChangeQueue {
+ public:
+  static constexpr size_t kCapacity = 64;
+  using Batch = std::array<SourceChange, kCapacity>;
+  // False when full of other targets (the caller then waits for the channel).
+  bool push(const SourceChange& c) {
+    std::lock_guard lk(m_);
+    for (size_t i = 0; i < n_; ++i)
+      if (slots_[i].sameTarget(c)) {
+        slots_[i] = c;
+        return true;
+      }
+    if (n_ == kCapacity) return false;
+    slots_[n_++] = c;
+    pending_.store(true, std::memory_order_release);
+    return true;
+  }
+  size_t take(Batch& out) {
+    if (!pending_.load(std::memory_order_acquire)) return 0;
+    std::lock_guard lk(m_);
+    const size_t n = n_;
+    std::copy(slots_.begin(), slots_.begin() + std::ptrdiff_t(n), out.begin());
+    n_ = 0;
+    pending_.store(false, std::memory_order_relaxed);
+    return n;
+  }
+
+ private:
+  std::mutex m_;
+  Batch slots_{};
+  size_t n_ = 0;
+  std::atomic<bool> pending_{false};
+};
+
 struct Channel {
   DWORD handle = 0;
   DWORD flags = 0;
   std::unique_ptr<Source> src;
   std::recursive_mutex lock;  // held while rendering or touching src
+  DWORD ctype = 0;            // the source's, set at creation
+  ChangeQueue changes;        // applied under `lock` before the source is used
   std::atomic<float> volume{1.0f};
   std::atomic<DWORD> mixerFlags{0};    // as a mixer's source (BASS_MIXER_CHAN_*)
   float appliedVolume = 1.0f;          // last gain used, for ramps
@@ -149,9 +189,11 @@ class Encoder {
   // all ones while none has been.
   std::atomic<uint64_t> firstMaster{~uint64_t{0}};
 };
-// path "-" writes to standard output. Returns nullptr with *error (and *why) set.
+// path "-" writes to standard output. With `ownThread` the file is written by a thread of
+// the encoder's own, fed through a ring. Returns nullptr with *error (and *why) set.
 std::shared_ptr<Encoder> makeWavEncoder(const char* path, ENCODEPROC* proc, void* user,
-                                        bool keepPart, int* error, std::string* why = nullptr);
+                                        bool keepPart, bool ownThread, int* error,
+                                        std::string* why = nullptr);
 // Tests only: WAV writers made after this count their data from `bytes`, so the 4 GiB
 // limit is reached without writing 4 GiB.
 void setWavWriterStartForTest(uint64_t bytes);
@@ -178,6 +220,9 @@ std::unique_ptr<Source> decodeAhead(std::unique_ptr<Source> src);
 // Recording (record.cpp).
 void recordShutdown();
 bool stopRecordChannel(DWORD handle, bool remove);
+
+// Applies the changes other threads queued for the channel (its lock held).
+void applyQueuedChanges(Channel& c);
 
 bool engineInitialised();
 // Pa_Initialize without the host APIs' stderr noise.

@@ -55,6 +55,7 @@ int64_t steadyNs() {
 void paFinished(void* user) {
   auto* o = static_cast<Output*>(user);
   if (o->nullRun.load() || o->pa) o->failed.store(true);
+  o->wakeRenderer();
 }
 
 }  // namespace
@@ -97,6 +98,8 @@ int64_t Output::heardTimeOf(uint64_t index) const {
 }
 
 void Output::pull(float* out, size_t frames, int64_t delayNs) {
+  if (frames > largestPull.load(std::memory_order_relaxed))
+    largestPull.store(frames, std::memory_order_relaxed);
   uint64_t r = consumed.load(std::memory_order_relaxed);
   const uint64_t w = written.load(std::memory_order_acquire);
   const uint64_t d = dropTo.load(std::memory_order_acquire);
@@ -110,7 +113,10 @@ void Output::pull(float* out, size_t frames, int64_t delayNs) {
     }
   }
   if (out && n < frames) std::memset(out + 2 * n, 0, (frames - n) * 2 * sizeof(float));
-  consumed.store(r + n, std::memory_order_release);
+  consumed.store(r + n);  // sequentially consistent: paired with rendererAsleep below
+  if (n < frames) dryAt.store(r + n, std::memory_order_relaxed);
+  if (rendererAsleep.load() && w - (r + n) <= wakeBelow.load(std::memory_order_relaxed))
+    wakeRenderer();
   if (n > 0) stamp(r, steadyNs() + delayNs);
   // While the ring is dry the device goes on playing silence, and what was still in its
   // buffer reaches the ear: the end of the last song must count as heard, or its end
@@ -124,6 +130,12 @@ void Output::pull(float* out, size_t frames, int64_t delayNs) {
   // New audio after a dry spell starts behind the silence now in the device; what was
   // heard stays heard.
   if (h > heardAt.load(std::memory_order_relaxed)) heardAt.store(h, std::memory_order_release);
+}
+
+void Output::wakeRenderer() {
+  // A futex wake, no lock: safe in the device callback.
+  pulls.fetch_add(1);
+  pulls.notify_one();
 }
 
 OutputState& outputState() {
@@ -180,6 +192,67 @@ void stopAllPlaying() {
   for (auto& c : list) c->state.store(BASS_ACTIVE_STOPPED);
 }
 
+// Waits for the device to take what is rendered, until no more than `below` frames are left.
+void sleepWhileFull(Output& o, uint64_t w, uint64_t below) {
+  o.wakeBelow.store(below, std::memory_order_relaxed);
+  const uint32_t seen = o.pulls.load();
+  o.rendererAsleep.store(true);
+  // Looked at again after saying so: a pull in between either saw the flag or is seen here.
+  if (w - o.consumed.load() > below && outputState().running.load() && !o.failed.load())
+    o.pulls.wait(seen);
+  o.rendererAsleep.store(false);
+}
+
+// Waits until something may play (BASS_ChannelPlay, a seek ...), at most `limit`.
+void sleepUntilWoken(OutputState& e, std::chrono::milliseconds limit) {
+  std::unique_lock lk(e.wakeMutex);
+  const uint64_t seen = e.wakeCount;
+  e.wake.wait_for(lk, limit, [&] { return e.wakeCount != seen || !e.running.load(); });
+}
+
+// Tells the null output, asleep while nothing played, that the ring has audio again.
+void kickNullOutput(Output& o) {
+  if (!o.nullSleeping.load()) return;
+  o.nullKick.fetch_add(1);
+  o.nullKick.notify_one();
+}
+
+// Renders one block of every playing channel into `mix`.
+void renderBlock(Output* o, std::vector<std::shared_ptr<Channel>>& playing, std::vector<float>& mix,
+                 std::vector<float>& tmp, uint64_t w) {
+  std::fill(mix.begin(), mix.end(), 0.0f);
+  for (auto& c : playing) {
+    std::lock_guard lk(c->lock);
+    if (c->state.load() != BASS_ACTIVE_PLAYING || !c->src || c->ended) continue;
+    const int64_t s0 = c->src->positionFrames();
+    const int64_t t0 = c->src->positionTicks();
+    const size_t n = render(*c, tmp.data(), kBlock, w);
+    const int64_t s1 = c->src ? c->src->positionFrames() : s0;
+    const int64_t t1 = c->src ? c->src->positionTicks() : t0;
+    c->markers.push_back({w, s0, s1, t0, t1, static_cast<uint32_t>(n)});
+    const uint64_t h = o->heard();
+    while (c->markers.size() > 1 && c->markers[1].master <= h) c->markers.pop_front();
+    writeHist(*c, tmp.data(), n, w + n);
+    const float vol = c->volume.load();
+    applyVolume(tmp.data(), n, c->appliedVolume, vol);
+    c->appliedVolume = vol;
+    for (size_t i = 0; i < n * 2; ++i) mix[i] += tmp[i];
+    if (c->ended) {
+      c->endMaster = w + n;
+      c->endPending = true;
+      if (c->flags & BASS_STREAM_AUTOFREE) queueSync(w + n, c->handle, 0, 0);
+    }
+  }
+}
+
+// A block written where the device last found the ring dry follows a gap the ear heard,
+// unless the ring was emptied on purpose (a stop or seek) or nothing played before.
+void countUnderrun(Output& o, uint64_t w, bool idle) {
+  const uint64_t dry = o.dryAt.exchange(~uint64_t{0}, std::memory_order_relaxed);
+  if (!idle && dry == w && o.dropTo.load(std::memory_order_acquire) < w)
+    o.underruns.fetch_add(1, std::memory_order_relaxed);
+}
+
 void updateLoop() {
   preferAudioThread();
   OutputState& e = outputState();
@@ -193,8 +266,8 @@ void updateLoop() {
     Output* o = e.out;
     if (o->failed.load()) {
       stopAllPlaying();
-      std::unique_lock lk(e.wakeMutex);
-      e.wake.wait_for(lk, std::chrono::milliseconds(50));
+      o->rendering.store(false);
+      sleepUntilWoken(e, std::chrono::milliseconds(500));
       continue;
     }
     {
@@ -205,39 +278,21 @@ void updateLoop() {
     }
     if (playing.empty()) {
       idle = true;
-      std::unique_lock lk(e.wakeMutex);
-      e.wake.wait_for(lk, std::chrono::milliseconds(20));
+      o->rendering.store(false);
+      // Asleep until a channel plays; the limit only guards against a wake never sent.
+      sleepUntilWoken(e, std::chrono::seconds(1));
       continue;
     }
+    o->rendering.store(true);
     const uint64_t w = o->written.load(std::memory_order_relaxed);
-    if (w - o->consumed.load(std::memory_order_acquire) + kBlock > kTargetFill) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const uint64_t target = o->targetFill();
+    if (w - o->consumed.load(std::memory_order_acquire) + kBlock > target) {
+      playing.clear();  // a channel freed meanwhile goes now, not after the sleep
+      sleepWhileFull(*o, w, target - kBlock);
       continue;
     }
-    std::fill(mix.begin(), mix.end(), 0.0f);
-    for (auto& c : playing) {
-      std::lock_guard lk(c->lock);
-      if (c->state.load() != BASS_ACTIVE_PLAYING || !c->src || c->ended) continue;
-      const int64_t s0 = c->src->positionFrames();
-      const int64_t t0 = c->src->positionTicks();
-      const size_t n = render(*c, tmp.data(), kBlock, w);
-      const int64_t s1 = c->src ? c->src->positionFrames() : s0;
-      const int64_t t1 = c->src ? c->src->positionTicks() : t0;
-      c->markers.push_back({w, s0, s1, t0, t1, static_cast<uint32_t>(n)});
-      const uint64_t h = o->heard();
-      while (c->markers.size() > 1 && c->markers[1].master <= h) c->markers.pop_front();
-      while (c->markers.size() > 512) c->markers.pop_front();
-      writeHist(*c, tmp.data(), n, w + n);
-      const float vol = c->volume.load();
-      applyVolume(tmp.data(), n, c->appliedVolume, vol);
-      c->appliedVolume = vol;
-      for (size_t i = 0; i < n * 2; ++i) mix[i] += tmp[i];
-      if (c->ended) {
-        c->endMaster = w + n;
-        c->endPending = true;
-        if (c->flags & BASS_STREAM_AUTOFREE) queueSync(w + n, c->handle, 0, 0);
-      }
-    }
+    renderBlock(o, playing, mix, tmp, w);
+    countUnderrun(*o, w, idle);  // after: a render that took too long is the usual cause
     const float mv = e.masterVolume.load();
     // After silence there is nothing to ramp from: the first block plays at the volume set.
     if (idle) e.appliedMaster = mv;
@@ -254,7 +309,8 @@ void updateLoop() {
       o->ring[at] = mix[2 * i];
       o->ring[at + 1] = mix[2 * i + 1];
     }
-    o->written.store(w + kBlock, std::memory_order_release);
+    o->written.store(w + kBlock);  // sequentially consistent: paired with nullSleeping
+    kickNullOutput(*o);
   }
 }
 
@@ -325,6 +381,17 @@ void startNullOutput(Output* o) {
     constexpr size_t kChunk = 441;  // 10 ms
     std::vector<float> chunk(loop ? kChunk * 2 : 0);
     while (o->nullRun.load()) {
+      // Nothing to play and nothing left in the ring: asleep until the update thread writes
+      // again (the loopback keeps its clock: the input hears its silence).
+      if (!loop && !o->rendering.load() && o->consumed.load() == o->written.load()) {
+        const uint32_t seen = o->nullKick.load();
+        o->nullSleeping.store(true);
+        if (!o->rendering.load() && o->consumed.load() == o->written.load() && o->nullRun.load())
+          o->nullKick.wait(seen);
+        o->nullSleeping.store(false);
+        next = clock::now();
+        continue;
+      }
       next += std::chrono::milliseconds(10);
       std::this_thread::sleep_until(next);
       const int64_t at =
@@ -348,6 +415,8 @@ void closeOutput(Output* o) {
     o->pa = nullptr;
   }
   o->nullRun.store(false);
+  o->nullKick.fetch_add(1);
+  o->nullKick.notify_one();
   if (o->nullThread.joinable()) o->nullThread.join();
 }
 
@@ -359,9 +428,22 @@ void startUpdateThread() {
 
 void stopUpdateThread() {
   OutputState& e = outputState();
-  e.running.store(false);
+  {
+    std::lock_guard lk(e.wakeMutex);
+    e.running.store(false);
+  }
   e.wake.notify_all();
+  if (e.out) e.out->wakeRenderer();
   if (e.updateThread.joinable()) e.updateThread.join();
+}
+
+void wakeUpdateThread() {
+  OutputState& e = outputState();
+  {
+    std::lock_guard lk(e.wakeMutex);
+    ++e.wakeCount;
+  }
+  e.wake.notify_all();
 }
 
 // PortAudio probes every host API at start-up; ALSA and JACK complain on stderr about
@@ -407,14 +489,30 @@ bool engineInitialised() {
 namespace testing {
 void failOutputDevice() {
   std::lock_guard lk(outputState().devMutex);
-  if (outputState().out) outputState().out->failed.store(true);
+  if (outputState().out) {
+    outputState().out->failed.store(true);
+    outputState().out->wakeRenderer();
+  }
 }
 uint64_t outputLatencyFrames() {
   std::lock_guard lk(outputState().devMutex);
   return outputState().out ? outputState().out->latency.load() : 0;
 }
 uint64_t renderAheadFrames() {
-  return kTargetFill;
+  std::lock_guard lk(outputState().devMutex);
+  return outputState().out ? outputState().out->targetFill() : kTargetFill;
+}
+uint64_t outputWrittenFrames() {
+  // No lock: called from the tap, on the update thread, which BASS_Free joins under it.
+  Output* o = outputState().out;
+  return o ? o->written.load() : 0;
+}
+int64_t heardTimeOfOutputIndex(uint64_t index) {
+  return heardTimeOfIndex(index);
+}
+uint64_t outputUnderruns() {
+  std::lock_guard lk(outputState().devMutex);
+  return outputState().out ? outputState().out->underruns.load() : 0;
 }
 void tapOutput(OutputTap* tap, void* user) {
   std::lock_guard lk(gTapMutex);

@@ -3,6 +3,7 @@
 // that renders the playing channels a little ahead of it.
 #include <portaudio.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -17,8 +18,10 @@
 namespace quorvel::audio {
 
 constexpr size_t kRingFrames = 16384;  // power of two
-constexpr size_t kBlock = 512;
-constexpr uint64_t kTargetFill = 3072;  // ~70 ms rendered ahead of the device
+// A change of key, tempo or volume is rendered into the next block, heard after what is
+// already rendered: the lead is kept short (~17 ms), in blocks of ~6 ms.
+constexpr size_t kBlock = 256;
+constexpr uint64_t kTargetFill = 768;
 
 // Output: a single-producer single-consumer ring read by the device callback.
 struct Output {
@@ -38,6 +41,29 @@ struct Output {
   std::atomic<uint64_t> heardAt{0};
   // Silence played since the ring last ran dry (device side only).
   uint64_t dryFrames = 0;
+  // The ring index where a pull last found the ring dry (all ones once the update thread
+  // has looked): a block written there afterwards follows a gap the ear heard.
+  std::atomic<uint64_t> dryAt{~uint64_t{0}};
+  // The most a pull has asked for: a sound server may take far more than the buffer asked
+  // for at once, and the ring must hold that much besides the lead.
+  std::atomic<uint64_t> largestPull{0};
+  uint64_t targetFill() const {
+    const uint64_t t =
+        std::max<uint64_t>(kTargetFill, largestPull.load(std::memory_order_relaxed) + 2 * kBlock);
+    return std::min<uint64_t>(t, kRingFrames - kBlock);
+  }
+  std::atomic<uint64_t> underruns{0};
+
+  // The update thread sleeps on `pulls` while the ring is full; a pull that leaves no more
+  // than `wakeBelow` frames in it wakes the thread (one wake per round of rendering).
+  std::atomic<uint32_t> pulls{0};
+  std::atomic<uint64_t> wakeBelow{0};
+  void wakeRenderer();
+  // The null output sleeps on `nullKick` while the ring is empty and nothing plays.
+  std::atomic<uint32_t> nullKick{0};
+  std::atomic<bool> nullSleeping{false};
+  std::atomic<bool> rendererAsleep{false};
+  std::atomic<bool> rendering{false};  // the update thread has channels to play
 
   // When output frames reach the ear: each pull notes the ring index of its first frame and
   // the moment that frame leaves the device (the steady clock plus the delay the device
@@ -73,6 +99,7 @@ struct OutputState {
   std::atomic<bool> running{false};
   std::mutex wakeMutex;
   std::condition_variable wake;
+  uint64_t wakeCount = 0;  // under wakeMutex: a wake is never lost between check and wait
 
   std::once_flag paOnce;
   bool paOk = false;
@@ -108,5 +135,8 @@ class AudioPriorityWhileOpening {
 
 void startUpdateThread();
 void stopUpdateThread();
+// Something may play now (a channel started, moved or was given a source): the update
+// thread, asleep while nothing played, looks again.
+void wakeUpdateThread();
 
 }  // namespace quorvel::audio

@@ -1,6 +1,7 @@
 // The channel registry: handles, creating and freeing channels.
 #include "platform/audio/engine/registry.h"
 
+#include <cmath>
 #include <thread>
 
 #include "platform/audio/engine/output.h"
@@ -41,6 +42,7 @@ DWORD createChannel(std::unique_ptr<Source> src, DWORD flags) {
   }
   auto c = std::make_shared<Channel>();
   c->flags = flags;
+  c->ctype = src->ctype();
   c->src = std::move(src);
   const DWORD h = registerChannel(c);
   setError(BASS_OK);
@@ -58,8 +60,60 @@ bool withSource(DWORD handle, const std::function<void(Source&)>& fn) {
     setError(BASS_ERROR_HANDLE);
     return false;
   }
+  applyQueuedChanges(*c);
   fn(*c->src);
   return true;
+}
+
+namespace {
+bool apply(Source& s, const SourceChange& ch) {
+  return ch.kind == SourceChange::Kind::MidiEvent ? s.sendEvent(ch.chan, ch.what, ch.param)
+                                                  : s.setAttribute(ch.what, ch.value);
+}
+// What a queued change can be checked for without the source.
+bool plausible(const SourceChange& ch) {
+  if (ch.kind == SourceChange::Kind::Attribute) return std::isfinite(ch.value);
+  if (ch.chan < 0 || ch.chan > 15) return false;
+  switch (ch.what) {
+    case MIDI_EVENT_TRANSPOSE:
+      return ch.param <= 200;
+    case MIDI_EVENT_TEMPO:
+      return ch.param > 0 && ch.param <= 0xFFFFFF;
+    case MIDI_EVENT_VOLUME:
+    case MIDI_EVENT_PROGRAM:
+      return ch.param <= 127;
+    case MIDI_EVENT_NOTESOFF:
+      return true;
+  }
+  return false;
+}
+int refused(const SourceChange& ch) {
+  return ch.kind == SourceChange::Kind::MidiEvent ? BASS_ERROR_ILLPARAM : BASS_ERROR_ILLTYPE;
+}
+}  // namespace
+
+void applyQueuedChanges(Channel& c) {
+  ChangeQueue::Batch batch;
+  const size_t n = c.changes.take(batch);
+  if (!c.src) return;
+  for (size_t i = 0; i < n; ++i) apply(*c.src, batch[i]);
+}
+
+int changeSource(DWORD handle, const SourceChange& ch) {
+  auto c = findChannel(handle);
+  if (!c) return BASS_ERROR_HANDLE;
+  const bool midi = c->ctype == BASS_CTYPE_STREAM_MIDI;
+  if (ch.kind == SourceChange::Kind::MidiEvent && !midi) return BASS_ERROR_HANDLE;
+  std::unique_lock lk(c->lock, std::try_to_lock);
+  if (!lk.owns_lock()) {
+    // A render under way on another thread: it takes the change before its next block.
+    if (!plausible(ch)) return refused(ch);
+    if (c->changes.push(ch)) return BASS_OK;
+    lk.lock();
+  }
+  if (!c->src) return BASS_ERROR_HANDLE;
+  applyQueuedChanges(*c);
+  return apply(*c->src, ch) ? BASS_OK : refused(ch);
 }
 
 bool freeChannel(DWORD handle) {

@@ -78,6 +78,7 @@ size_t renderInner(Channel& c, float* out, size_t frames, uint64_t master);
 
 size_t render(Channel& c, float* out, size_t frames, uint64_t master) {
   if (!c.src || c.ended || c.freed) return 0;
+  applyQueuedChanges(c);
   const auto outer = c.renderThread;
   c.renderThread = std::this_thread::get_id();
   const size_t n = renderInner(c, out, frames, master);

@@ -56,6 +56,11 @@ class Source {
   // Source-specific attributes (TEMPO, TEMPO_PITCH ...). VOL is the channel's own.
   virtual bool setAttribute(DWORD /*attrib*/, float /*value*/) { return false; }
   virtual bool getAttribute(DWORD /*attrib*/, float* /*value*/) const { return false; }
+  // MIDI events (BASS_MIDI_StreamEvent); false for an event or value not taken.
+  virtual bool sendEvent(int /*chan*/, DWORD /*event*/, DWORD /*param*/) { return false; }
+  // Called before a playing channel starts, on the caller's thread: what the source would
+  // otherwise make in its first render (a synthesizer) is made here.
+  virtual void prepareToPlay() {}
 };
 
 }  // namespace quorvel::audio

@@ -26,9 +26,11 @@ struct InFlight {
   std::thread::id thread;
 };
 
-// A slow proc (the end of a song waits a second) holds up only its own channel's later
-// notifications: the others go on on another dispatch thread.
-constexpr size_t kDispatchThreads = 4;
+// One thread: procs do not sleep, so a second one would only add wake-ups.
+constexpr size_t kDispatchThreads = 1;
+// The longest the dispatcher sleeps while syncs wait for audio not yet rendered: the
+// heard index then moves only when the output plays again.
+constexpr int64_t kLongestWaitNs = 250'000'000;
 
 struct SyncQueue {
   std::vector<std::thread> dispatchers;
@@ -55,7 +57,20 @@ bool channelBusy(const SyncQueue& e, Handle channel) {
                      [&](const InFlight& f) { return f.channel == channel; });
 }
 
+// How long until the earliest of the pending syncs is heard, at the output's pace. The
+// heard index moves in steps of a device buffer; a wake a little early waits once more.
+std::chrono::nanoseconds untilDue(const SyncQueue& e, uint64_t heard) {
+  uint64_t first = ~uint64_t{0};
+  for (const PendingSync& p : e.pending)
+    if (!channelBusy(e, p.channel)) first = std::min(first, p.master);
+  if (first == ~uint64_t{0}) return std::chrono::nanoseconds(kLongestWaitNs);
+  const uint64_t frames = first > heard ? first - heard : 0;
+  const int64_t ns = int64_t(frames * 1'000'000'000ull / kRate) + 500'000;
+  return std::chrono::nanoseconds(std::clamp<int64_t>(ns, 1'000'000, kLongestWaitNs));
+}
+
 // Calls queued syncs once heard. One channel's syncs are called one at a time, in order.
+// Sleeps until the next one is due, or until one is queued: no polling.
 void dispatchLoop() {
   SyncQueue& e = syncQueue();
   const auto self = std::this_thread::get_id();
@@ -67,7 +82,10 @@ void dispatchLoop() {
       return (p.master <= h || failed) && !channelBusy(e, p.channel);
     });
     if (it == e.pending.end()) {
-      e.syncWake.wait_for(lk, std::chrono::milliseconds(e.pending.empty() ? 50 : 2));
+      if (e.pending.empty())
+        e.syncWake.wait(lk);
+      else
+        e.syncWake.wait_for(lk, untilDue(e, h));
       continue;
     }
     const PendingSync p = *it;
@@ -150,7 +168,11 @@ void startSyncDispatch() {
 
 void stopSyncDispatch() {
   SyncQueue& e = syncQueue();
-  e.running.store(false);
+  {
+    // Under the lock: a dispatcher between its check and its wait would miss the call.
+    std::lock_guard sl(e.syncMutex);
+    e.running.store(false);
+  }
   e.syncWake.notify_all();
   for (auto& t : e.dispatchers) t.join();
   e.dispatchers.clear();

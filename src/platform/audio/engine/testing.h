@@ -11,6 +11,14 @@ void failOutputDevice();
 uint64_t outputLatencyFrames();
 // How far the update thread renders ahead of the device, in frames.
 uint64_t renderAheadFrames();
+// Times the device found nothing to play while a channel was playing, since BASS_Init.
+uint64_t outputUnderruns();
+// Frames the update thread has handed the device so far; inside an output tap, where the
+// block being handed over begins.
+uint64_t outputWrittenFrames();
+// When output frame `index` reached the ear (steady-clock nanoseconds); 0 until the output
+// has played a second past it.
+int64_t heardTimeOfOutputIndex(uint64_t index);
 // Hands every block the update thread gives the device, master volume applied, to `tap`
 // (on that thread). Off again with nullptr, which waits for a call under way.
 using OutputTap = void(const float* stereo, size_t frames, void* user);

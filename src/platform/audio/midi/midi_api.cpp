@@ -102,11 +102,14 @@ DWORD BASS_MIDI_StreamGetMarks(HSTREAM handle, int track, DWORD type, BASS_MIDI_
 }
 
 BOOL BASS_MIDI_StreamEvent(HSTREAM handle, DWORD chan, DWORD event, DWORD param) {
-  bool ok = false;
-  if (!withMidi(handle, [&](MidiSource& m) { ok = m.sendEvent(int(chan), event, param); }))
-    return 0;
-  setError(ok ? BASS_OK : BASS_ERROR_ILLPARAM);
-  return ok;
+  // Never waits for a block being rendered: the event then goes in before the next one.
+  quorvel::audio::SourceChange ch;
+  ch.chan = int(chan);
+  ch.what = event;
+  ch.param = param;
+  const int err = quorvel::audio::changeSource(handle, ch);
+  setError(err);
+  return err == BASS_OK;
 }
 
 DWORD BASS_MIDI_StreamGetEvent(HSTREAM handle, DWORD chan, DWORD event) {

@@ -68,13 +68,55 @@ void MidiSource::setFonts(std::vector<FontSlot> fonts) {
   }
   fonts_ = std::move(fonts);
   for (auto& ch : sounding_) ch.fill(-1);
+  // A stream that plays gets its new synth here, not in the update thread's next render.
+  if (playing_) ensureSynth();
+}
+
+void MidiSource::prepareToPlay() {
+  playing_ = true;
+  ensureSynth();
 }
 
 void MidiSource::anchorAtSegment(const TempoSegment& s) {
   anchorFrame_ = s.frame;
   anchorTick_ = double(s.tick);
-  tempo_ = s.tempo;
+  tempo_ = fileTempo_ = s.tempo;
   fpt_ = s.fpt;
+}
+
+uint32_t MidiSource::scaled(uint32_t fileTempo) const {
+  if (tempoFactor_ == 1.0f) return fileTempo;
+  // Rounded half to even, as the tempo slider's own arithmetic is.
+  const double t = std::nearbyint(double(tempoFactor_) * double(fileTempo));
+  return uint32_t(std::clamp(t, 1.0, double(0xFFFFFF)));
+}
+
+// Re-anchors the clock here: what has played keeps its time, the rest follows `tempo`.
+void MidiSource::setTempoHere(uint32_t tempo) {
+  const double t = std::max(exactTickAt(frame_), double(lastTick_));
+  anchorTick_ = t;
+  anchorFrame_ = double(frame_);
+  tempo_ = tempo;
+  fpt_ = song_->framesPerTick(tempo);
+  noteAnchor(false);
+}
+
+bool MidiSource::setAttribute(DWORD attrib, float value) {
+  if (attrib != BASS_ATTRIB_MIDI_TEMPO_FACTOR || !(value > 0.0f) || !std::isfinite(value))
+    return false;
+  tempoFactor_ = value;
+  setTempoHere(scaled(fileTempo_));
+  return true;
+}
+
+bool MidiSource::getAttribute(DWORD attrib, float* value) const {
+  if (attrib == BASS_ATTRIB_MIDI_TEMPO_FACTOR)
+    *value = tempoFactor_;
+  else if (attrib == BASS_ATTRIB_MIDI_FILE_TEMPO)
+    *value = float(fileTempo_);  // exact: a tempo has 24 bits
+  else
+    return false;
+  return true;
 }
 
 void MidiSource::noteAnchor(bool restart) {
@@ -171,11 +213,15 @@ size_t MidiSource::read(float* out, size_t frames, SyncSink& sink) {
       done += n;
       frame_ += int64_t(n);
     } else {
-      if (!synth_ || tail_ >= kMaxTailFrames || fluid_synth_get_active_voice_count(synth_) == 0) {
+      // The voices are looked at every kTailStep frames of the tail, wherever the reads
+      // fall: a song ends at the same frame however it is read.
+      if (!synth_ || tail_ >= kMaxTailFrames ||
+          (tail_ % kTailStep == 0 && fluid_synth_get_active_voice_count(synth_) == 0)) {
         ended_ = true;
         break;
       }
-      size_t n = std::min<size_t>({frames - done, 512, size_t(kMaxTailFrames - tail_)});
+      size_t n = std::min<size_t>(
+          {frames - done, size_t(kTailStep - tail_ % kTailStep), size_t(kMaxTailFrames - tail_)});
       render(out + done * kChans, n);
       done += n;
       frame_ += int64_t(n);
@@ -215,8 +261,9 @@ void MidiSource::dispatch(const Event& e, size_t offset, SyncSink& sink) {
         // A tempo event of the file ends any tempo set from outside.
         anchorFrame_ = anchorFrame_ + double(e.tick - anchorTick_) * fpt_;
         anchorTick_ = double(e.tick);
-        tempo_ = e.tempo;
-        fpt_ = song_->framesPerTick(e.tempo);
+        fileTempo_ = e.tempo;
+        tempo_ = scaled(e.tempo);
+        fpt_ = song_->framesPerTick(tempo_);
         noteAnchor(false);
         // The tempo does not fit the 16-bit value word; it is passed whole (channel 0).
         sink.onSourceEvent(BASS_SYNC_MIDI_EVENT, MIDI_EVENT_TEMPO, e.tempo, offset);
@@ -345,6 +392,8 @@ bool MidiSource::seekFrames(int64_t frame) {
   tail_ = 0;
   limitGain_ = 1.0f;
   noteAnchor(true);
+  // The factor holds at the new place too.
+  if (tempoFactor_ != 1.0f) setTempoHere(scaled(fileTempo_));
   chaseTo(next_);
   return true;
 }
@@ -363,6 +412,8 @@ bool MidiSource::seekTicks(int64_t tick) {
   tail_ = 0;
   limitGain_ = 1.0f;
   noteAnchor(true);
+  // The factor holds at the new place too.
+  if (tempoFactor_ != 1.0f) setTempoHere(scaled(fileTempo_));
   chaseTo(next_);
   return true;
 }
@@ -394,12 +445,7 @@ bool MidiSource::sendEvent(int chan, DWORD event, DWORD param) {
       if (param == 0 || param > 0xFFFFFF) return false;
       // Re-anchor the clock here: what has played keeps its time, the rest follows the
       // new tempo until the file's next tempo event.
-      const double t = std::max(exactTickAt(frame_), double(lastTick_));
-      anchorTick_ = t;
-      anchorFrame_ = double(frame_);
-      tempo_ = param;
-      fpt_ = song_->framesPerTick(param);
-      noteAnchor(false);
+      setTempoHere(param);
       return true;
     }
     case MIDI_EVENT_TRANSPOSE:

@@ -33,7 +33,11 @@ class MidiSource final : public Source {
   DWORD bytesPerFrame() const { return (flags_ & BASS_SAMPLE_FLOAT) ? 8 : 4; }
 
   // BASS_MIDI_StreamEvent / GetEvent. False for an event type or value not handled.
-  bool sendEvent(int chan, DWORD event, DWORD param);
+  bool sendEvent(int chan, DWORD event, DWORD param) override;
+  // BASS_ATTRIB_MIDI_TEMPO_FACTOR; BASS_ATTRIB_MIDI_FILE_TEMPO read only.
+  bool setAttribute(DWORD attrib, float value) override;
+  bool getAttribute(DWORD attrib, float* value) const override;
+  void prepareToPlay() override;
   bool getEvent(int chan, DWORD event, DWORD* value);
   void setFonts(std::vector<FontSlot> fonts);
 
@@ -44,6 +48,7 @@ class MidiSource final : public Source {
 
   // Longest release tail rendered after the last event.
   static constexpr int64_t kMaxTailFrames = 2 * int64_t(kRate);
+  static constexpr int64_t kTailStep = 512;
 
  private:
   void ensureSynth();
@@ -54,6 +59,8 @@ class MidiSource final : public Source {
   void noteOff(int ch, int key);
   void chaseTo(size_t nextEvent, bool force = false);
   void anchorAtSegment(const TempoSegment& s);
+  void setTempoHere(uint32_t tempo);
+  uint32_t scaled(uint32_t fileTempo) const;
   void noteAnchor(bool restart);
   double exactTickAt(int64_t frame) const;
   void render(float* out, size_t frames);
@@ -71,12 +78,15 @@ class MidiSource final : public Source {
   double anchorFrame_ = 0;
   double anchorTick_ = 0;
   double fpt_ = 1;
-  uint32_t tempo_ = kDefaultTempo;
+  uint32_t tempo_ = kDefaultTempo;      // in force, as played
+  uint32_t fileTempo_ = kDefaultTempo;  // in force, as the file has it
+  float tempoFactor_ = 1.0f;
   int64_t lastTick_ = 0;  // tick of the last event played, and the frame it played at
   int64_t lastTickFrame_ = -1;
   bool atEnd_ = false;  // last event played; rendering the release tail
   bool ended_ = false;
   bool chasePending_ = false;
+  bool playing_ = false;  // prepared to play: a synth is made on the caller's thread
   int64_t tail_ = 0;
   float limitGain_ = 1.0f;  // the limiter's gain now
 

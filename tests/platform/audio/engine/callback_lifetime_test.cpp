@@ -277,42 +277,6 @@ TEST(AudioCallbacks, ACallbackMayEndItsOwnChannel) {
   }
 }
 
-TEST(AudioCallbacks, ASlowSyncProcHoldsUpNoOtherChannel) {
-  NullDevice dev;
-  // The end of a short song stays in its proc, as the program's end-of-song does, until the
-  // longer song's notifications have come: they can only come if it holds nothing up.
-  const auto shortSong = writeWav("lifetime_short.wav", sine(440, 0.1));
-  const auto longSong = writeWav("lifetime_long.wav", sine(660, 1.0));
-  struct Heard {
-    std::atomic<int> count{0};
-    std::atomic<int> countWhenSlowReturned{-1};
-    std::atomic<bool> done{false};
-  } heard;
-  auto slowEnd = [](HSYNC, DWORD, DWORD, void* u) {
-    auto* h = static_cast<Heard*>(u);
-    // A bound only for the fault, where the others wait for this proc.
-    waitFor([&] { return h->count.load() == 3; }, 10000);
-    h->countWhenSlowReturned = h->count.load();
-    h->done = true;
-  };
-  auto onPos = [](HSYNC, DWORD, DWORD, void* u) { ++static_cast<Heard*>(u)->count; };
-  const HSTREAM a = BASS_StreamCreateFile(0, shortSong.c_str(), 0, 0, 0);
-  const HSTREAM b = BASS_StreamCreateFile(0, longSong.c_str(), 0, 0, 0);
-  ASSERT_NE(a, 0u);
-  ASSERT_NE(b, 0u);
-  ASSERT_NE(BASS_ChannelSetSync(a, BASS_SYNC_END, 0, slowEnd, &heard), 0u);
-  // At 0.3, 0.4 and 0.5 s: after the short song's end.
-  for (const double at : {0.3, 0.4, 0.5})
-    ASSERT_NE(
-        BASS_ChannelSetSync(b, BASS_SYNC_POS, BASS_ChannelSeconds2Bytes(b, at), onPos, &heard), 0u);
-  ASSERT_TRUE(BASS_ChannelPlay(a, 0));
-  ASSERT_TRUE(BASS_ChannelPlay(b, 0));
-  ASSERT_TRUE(waitFor([&] { return heard.done.load(); }, 30000));
-  EXPECT_EQ(heard.countWhenSlowReturned.load(), 3) << "the others waited for the slow proc";
-  BASS_StreamFree(a);
-  BASS_StreamFree(b);
-}
-
 TEST(AudioCallbacks, OneChannelsQueuedSyncsComeInOrderOneAtATime) {
   NullDevice dev;
   const auto song = writeWav("lifetime_order.wav", sine(440, 0.6));

@@ -304,3 +304,73 @@ TEST(MidiApi, ControlCallsWhileTheStreamPlays) {
   BASS_MIDI_FontFree(f);
   BASS_Free();
 }
+
+// A DSP that holds the render of a block until told to let go: a change made meanwhile
+// must not wait for it.
+struct HeldRender {
+  std::atomic<bool> inside{false};
+  std::atomic<bool> letGo{false};
+  static void proc(HDSP, DWORD, void*, DWORD, void* user) {
+    auto* self = static_cast<HeldRender*>(user);
+    if (self->letGo.load()) return;
+    self->inside = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!self->letGo.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    self->inside = false;
+  }
+};
+
+TEST(MidiApi, AnEventDoesNotWaitForTheBlockBeingRendered) {
+  ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+  const auto bytes = karaoke();
+  HSTREAM h = BASS_MIDI_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0, 0);
+  ASSERT_NE(h, 0u);
+  HeldRender held;
+  ASSERT_NE(BASS_ChannelSetDSP(h, &HeldRender::proc, &held, 0), 0u);
+  ASSERT_TRUE(BASS_ChannelPlay(h, 0));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!held.inside.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(held.inside.load());
+  EXPECT_TRUE(BASS_MIDI_StreamEvent(h, 2, MIDI_EVENT_TRANSPOSE, 104));
+  EXPECT_TRUE(BASS_MIDI_StreamEvent(h, 0, MIDI_EVENT_TEMPO, 400000));
+  EXPECT_FALSE(BASS_MIDI_StreamEvent(h, 2, MIDI_EVENT_TRANSPOSE, 201)) << "checked at once";
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+  EXPECT_TRUE(held.inside.load()) << "the calls waited for the render";
+  held.letGo = true;
+  // Read back once the render has let go: the events reached the stream.
+  EXPECT_EQ(BASS_MIDI_StreamGetEvent(h, 2, MIDI_EVENT_TRANSPOSE), 104u);
+  BASS_StreamFree(h);
+  BASS_Free();
+}
+
+TEST(MidiApi, TheStreamScalesEveryTempoOfItsFileByItsFactor) {
+  // 500000 from the start, 400000 from tick 960 (two quarters at 480 a quarter).
+  Track t;
+  t.tempoAt(0, 500000).at(0, {0x90, 60, 100}).tempoAt(960, 400000).at(1920, {0x80, 60, 0}).end();
+  const auto bytes = smfFile(0, 480, {t});
+  HSTREAM h = BASS_MIDI_StreamCreateFile(1, bytes.data(), 0, bytes.size(), kDecode, 0);
+  ASSERT_NE(h, 0u);
+  const auto tempoNow = [&] { return BASS_MIDI_StreamGetEvent(h, 0, MIDI_EVENT_TEMPO); };
+  const auto fileTempoNow = [&] {
+    float v = 0;
+    EXPECT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_MIDI_FILE_TEMPO, &v));
+    return DWORD(v);
+  };
+  ASSERT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_MIDI_TEMPO_FACTOR, 2.0f));
+  EXPECT_EQ(tempoNow(), 1000000u);
+  EXPECT_EQ(fileTempoNow(), 500000u);
+  // Past the file's second tempo, two quarters at half speed: 2 s.
+  std::vector<float> buf(2 * 4096);
+  for (size_t done = 0; done < size_t(2.2 * 44100);)
+    done += BASS_ChannelGetData(h, buf.data(), DWORD(4096 * 8) | BASS_DATA_FLOAT) / 8;
+  EXPECT_EQ(tempoNow(), 800000u) << "the file's tempo event, scaled";
+  EXPECT_EQ(fileTempoNow(), 400000u);
+  ASSERT_TRUE(BASS_ChannelSetPosition(h, 10, BASS_POS_MIDI_TICK));
+  EXPECT_EQ(tempoNow(), 1000000u) << "after a seek, scaled";
+  ASSERT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_MIDI_TEMPO_FACTOR, 1.0f));
+  EXPECT_EQ(tempoNow(), 500000u);
+  EXPECT_FALSE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_MIDI_TEMPO_FACTOR, 0.0f));
+  BASS_StreamFree(h);
+}
