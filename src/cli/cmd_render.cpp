@@ -1,11 +1,9 @@
-// quorvel-cli render FILE -o OUT.wav: a song rendered as fast as it decodes, with the
-// key and tempo applied the way the player's sliders apply them.
+// quorvel-cli render FILE -o OUT.wav: a song rendered as fast as it decodes through the
+// song player's decoding path, with the key and tempo the player's commands apply.
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <atomic>
-#include <cmath>
 #include <vector>
 
 #include "appdata/app_folder.h"
@@ -14,14 +12,10 @@
 #include "cli/arguments.h"
 #include "cli/cmd_song.h"
 #include "cli/key_tempo.h"
+#include "cli/member_log.h"
 #include "cli/progress.h"
 #include "common/input_file.h"
-#include "midi/midi_adjust.h"
-#include "package/audible_tracks.h"
-#include "package/package_clock.h"
-#include "song/package_song.h"
-#include "song/song_streams.h"
-#include "song/tempo_keeper.h"
+#include "song/song_player.h"
 
 namespace quorvel::cli {
 namespace {
@@ -54,14 +48,6 @@ bool parseArgs(const QStringList& args, RenderArgs& r, CliIo& io, int& code) {
     return fail(
         QStringLiteral("the output is a WAV file, so its name ends in .wav: %1").arg(r.out));
   return true;
-}
-
-// The channel's length in seconds; 0 when it has none.
-double seconds(DWORD channel) {
-  const QWORD bytes = BASS_ChannelGetLength(channel, BASS_POS_BYTE);
-  if (bytes == ~QWORD{0}) return 0;
-  const double s = BASS_ChannelBytes2Seconds(channel, bytes);
-  return s > 0 ? s : 0;
 }
 
 // The most a 16-bit stereo WAV holds: its sizes are 32-bit.
@@ -123,7 +109,28 @@ QString defaultSoundFont(const QString& appDir) {
   return defaultSoundFontPath(folder);
 }
 
-int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
+// The song loaded into a player made for decoding, with the key and tempo as the
+// options give them, and pulled to its end. `log` (a package's members left out) has its
+// say before anything else is written.
+int renderSong(CliIo& io, const RenderArgs& r, const SliderValues& sliders, song::PlayerSetup setup,
+               MemberLog* log = nullptr) {
+  setup.use = song::StreamUse::Decode;
+  song::SongPlayer player(std::move(setup));
+  QString why;
+  QObject::connect(&player, &song::SongPlayer::failed, [&why](const QString& m) { why = m; });
+  player.setKey(sliders.semitones);
+  player.setTempo(sliders.percent);
+  const bool loaded = player.load(localFileName(r.file));
+  if (log) log->finish();
+  if (!loaded) return failure(io, kCmd, why);
+  // A package's mix lasts as long as its longest audible track; with none it would be
+  // endless.
+  if (player.kind() == SongKind::Package && player.audibleTracks() == 0)
+    return failure(io, kCmd, nothingHeard(r.file) + QStringLiteral("; nothing was written"));
+  return pullToWav(io, player.stream(), r, player.plannedSeconds());
+}
+
+int renderMidi(CliIo& io, const RenderArgs& r, const SliderValues& sliders) {
   const QString fontPath = r.soundFont.isEmpty() ? defaultSoundFont(r.appDir) : r.soundFont;
   if (isMissingFile(fontPath))
     return failure(io, kCmd,
@@ -131,79 +138,25 @@ int renderMidi(CliIo& io, const RenderArgs& r, double tempoSlider, double keySli
                        .arg(QDir::toNativeSeparators(fontPath)));
   if (const QString why = inputFileProblem(fontPath); !why.isEmpty())
     return failure(io, kCmd, QStringLiteral("no SoundFont: ") + why);
-  const QByteArray fontName = localFileName(fontPath);
-  const HSOUNDFONT font = BASS_MIDI_FontInit(fontName.constData(), 0);
-  if (!font)
-    return failure(io, kCmd,
-                   withBassReason(QStringLiteral("%1: not a usable SoundFont").arg(fontPath)));
-  const HSTREAM stream = song::openMidi(r.file, song::StreamUse::Decode);
-  if (!stream) {
-    const QString why = midiOpenFailure(r.file);
-    BASS_MIDI_FontFree(font);
-    return failure(io, kCmd, why);
-  }
-  const BASS_MIDI_FONT entry{font, -1, 0};
-  BASS_MIDI_StreamSetFonts(stream, &entry, 1);
-
-  // What play does: tempo re-read and kept through the file's tempo events and seeks,
-  // then the font volume, key and tempo handlers; the font volume ends at 0.5.
-  std::atomic<float> factor{midi::tempoFactorForSlider(tempoSlider)};
-  std::atomic<uint32_t> fileTempo{500000};
-  song::TempoKeeper keeper(factor, fileTempo);
-  keeper.scale(stream, true);
-  keeper.keepExact(stream);
-  BASS_MIDI_FontSetVolume(font, 0.5f);
-  song::applyMidiKey(stream, keySlider);
-  keeper.scale(stream, false);
-
-  // Every tempo of the file is scaled by the factor, and so is the length.
-  const int code = pullToWav(io, stream, r, seconds(stream) * factor.load());
-  BASS_StreamFree(stream);  // before keeper goes
-  BASS_MIDI_FontFree(font);
-  return code;
-}
-
-int renderAudio(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
-  const HSTREAM source = song::openAudioFile(r.file);
-  if (!source) return failure(io, kCmd, audioOpenFailure(r.file));
-  const HSTREAM tempo = song::tempoStreamOf(source, song::StreamUse::Decode);
-  if (!tempo) {
-    const QString why = withBassReason(QStringLiteral("%1: cannot change its tempo").arg(r.file));
-    BASS_StreamFree(source);
-    return failure(io, kCmd, why);
-  }
-  // SldMp3(1) in percent as it stands, SldMp3(0) floored to whole semitones.
-  song::applyAudioTempo(tempo, tempoSlider);
-  song::applyAudioKey(tempo, keySlider);
-  const int code = pullToWav(io, tempo, r, seconds(tempo) * 100 / (100 + tempoSlider));
-  BASS_StreamFree(tempo);
-  return code;
+  song::PlayerSetup setup;
+  setup.soundFont = localFileName(fontPath);
+  return renderSong(io, r, sliders, std::move(setup));
 }
 
 // The live mix of the package's tracks, as the package play button starts it: each track
 // at its slider (the third of three silent), the package tempo and key on every track.
-int renderPackage(CliIo& io, const RenderArgs& r, double tempoSlider, double keySlider) {
-  PackageExtraction extraction;
-  if (const int code = extraction.extract(io, kCmd, r.file, r.password)) return code;
-  TrackTable table;
-  const HSTREAM mixer = song::openPackageMix(extraction.tracks(), table, song::StreamUse::Decode);
-  if (!mixer) return failure(io, kCmd, withBassReason(QStringLiteral("%1: no mixer").arg(r.file)));
-  for (int i = 0; i < table.TrackCount; ++i)
-    song::applyTrackSlider(table, i, song::startSlider(i, table.TrackCount));
-  song::applyPackageTempo(table, tempoSlider);
-  song::applyPackageKey(table, keySlider);
-  // The mix lasts as long as its longest audible track; with none it would be endless.
-  int code = 1;
-  if (package::markAudible(table) == 0) {
-    failure(io, kCmd, nothingHeard(r.file) + QStringLiteral("; nothing was written"));
-  } else {
-    const double planned = seconds(package::clockTrack(table));
-    code = pullToWav(io, mixer, r, planned * 100 / (100 + std::floor(tempoSlider)));
-  }
-  BASS_StreamFree(mixer);
-  for (const HSTREAM t : table.TrackStreams)
-    if (t) BASS_StreamFree(t);
-  return code;
+// Members left out are named on stderr; protected ones are read with --password, and
+// stay silent without it.
+int renderPackage(CliIo& io, const RenderArgs& r, const SliderValues& sliders) {
+  TemporaryFolder dir;
+  if (!dir.isValid())
+    return failure(io, kCmd, QStringLiteral("no temporary folder: %1").arg(dir.errorString()));
+  MemberLog log(io, kCmd);
+  song::PlayerSetup setup;
+  setup.workFolder = dir.path();
+  setup.decrypt.log = log.sink();
+  setup.decrypt.password = [password = r.password] { return password; };
+  return renderSong(io, r, sliders, std::move(setup), &log);
 }
 
 }  // namespace
@@ -217,8 +170,6 @@ int cmdRender(const QStringList& args, CliIo& io) {
   // Semitones up and percent faster, as the labels show, become the kind's slider values.
   const SliderValues sliders = slidersForOptions(kind, r.key, r.tempo);
   if (!sliders.error.isEmpty()) return usageError(io, kCmd, sliders.error);
-  const double* tempo = &sliders.tempo;
-  const double* key = &sliders.key;
   const bool isMidi = kind == SongKind::Midi;
 
   if (const QString why = unreadableReason(r.file); !why.isEmpty()) return failure(io, kCmd, why);
@@ -228,14 +179,14 @@ int cmdRender(const QStringList& args, CliIo& io) {
                                   "output (-o - > OUT.wav) or name a file"));
   AudioSession audio;
   if (!audio.ok()) return failure(io, kCmd, "cannot open the audio layer: " + bassError());
-  if (kind == SongKind::Package) return renderPackage(io, r, *tempo, *key);
+  if (kind == SongKind::Package) return renderPackage(io, r, sliders);
   // An MP3+G song renders its audio.
   CdgArgument cdg;
   if (!isMidi) {
     if (const int found = cdg.find(io, kCmd, r.file)) return found;
     r.file = cdg.audio(r.file);
   }
-  return isMidi ? renderMidi(io, r, *tempo, *key) : renderAudio(io, r, *tempo, *key);
+  return isMidi ? renderMidi(io, r, sliders) : renderSong(io, r, sliders, {});
 }
 
 }  // namespace quorvel::cli

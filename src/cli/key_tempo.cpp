@@ -43,6 +43,7 @@ SliderValues slidersForOptions(SongKind kind, const std::optional<QString>& key,
     }
     // The MIDI key slider counts down: its value v sounds -v semitones.
     v.key = midi ? -*n : *n;
+    v.semitones = *n;
   }
   if (tempo) {
     const std::optional<int> p = wholeNumber(*tempo);
@@ -56,6 +57,7 @@ SliderValues slidersForOptions(SongKind kind, const std::optional<QString>& key,
         return v;
       }
       v.tempo = 10 - *p / 5;
+      v.percent = *p;
     } else {
       if (!p || *p < -30 || *p > 30) {
         v.error = QStringLiteral("--tempo for %1 is a whole percentage from -30 to 30, not '%2'")
@@ -64,6 +66,7 @@ SliderValues slidersForOptions(SongKind kind, const std::optional<QString>& key,
         return v;
       }
       v.tempo = *p;
+      v.percent = *p;
     }
   }
   return v;

@@ -9,6 +9,7 @@
 #include "shell/queue_song_target.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
+#include "song/song_player.h"
 #include "window/effects/metering.h"
 #include "window/effects/voice_effects.h"
 #include "window/loudness/normalisation.h"
@@ -25,14 +26,33 @@
 
 namespace quorvel {
 
+namespace {
+
+// The player keeps the song's stream in the window's record, so whoever reaches the
+// stream reaches the one the player holds; packages go to TMPK as they always have.
+std::unique_ptr<song::SongPlayer> makePlayer(AppContext& ctx) {
+  song::PlayerSetup setup;
+  setup.marks = &ctx.state;
+  setup.workFolder = ctx.folder.folder(QStringLiteral("TMPK"));
+  return std::make_unique<song::SongPlayer>(std::move(setup));
+}
+
+}  // namespace
+
 CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, LibraryChecks checks)
     : window_(std::make_unique<frmMain>()),
       ctx_(window_->state(), dialogs, pause, std::move(folder)),
+      player_(makePlayer(ctx_)),
       life_(ctx_, std::move(checks)) {
+  ctx_.player = player_.get();
   ctx_.controls = &window_->controls();
   ctx_.window = window_.get();
   ctx_.phase = &phase_;
-  phase_.onChange([this] { applyControlTable(window_->controls(), controlInputs(ctx_, phase_)); });
+  // One record of where the song stands: the controls show it, the player reports it.
+  phase_.onChange([this] {
+    applyControlTable(window_->controls(), controlInputs(ctx_, phase_));
+    player_->setWindowPhase(phase_.phase());
+  });
 
   window_->setEvents(this);
   Controls& c = window_->controls();

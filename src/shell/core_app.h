@@ -3,10 +3,10 @@
 // together: what main() runs, and what window tests build.
 #include <memory>
 
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/frm_main.h"
 #include "window/context/lifecycle.h"
-#include "song/phase_record.h"
 
 namespace quorvel {
 
@@ -24,6 +24,9 @@ struct LyricsOutputs;
 class SongOpeners;
 class KeyboardHabits;
 class Normalisation;
+namespace song {
+class SongPlayer;
+}
 class QueueSongTarget;
 namespace playlist {
 class Playlist;
@@ -83,6 +86,8 @@ class CoreApp final : private WindowEvents {
   std::unique_ptr<frmMain> window_;
   AppContext ctx_;
   song::PhaseRecord phase_;  // until the song player reports its own phase
+  // The window's one song player: made before the subsystems, gone after them.
+  std::unique_ptr<song::SongPlayer> player_;
   AppLifecycle life_;
   std::unique_ptr<MidiKaraoke> karaoke_;  // declared last: goes before the window
   std::unique_ptr<AudioPlayback> audio_;  // its end notifications are karaoke_'s

@@ -1,8 +1,9 @@
 #include "shell/queue_song_target.h"
 
-#include "platform/ui/button.h"
+#include "shell/control_view.h"
 #include "shell/song_loading.h"
 #include "shell/song_openers.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/playback/song_monitor.h"
@@ -36,12 +37,13 @@ QString QueueSongTarget::load(const QString& path) {
 
 QString QueueSongTarget::waitingSong() const {
   const PlayerState& s = ctx_.state;
-  const Controls* c = ctx_.controls;
-  if (!c || s.RecordArmed) return {};
+  if (!ctx_.phase || s.RecordArmed) return {};
   const QString song = loading_.loadedSong();
   if (song.isEmpty()) return {};
-  const Button* play = songKind(s.SongPath) == SongKind::Midi ? c->Cmd_play : c->CmdPlw;
-  return play && play->isEnabled() ? song : QString();
+  // Playable as a person could press its play button: the control table says, not the widget.
+  const song::Control play =
+      songKind(s.SongPath) == SongKind::Midi ? song::Control::Cmd_play : song::Control::CmdPlw;
+  return song::lookOf(play, controlInputs(ctx_, *ctx_.phase)).enabled ? song : QString();
 }
 
 void QueueSongTarget::play() {

@@ -19,6 +19,7 @@
 #include "platform/ui/slider.h"
 #include "song/cdg_song.h"
 #include "song/phase_record.h"
+#include "song/song_player.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -52,14 +53,19 @@ void SongLoading::connectSignals() {
 
 void SongLoading::CmdCarica_Click() {
   load(false);
-  if (afterLoad_) afterLoad_(loadedSong());
+  noteLoaded();
 }
 
 void SongLoading::loadFile(const QString& path) {
   given_ = path;
   load(false);
   given_.reset();
-  if (afterLoad_) afterLoad_(loadedSong());
+  noteLoaded();
+}
+
+void SongLoading::noteLoaded() {
+  const QString song = loadedSong();
+  if (afterLoad_) afterLoad_(song);
 }
 
 // A load that made a song ready leaves it Loaded; every failing way out of it (cancel, a
@@ -306,7 +312,7 @@ void SongLoading::loadMidiSong(bool reload) {
     ctx_.subsystems.package().KPXTagClear();
     setOn(c.CmdMidi, false);
   }
-  if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
+  ctx_.songPlayer().releaseStream();
 
   if (!midi_.GetKaraoke() || !midi_.createStream()) {
     const QString why = midi_.readError();

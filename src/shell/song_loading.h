@@ -60,6 +60,8 @@ class SongLoading {
   void showMidiLayout();
   // The facts, clock, length, tempo and kind the window showed of the song before.
   void clearSongDisplays();
+  // The player's phase after a load, and the load's listener told.
+  void noteLoaded();
   // A ".cdg" or ".zip" in SongPath becomes its MP3+G song's audio; false (said, and the
   // load button given back) when it cannot be one.
   bool openCdgSong();

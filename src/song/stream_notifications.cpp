@@ -4,7 +4,7 @@
 
 namespace quorvel::song {
 
-StreamNotifications::StreamNotifications(PlayerState& state) : state_(state) {}
+StreamNotifications::StreamNotifications(StreamMarks& state) : state_(state) {}
 
 StreamNotifications::~StreamNotifications() {
   std::lock_guard lock(syncsLock_);
@@ -50,7 +50,7 @@ void StreamNotifications::lyricMark(HSYNC, DWORD channel, DWORD data, void* user
 
 void StreamNotifications::streamEnd(HSYNC, DWORD channel, DWORD, void* user) {
   auto* self = static_cast<StreamNotifications*>(user);
-  PlayerState& s = self->state_;
+  StreamMarks& s = self->state_;
   // The end of a channel that is no longer the song's (a stream already replaced) ends
   // nothing.
   HSTREAM expected = channel;

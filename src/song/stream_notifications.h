@@ -2,7 +2,7 @@
 // The notifications of the playing song's stream, shared by every song kind: lyric and
 // text marks (SyncTick), and the end of the stream (StreamEnded).
 //
-// They run on the audio library's threads and write only atomics of PlayerState; the
+// They run on the audio library's threads and write only the stream atomics (StreamMarks); the
 // lyrics pane is cleared through the queued signal endHeard. The syncs point at this
 // object; its destructor removes them, and the audio layer promises that none runs
 // once that has returned.
@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "model/stream_marks.h"
 #include "platform/audio/quorvel_audio.h"
-#include "window/context/player_state.h"
 
 namespace quorvel::song {
 
@@ -21,7 +21,7 @@ class StreamNotifications : public QObject {
   Q_OBJECT
 
  public:
-  explicit StreamNotifications(PlayerState& state);
+  explicit StreamNotifications(StreamMarks& state);
   ~StreamNotifications() override;
 
   // Lyric and text marks of a MIDI stream, and its end.
@@ -43,7 +43,7 @@ class StreamNotifications : public QObject {
   static void streamEnd(HSYNC, DWORD channel, DWORD data, void* user);
   void remember(DWORD channel, HSYNC sync);
 
-  PlayerState& state_;
+  StreamMarks& state_;
   Mark lyric_{this, BASS_MIDI_MARK_LYRIC};
   Mark text_{this, BASS_MIDI_MARK_TEXT};
   std::mutex syncsLock_;

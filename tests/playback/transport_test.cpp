@@ -12,6 +12,7 @@
 #include "noting_recorder.h"
 #include "odd_files.h"
 #include "playback_fixture.h"
+#include "song/song_player.h"
 
 namespace quorvel::testing {
 namespace {
@@ -20,6 +21,33 @@ using ui::MsgButtons;
 using ui::MsgIcon;
 
 class AudioSongTransport : public PlaybackFixture {};
+
+// The window's buttons keep the one phase record, the song player's, which holds the
+// stream the buttons play.
+TEST_F(AudioSongTransport, ThePlayersPhaseFollowsTheButtons) {
+  const QString song = path("song.wav");
+  writeWav(song, 1.0);
+  song::SongPlayer& player = app->context().songPlayer();
+  EXPECT_EQ(player.phase(), song::PlayerPhase::Idle);
+  load(song);
+  EXPECT_EQ(player.phase(), song::PlayerPhase::Loaded);
+  Controls& c = controls();
+  c.CmdPlw->click();
+  EXPECT_EQ(player.phase(), song::PlayerPhase::Playing);
+  ASSERT_NE(player.stream(), 0u);
+  EXPECT_EQ(player.stream(), state().PlayChannel);
+  c.CmdPause->click();
+  EXPECT_EQ(player.phase(), song::PlayerPhase::Paused);
+  c.CmdPause->click();
+  EXPECT_EQ(player.phase(), song::PlayerPhase::Playing);
+  c.CmdStw->click();
+  EXPECT_EQ(player.phase(), song::PlayerPhase::Loaded);
+  EXPECT_EQ(player.stream(), 0u);
+  c.CmdPlw->click();
+  ASSERT_TRUE(runEventsUntil([&] { return player.phase() == song::PlayerPhase::Ended; }, 10000))
+      << "the song's end reaches the player's phase";
+  EXPECT_EQ(player.stream(), 0u);
+}
 
 TEST_F(AudioSongTransport, PlayStopAndPlayAgainMakeAFreshStreamEachTime) {
   const QString song = path("song.wav");

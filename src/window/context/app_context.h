@@ -15,6 +15,9 @@ class QWidget;
 namespace quorvel {
 
 struct Controls;
+namespace song {
+class SongPlayer;
+}
 namespace ui {
 class Dialogs;
 class Pause;
@@ -67,6 +70,11 @@ struct AppContext {
   // Null until the shell has built the window.
   song::PhaseRecord* phase = nullptr;
   QWidget* window = nullptr;  // frmMain: centring, device owner
+
+  // The window's one song player, which holds the song's stream; the shell makes it
+  // before any subsystem and lets it go after them.
+  song::SongPlayer* player = nullptr;
+  song::SongPlayer& songPlayer() const { return *player; }
 
   LyricsLook lyricsLook;
   SpectrumBitmap spectrum;

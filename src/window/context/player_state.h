@@ -15,12 +15,15 @@
 #include "model/song_kind.h"
 #include "model/track_table.h"
 #include "platform/audio/quorvel_audio.h"
+#include "model/stream_marks.h"
 #include "record/capture_image.h"
 
 namespace quorvel {
 
-// The voice capture's image (RecBuffer, RecLength, RecStep, RecChannel) is the base.
-struct PlayerState : CaptureImage {
+// The stream atomics (PlayChannel, StreamEnded, SyncTick) are the song's, shared with the
+// stream notifications and the song player; the voice capture's image (RecBuffer,
+// RecLength, RecStep, RecChannel) is the other base.
+struct PlayerState : StreamMarks, CaptureImage {
   PlayerState() = default;
   PlayerState(const PlayerState&) = delete;
   PlayerState& operator=(const PlayerState&) = delete;
@@ -33,13 +36,11 @@ struct PlayerState : CaptureImage {
   QByteArray FileImage;
 
   // ---- playback channel and transport
-  std::atomic<HSTREAM> PlayChannel{0};  // freed by the end-of-stream notification of MIDI songs
   HSOUNDFONT SoundFont = 0;
   DWORD FloatFlag = 0;
   bool StreamReady = false;
   bool AudioLoaded = false;
   bool MidiMode = false;
-  std::atomic<bool> StreamEnded{false};
   bool PausedOnce = false;
   bool Paused = false;
   bool RecordArmed = false;
@@ -50,7 +51,6 @@ struct PlayerState : CaptureImage {
   double MidiTempo = 0;
   double DivisionQuarter = 0;
   double MsPerTick = 0;
-  std::atomic<uint32_t> SyncTick{0};
   std::atomic<uint32_t> FileTempo{0};
   std::atomic<float> MidiTempoFactor{1.0f};  // read by the tempo notification
   int16_t MelodyChannel = 0;

@@ -7,9 +7,9 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/translation.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
-#include "song/phase_record.h"
 #include "window/context/controls.h"
 
 namespace quorvel {

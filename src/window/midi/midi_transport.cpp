@@ -17,13 +17,14 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/translation.h"
+#include "song/phase_record.h"
+#include "song/song_player.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
 #include "window/context/lifecycle.h"
-#include "song/phase_record.h"
 #include "window/context/transport_reset.h"
 #include "window/midi/midi_controls.h"
 
@@ -52,7 +53,7 @@ MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsPane& di
 
 MidiTransport::~MidiTransport() {
   // The song's stream goes with its transport.
-  if (const HSTREAM ch = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  ctx_.songPlayer().releaseStream();
 }
 
 void MidiTransport::connectSignals() {
@@ -83,8 +84,7 @@ bool MidiTransport::GetKaraoke() {
   if (!facts_.SongFileName.isEmpty()) s.SongFileName = facts_.SongFileName;
   s.Lyrics = std::move(load.Words.Timeline);
   // A new stream is made next; the old one must not be left playing unowned.
-  if (load.Words.ResetPlayChannel)
-    if (const HSTREAM old = s.PlayChannel.exchange(0)) BASS_StreamFree(old);
+  if (load.Words.ResetPlayChannel) ctx_.songPlayer().releaseStream();
   if (Controls* c = ctx_.controls) {
     if (c->Title) c->Title->setText(facts_.TitleText);
     if (c->Artist) c->Artist->setText(facts_.ArtistText);
@@ -110,7 +110,7 @@ bool MidiTransport::createStream() {
   PlayerState& s = ctx_.state;
   life_.ensureSoundFont();
   const HSTREAM ch = song::openMidi(s.SongPath, song::StreamUse::Play);
-  s.PlayChannel = ch;
+  ctx_.songPlayer().holdStream(ch);
   if (!ch) return false;
   // FileTempo holds the file's tempo in force from here on: the tempo notifications keep
   // it, so it is never read back from a stream that a slider has already scaled.
@@ -186,7 +186,7 @@ void MidiTransport::Cmd_play_Click() {
     ctx_.subsystems.recorder().Encode_Wave();
     if (!s.RecordArmed) {
       // Cancelled during the count-in: the window as before arming.
-      if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+      ctx_.songPlayer().releaseStream();
       display_.clearPane();
       backToLoaded(ctx_);
       song::enterPhase(ctx_.phase, song::PlayerPhase::Loaded);
@@ -252,7 +252,7 @@ void MidiTransport::releaseSong(song::PlayerPhase next) {
   stop(c->TimTps);
   stop(c->Timer1);
   stop(c->tmrSpectrum);
-  if (const HSTREAM ch = s.PlayChannel.exchange(0)) BASS_StreamFree(ch);
+  ctx_.songPlayer().releaseStream();
   s.StreamReady = false;
   song::enterPhase(ctx_.phase, next);
   life_.Clear();

@@ -23,6 +23,7 @@
 #include "platform/ui/slider.h"
 #include "song/package_song.h"
 #include "song/phase_record.h"
+#include "song/song_player.h"
 #include "song/stream_notifications.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
@@ -182,7 +183,7 @@ void PackageMix::Decrypt() {
   QApplication::restoreOverrideCursor();
   if (!tracks_.extracted) return;
 
-  s.PlayChannel = song::openPackageMix(tracks_, s.Tracks, song::StreamUse::Play);
+  ctx_.songPlayer().holdStream(song::openPackageMix(tracks_, s.Tracks, song::StreamUse::Play));
   for (int i = 0; i < s.Tracks.TrackCount; ++i) {
     s.SlotVolume[size_t(i)] = int16_t(package::kTrackSliderStart);
     setValue(c->Slider2[size_t(i)], package::kTrackSliderStart);
@@ -246,7 +247,7 @@ void PackageMix::preparePackage() {
   setShown(c.LblComp, true);
 
   // The library starts afresh, so nothing of the song before is left playing.
-  s.PlayChannel = 0;
+  ctx_.songPlayer().holdStream(0);
   s.Tracks = TrackTable{};
   BASS_Free();
   if (!life_.PerPausa()) return;

@@ -15,6 +15,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
+#include "song/phase_record.h"
+#include "song/song_player.h"
 #include "song/song_streams.h"
 #include "song/stream_notifications.h"
 #include "window/context/app_context.h"
@@ -23,7 +25,6 @@
 #include "window/context/lifecycle.h"
 #include "window/context/transport_reset.h"
 #include "window/playback/audio_controls.h"
-#include "song/phase_record.h"
 #include "window/playback/audio_lyrics.h"
 #include "window/playback/bpm_detect.h"
 
@@ -61,7 +62,7 @@ void AudioTransport::clearLyricsPane() {
 }
 
 void AudioTransport::freePlayChannel() {
-  if (const HSTREAM h = ctx_.state.PlayChannel.exchange(0)) BASS_StreamFree(h);
+  ctx_.songPlayer().releaseStream();
 }
 
 void AudioTransport::prepareCommon() {
@@ -139,7 +140,7 @@ void AudioTransport::CmdPlw_Click() {
   const HSTREAM source = song::openAudioFile(s.SongPath);
   const HSTREAM tempo = source ? song::tempoStreamOf(source, song::StreamUse::Play) : 0;
   if (source && !tempo) BASS_StreamFree(source);  // nothing else would ever free it
-  s.PlayChannel = tempo;
+  ctx_.songPlayer().holdStream(tempo);
 
   if (endNotifications_ && tempo) endNotifications_->installEnd(tempo);
 

@@ -10,6 +10,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
+#include "song/phase_record.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 
@@ -59,6 +60,7 @@ void TransportCommon::CmdPause_Click() {
     BASS_ChannelPause(s.PlayChannel);
     s.Paused = true;
   }
+  song::enterPhase(ctx_.phase, s.Paused ? song::PlayerPhase::Paused : song::PlayerPhase::Playing);
 }
 
 void TransportCommon::Sldposition_MouseDown() {
