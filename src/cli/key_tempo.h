@@ -10,11 +10,11 @@
 namespace quorvel::cli {
 
 struct SliderValues {
-  double key = 0;    // Vscroll1 (counts down), SldMp3(0) or HscrollTempo
-  double tempo = 0;  // SldTempo (10 neutral), SldMp3(1) or Hstempo
+  double key = 0;     // Vscroll1 (counts down), SldMp3(0) or HscrollTempo
+  double tempo = 0;   // SldTempo (10 neutral), SldMp3(1) or Hstempo
   int semitones = 0;  // the options as given: semitones up, percent faster
   int percent = 0;
-  QString error;     // why an option value was refused; empty when both are taken
+  QString error;  // why an option value was refused; empty when both are taken
 };
 
 // The sliders for the options given; an absent option leaves its slider neutral.

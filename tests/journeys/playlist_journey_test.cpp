@@ -20,11 +20,11 @@
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
+#include "settings/settings_file.h"
 #include "window/playlist/playlist.h"
 #include "window/playlist/playlist_lists.h"
 #include "window/playlist/playlist_window.h"
 #include "window/playlist/queue_countdown.h"
-#include "settings/settings_file.h"
 
 namespace quorvel::testing {
 namespace {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "window/context/player_state.h"
 #include "song/stream_notifications.h"
 #include "song/tempo_keeper.h"
 #include "testdata.h"
+#include "window/context/player_state.h"
 
 namespace quorvel::song {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "model/lyric_timeline.h"
 #include "model/song_kind.h"
+#include "model/stream_marks.h"
 #include "model/track_table.h"
 #include "platform/audio/quorvel_audio.h"
-#include "model/stream_marks.h"
 #include "record/capture_image.h"
 
 namespace quorvel {
