@@ -63,6 +63,7 @@ class Playlist final : public QObject, public PlaylistView {
   void loadRow(int row);
   void songEnded();
   void countdownOver();
+  void offerStop(bool offered);  // "Stop the queue" shown while a countdown is under way
   void stopCountdown(const QString& why);
   void setPlayQueue(bool on);
   void say(const QString& text);
@@ -79,7 +80,8 @@ class Playlist final : public QObject, public PlaylistView {
   QPointer<PlaylistWindow> window_;  // a window of the main window's
   std::unique_ptr<LibraryScanner> scanner_;
   std::unique_ptr<QueueCountdown> countdown_;
-  QString counted_;  // the song the countdown will play
+  QString counted_;           // the song the countdown will play
+  bool stopOffered_ = false;  // "Stop the queue" is offered: a countdown was under way
 };
 
 }  // namespace quorvel::playlist

@@ -95,7 +95,7 @@ bool Playlist::advance(Then then) {
       } else if (then == Then::CountDown) {
         counted_ = target_.waitingSong();
         countdown_->start(name);
-        if (window_) window_->stopQueue->setVisible(true);
+        offerStop(true);
         said << QStringLiteral("Next song: %1").arg(name);
       } else {
         said << QStringLiteral("Loaded: %1").arg(name);
@@ -124,8 +124,13 @@ void Playlist::songEnded() {
   advance(Then::CountDown);
 }
 
+void Playlist::offerStop(bool offered) {
+  stopOffered_ = offered;
+  if (window_) window_->stopQueue->setVisible(offered);
+}
+
 void Playlist::countdownOver() {
-  if (window_) window_->stopQueue->setVisible(false);
+  offerStop(false);
   if (target_.waitingSong() != counted_ || counted_.isEmpty()) return;
   target_.play();
   say(QStringLiteral("Playing the queue."));
@@ -133,9 +138,9 @@ void Playlist::countdownOver() {
 
 void Playlist::stopCountdown(const QString& why) {
   // A click on the countdown has stopped it already.
-  const bool wasCounting = counting() || (window_ && window_->stopQueue->isVisible());
+  const bool wasCounting = counting() || stopOffered_;
   countdown_->stop();
-  if (window_) window_->stopQueue->setVisible(false);
+  offerStop(false);
   if (wasCounting && !why.isEmpty()) say(why);
 }
 
