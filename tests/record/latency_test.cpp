@@ -102,7 +102,14 @@ TEST_F(NullLoopback, TheMeasurementFindsAKnownDelayWithin1ms) {
   for (const char* delay : {"9.6", "143.25"}) {
     SCOPED_TRACE(delay);
     ASSERT_NO_FATAL_FAILURE(open(delay));
-    const LatencyMeter::Result r = measure();
+    // A pass in which a busy machine let the output run dry heard a gap, not the path: it is
+    // measured again.
+    LatencyMeter::Result r = measure();
+    for (int again = 0; again < 2 && audio::testing::outputUnderruns() > 0; ++again) {
+      TearDown();
+      ASSERT_NO_FATAL_FAILURE(open(delay));
+      r = measure();
+    }
     ASSERT_EQ(r.outcome, LatencyMeter::Outcome::Measured) << "score " << r.score;
     EXPECT_NEAR(r.correctionMs, std::atof(delay), 1.0);
     EXPECT_GT(r.score, 0.9);

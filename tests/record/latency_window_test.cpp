@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <cstdlib>
 
+#include "platform/audio/engine/testing.h"
 #include "platform/ui/button.h"
 #include "record/latency_probe.h"
 #include "song_files.h"
@@ -61,10 +62,21 @@ class LatencyStep : public WindowFixture {
     EXPECT_GT(v.seconds(), 2.5);
     return double(record::offsetFrames(b.mono(), v.mono(), 4410)) * 1000.0 / 44100.0;
   }
+  // A take in which a busy machine let the output run dry holds the gap the singer heard,
+  // not the path: it is taken again (at most three takes).
+  double steadyTakeOffsetMs() {
+    double ms = 0;
+    for (int take = 0; take < 3; ++take) {
+      const uint64_t dry = audio::testing::outputUnderruns();
+      ms = takeOffsetMs();
+      if (audio::testing::outputUnderruns() == dry) break;
+    }
+    return ms;
+  }
 };
 
 TEST_F(LatencyStep, AMeasuredCorrectionLinesTheNextTakeUpWithin1ms) {
-  EXPECT_NEAR(takeOffsetMs(), kDelayMs, 1.0) << "without a correction the voice is late";
+  EXPECT_NEAR(steadyTakeOffsetMs(), kDelayMs, 1.0) << "without a correction the voice is late";
 
   QAction* entry = controls().mnutil->findChild<QAction*>("mnuLatency");
   ASSERT_NE(entry, nullptr);
@@ -80,7 +92,7 @@ TEST_F(LatencyStep, AMeasuredCorrectionLinesTheNextTakeUpWithin1ms) {
       << said.toStdString();
   EXPECT_TRUE(controls().CmdRec->window()->isEnabled()) << "the window takes input again";
 
-  EXPECT_NEAR(takeOffsetMs(), 0.0, 1.0);
+  EXPECT_NEAR(steadyTakeOffsetMs(), 0.0, 1.0);
 }
 
 TEST_F(LatencyStep, NoMeasurementWhileASongPlays) {
