@@ -3,6 +3,8 @@
 # CPU time of the window on Xvfb: a song loaded and stopped for 10 s, then playing for 10 s.
 # Usage: measure-wakeups.sh BINARY SONG   (QUORVEL_AUDIO_OUTPUT=null unless OUT is set)
 # The play button is clicked at PX,PY inside the window (default: "Midi"/"Audio", 470,400).
+# SETTINGS=FILE puts FILE in as the song's saved settings (SONGCUSTOM/<song>.txt), so the
+# song plays with the key, tempo and volumes it holds.
 set -u
 bin=$1
 song=$2
@@ -12,6 +14,10 @@ xp=$!
 sleep 1
 app=$(mktemp -d)
 "$(dirname "$0")/setup-appdir.sh" "$app" >/dev/null
+if [ -n "${SETTINGS:-}" ]; then
+  mkdir -p "$app/SONGCUSTOM"
+  cp "$SETTINGS" "$app/SONGCUSTOM/$(basename "$song").txt"
+fi
 DISPLAY=$disp QUORVEL_AUDIO_OUTPUT=${OUT:-null} "$bin" --app-dir "$app" "$song" >/dev/null 2>&1 &
 qp=$!
 sleep 6

@@ -66,6 +66,12 @@ CoreApp::CoreApp(ui::Dialogs& dialogs, ui::Pause& pause, AppFolder folder, Libra
   audio_ = std::make_unique<AudioPlayback>(ctx_, life_);
   audio_->transport.setEndNotifications(karaoke_->notifications);
   audio_->connectSignals();
+  // The lyric clock read as its timer would: not while that timer is stopped.
+  karaoke_->display.readAudioClock = [this] {
+    const Controls* controls = ctx_.controls;
+    if (controls && controls->tmrSYLTmp3 && controls->tmrSYLTmp3->isActive())
+      audio_->lyrics.tmrSYLTmp3_Timer();
+  };
 
   ctx_.subsystems.plugMidi(&karaoke_->transport);
   ctx_.subsystems.plugAudio(&audio_->transport);

@@ -354,10 +354,14 @@ void MidiKaraoke::connectSignals(AppContext& ctx) {
   loading.connectSignals();
   if (ctx.controls && ctx.controls->Timer1) {
     // A frame clock: the highlighter draws no faster than the display shows.
-    ctx.controls->Timer1->setInterval(LyricsDisplay::frameIntervalMs());
-    QObject::connect(ctx.controls->Timer1, &QTimer::timeout, ctx.controls->Timer1,
-                     [this] { display.Timer1_Timer(); });
+    display.attachFrameClock(ctx.controls->Timer1);
+    QObject::connect(
+        &notifications, &song::StreamNotifications::markHeard, ctx.controls->Timer1,
+        [this] { display.markHeard(); }, Qt::QueuedConnection);
   }
+  // The audio lyric clock ticks with the frame clock, read again by each frame itself.
+  if (ctx.controls && ctx.controls->tmrSYLTmp3)
+    ctx.controls->tmrSYLTmp3->setInterval(LyricsDisplay::frameIntervalMs());
 }
 
 }  // namespace quorvel

@@ -46,6 +46,7 @@ void StreamNotifications::lyricMark(HSYNC, DWORD channel, DWORD data, void* user
   if (BASS_MIDI_StreamGetMark(channel, mark.kind | BASS_MIDI_MARK_TICK, data, &m))
     tick = std::max(tick, uint32_t(m.pos));
   mark.owner->state_.SyncTick = tick;
+  emit mark.owner->markHeard();
 }
 
 void StreamNotifications::streamEnd(HSYNC, DWORD channel, DWORD, void* user) {

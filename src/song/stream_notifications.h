@@ -33,6 +33,8 @@ class StreamNotifications : public QObject {
   // The playing stream has ended: the lyrics pane is to be cleared. Emitted on the
   // library's thread; connect it queued to the window.
   void endHeard();
+  // A lyric or text mark was heard (SyncTick moved). Emitted on the library's thread.
+  void markHeard();
 
  private:
   struct Mark {

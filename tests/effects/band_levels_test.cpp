@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/ui/button.h"
 #include "platform/ui/picture_box.h"
@@ -89,6 +90,10 @@ TEST_F(SpectrumPicture, ASineDrawsOneBarOfItsBandBottomUpIntoBothBoxes) {
   state().PlayChannel = 0;
   spectrum().DrawSpectrum();
   EXPECT_EQ(controls().Picture1->image().pixel(left + 5, 80), qRgb(0, 0, 0));
+  // A still picture is not put on the boxes again: silence does not repaint them.
+  const qint64 shown = std::as_const(*controls().Picture5).image().cacheKey();
+  spectrum().DrawSpectrum();
+  EXPECT_EQ(std::as_const(*controls().Picture5).image().cacheKey(), shown);
 }
 
 TEST_F(SpectrumPicture, BarsRiseWhileAnAudioSongPlaysAndStayAfterStop) {

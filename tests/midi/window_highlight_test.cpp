@@ -176,3 +176,25 @@ TEST_F(Highlight, AFailedDrawingShowsItsBoxAndTheNextUnitIsDrawn) {
   EXPECT_EQ(drawingErrorText(7, QStringLiteral("Out of memory")),
             QStringLiteral("7\r\nOut of memory\r\nsub: TypeItX5"));
 }
+
+// A MIDI song's lyric clock moves only at its marks: between them the window does not wake
+// at every frame, and each mark still lights its unit.
+TEST_F(Highlight, BetweenMarksTheFrameClockRests) {
+  loadSong(quorvel::testing::demoSong());
+  PlayerState& s = state();
+  QTest::mouseClick(c().Cmd_play, Qt::LeftButton);
+  // Past the first page (the units before the first mark) and into the singing.
+  ASSERT_TRUE(runEventsUntil([&] { return s.SyncTick.load() > 0 && s.NextUnit > 10; }, 15000));
+  int ticks = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(c().Timer1, &QTimer::timeout, [&] { ++ticks; });
+  const int32_t unitBefore = s.NextUnit;
+  runLoop(2000);
+  QObject::disconnect(counting);
+  // The demo sings a unit every 600 ms.
+  EXPECT_GE(s.NextUnit, unitBefore + 2) << "the marks heard lit no units";
+  // At the frame rate this would be about 120.
+  EXPECT_LE(ticks, 8) << "units lit meanwhile: " << s.NextUnit - unitBefore;
+  QTest::mouseClick(c().Cmd_Stop, Qt::LeftButton);
+  EXPECT_EQ(c().Timer1->interval(), LyricsDisplay::frameIntervalMs()) << "the next play waits";
+}

@@ -1,6 +1,7 @@
 #include "window/effects/band_display.h"
 
-#include <QPainter>
+#include <algorithm>
+#include <utility>
 
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/picture_box.h"
@@ -9,41 +10,51 @@
 
 namespace quorvel {
 
+void putSpectrumFlipped(const SpectrumImage& picture, const QList<QRgb>& colours, QImage& box) {
+  if (box.format() != QImage::Format_RGB32 && box.format() != QImage::Format_ARGB32 &&
+      box.format() != QImage::Format_ARGB32_Premultiplied)
+    return;
+  const int rows = std::min(box.height(), kSpectrumHeight);
+  const int columns = std::min(box.width(), kSpectrumWidth);
+  const qsizetype known = colours.size();
+  for (int d = 0; d < rows; ++d) {
+    const uint8_t* from = &picture.Pixels[size_t(kSpectrumHeight - 1 - d) * kSpectrumWidth];
+    auto* to = reinterpret_cast<QRgb*>(box.scanLine(d));
+    // An index past the palette draws black, as the painter's conversion does.
+    for (int x = 0; x < columns; ++x) to[x] = from[x] < known ? colours[from[x]] : 0xff000000;
+  }
+}
+
 SpectrumDisplay::SpectrumDisplay(AppContext& ctx) : ctx_(ctx) {}
 
-const QImage& SpectrumDisplay::bitmap() {
-  if (bitmap_.isNull()) {
+const QList<QRgb>& SpectrumDisplay::colours() {
+  if (colours_.isEmpty()) {
     const SpectrumBitmap& b = ctx_.spectrum;
-    // The image's rows over the one buffer: no copy per tick.
-    bitmap_ = QImage(image_.Pixels.data(), kSpectrumWidth, kSpectrumHeight, kSpectrumWidth,
-                     QImage::Format_Indexed8);
-    QList<QRgb> colours(b.ColoursUsed > 0 && b.ColoursUsed <= 256 ? b.ColoursUsed : 256);
-    for (qsizetype i = 0; i < colours.size(); ++i) {
+    colours_.resize(b.ColoursUsed > 0 && b.ColoursUsed <= 256 ? b.ColoursUsed : 256);
+    for (qsizetype i = 0; i < colours_.size(); ++i) {
       const PaletteEntry& e = b.Palette[size_t(i)];
-      colours[i] = qRgb(e.Red, e.Green, e.Blue);
+      colours_[i] = qRgb(e.Red, e.Green, e.Blue);
     }
-    bitmap_.setColorTable(colours);
   }
-  return bitmap_;
+  return colours_;
 }
 
 void SpectrumDisplay::DrawSpectrum() {
   // A failed read (no channel, a channel just freed) leaves the magnitudes at 0.
   fft_.fill(0.0f);
   BASS_ChannelGetData(ctx_.state.PlayChannel.load(), fft_.data(), BASS_DATA_FFT2048);
+  const SpectrumImage before = image_;
   drawSpectrumBars(fft_.data(), image_);
+  const bool same = before.Pixels == image_.Pixels;
 
   Controls* c = ctx_.controls;
   if (!c) return;
-  const QImage& source = bitmap();
-  for (ui::PictureBox* box : {c->Picture1, c->Picture5}) {
-    if (!box) continue;
-    // The rows are stored bottom first: flipped onto the box at (0, 0), one transfer,
-    // whatever of the 368 x 140 picture lies beyond the box is clipped.
-    QPainter p(&box->image());
-    p.setTransform(QTransform(1, 0, 0, -1, 0, kSpectrumHeight));
-    p.drawImage(QPoint(0, 0), source);
-    p.end();
+  const std::array<ui::PictureBox*, 2> boxes{c->Picture1, c->Picture5};
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    ui::PictureBox* box = boxes[i];
+    if (!box || (same && std::as_const(*box).image().cacheKey() == shownKeys_[i])) continue;
+    putSpectrumFlipped(image_, colours(), box->image());
+    shownKeys_[i] = std::as_const(*box).image().cacheKey();
     box->refresh();
   }
 }

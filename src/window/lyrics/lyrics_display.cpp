@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace {
 
 // An image of the pane that cannot be made: the drawing of this tick is dropped silently.
 constexpr int kNoPaneImage = 480;
+// The parked clock's tick: a mark whose notice went astray is drawn by it.
+constexpr int kParkedMs = 500;
 
 }  // namespace
 
@@ -84,6 +87,21 @@ int LyricsDisplay::frameIntervalMs() {
   return hz >= 24.0 && hz <= 500.0 ? std::max(1, int(1000.0 / hz)) : 16;
 }
 
+void LyricsDisplay::attachFrameClock(QTimer* timer) {
+  frameClock_ = timer;
+  if (!timer) return;
+  timer->setInterval(frameIntervalMs());
+  QObject::connect(timer, &QTimer::timeout, timer, [this] { Timer1_Timer(); });
+  frameClockStopped_ = timer->bindableActive().addNotifier([this] {
+    if (!frameClock_->isActive()) frameClock_->setInterval(frameIntervalMs());
+  });
+}
+
+void LyricsDisplay::markHeard() {
+  // A stopped clock draws nothing (a paused pane, a song gone).
+  if (frameClock_ && frameClock_->isActive() && ctx_.state.MidiMode) Timer1_Timer();
+}
+
 void LyricsDisplay::Timer1_Timer() {
   // Letting window events run below may deliver this timer again.
   if (inTick_) return;
@@ -94,6 +112,7 @@ void LyricsDisplay::Timer1_Timer() {
     clockMs = LyricHighlighter::lyricClockMs(true, int32_t(s.SyncTick.load()), s.MsPerTick, 0);
   } else {
     ctx_.pause.doEvents();
+    if (readAudioClock) readAudioClock();
     clockMs = LyricHighlighter::lyricClockMs(false, 0, 0, s.AudioClock.load());
   }
   // The timer ticks once a frame of the display: every unit due since the last frame is
@@ -120,6 +139,10 @@ void LyricsDisplay::Timer1_Timer() {
       box.text = drawingErrorText(error, description);
       ctx_.dialogs.messageBox(box);
     }
+  }
+  if (frameClock_ && frameClock_->isActive()) {
+    const int want = s.MidiMode && highlighter_.ClockStarted ? kParkedMs : frameIntervalMs();
+    if (frameClock_->interval() != want) frameClock_->setInterval(want);
   }
   inTick_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The window side of the highlighter: the Timer1 tick reads the lyric clock, asks the
 // highlighter whether a unit is due, and shows the renderer's page in Picture3 in one step.
+#include <QProperty>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,6 +10,8 @@
 #include "lyrics/highlighter.h"
 #include "lyrics/lyrics_renderer.h"
 #include "window/context/subsystems.h"
+
+class QTimer;
 
 namespace quorvel {
 
@@ -26,6 +29,14 @@ class LyricsDisplay final : public LyricsPane {
   // The period of one frame of the display, in milliseconds: what Timer1 ticks at.
   static int frameIntervalMs();
   void Timer1_Timer();
+  // Ties the display to its frame clock. A MIDI song's lyric clock moves only at its
+  // marks: once its first page is up, the clock is parked (a slow tick as a backstop) and
+  // each mark heard draws at once; stopped, the clock takes the frame interval again.
+  void attachFrameClock(QTimer* timer);
+  void markHeard();
+  // Reads an audio song's heard position into AudioClock; called at each tick before the
+  // clock is read, so the pane never draws from a stale position.
+  std::function<void()> readAudioClock;
   // Empties the lyrics pane.
   void clearPane() override;
 
@@ -61,6 +72,8 @@ class LyricsDisplay final : public LyricsPane {
   LyricHighlighter highlighter_;
   std::unique_ptr<LyricsRenderer> renderer_;
   bool inTick_ = false;
+  QTimer* frameClock_ = nullptr;
+  QPropertyNotifier frameClockStopped_;
   std::optional<ShownPage> shownPage_;
   bool highContrast_ = false;
   // The pane's own background, kept while the high-contrast one stands in for it.

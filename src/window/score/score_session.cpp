@@ -64,6 +64,11 @@ QString lineDetail(const score::ScoreResult& r) {
 
 }  // namespace
 
+namespace {
+// Switched off, the session only notices a take starting: no need to wake at every frame.
+constexpr int kRestingMs = 250;
+}  // namespace
+
 ScoreSession::ScoreSession(AppContext& ctx, std::function<LyricColors()> colors,
                            std::function<double()> correctionMs)
     : ctx_(ctx),
@@ -94,7 +99,8 @@ void ScoreSession::connectSignals() {
   // At the display's rate: each frame shows the newest pitch.
   const QScreen* screen = ctx_.window ? ctx_.window->screen() : nullptr;
   const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-  frame_.start(std::max(4, int(std::floor(1000.0 / hz))));
+  frameMs_ = std::max(4, int(std::floor(1000.0 / hz)));
+  frame_.start(option_.isOn() ? frameMs_ : kRestingMs);
 }
 
 void ScoreSession::attachWordsWindow(QWidget* window, std::function<QRectF()> paneArea) {
@@ -103,6 +109,7 @@ void ScoreSession::attachWordsWindow(QWidget* window, std::function<QRectF()> pa
 }
 
 void ScoreSession::turned(bool on) {
+  frame_.setInterval(on ? frameMs_ : kRestingMs);
   if (on) return;
   // Off in the middle of a song: nothing more is tracked and no score comes of it; a score
   // shown goes at once.

@@ -74,6 +74,7 @@ class ScoreSession final : public QObject {
   score::LivePitch pitch_;
   SungVoice voice_;
   QTimer frame_;
+  int frameMs_ = 16;  // the display's frame
   StripPicture picture_;
   QPointer<ScoreStrip> paneStrip_, wordsStrip_;
 
