@@ -4,7 +4,6 @@
 
 #include "midi/song_facts.h"
 #include "song/player_phase.h"
-#include "song/tempo_keeper.h"
 #include "window/context/subsystems.h"
 
 namespace quorvel {
@@ -56,7 +55,6 @@ class MidiTransport final : public SongTransport {
   LyricsPane& display_;
   MidiControls& controls_;
   song::StreamNotifications& notifications_;
-  song::TempoKeeper tempo_;
   SongFacts facts_;
   QString readError_;
 };
