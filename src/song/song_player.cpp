@@ -196,19 +196,6 @@ void SongPlayer::release() {
     }
 }
 
-void SongPlayer::followTempo() {
-  const HSTREAM ch = stream();
-  // Read once here: a stream a slider has scaled since would report the scaled tempo.
-  fileTempo_ = BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TEMPO);
-  keeper_.followHeardTempo(ch);
-}
-
-void SongPlayer::keepTempo(bool rescale) {
-  const HSTREAM ch = stream();
-  if (rescale) keeper_.scale(ch, false);
-  keeper_.keepExact(ch);
-}
-
 // ---- commands ---------------------------------------------------------------------------
 
 void SongPlayer::play() {

@@ -98,13 +98,6 @@ class SongPlayer : public QObject {
   // The song's stream handed to the caller, who frees it (0: there was none).
   HSTREAM takeStream() { return marks_->PlayChannel.exchange(0); }
 
-  // ---- the tempo of a held MIDI stream, which the player's keeper scales and follows
-  // The file's tempo read where the stream stands, then followed as its events are heard.
-  void followTempo();
-  // Scaled to the tempo asked for once more (unless `rescale` is false: the song's settings
-  // have just done it), and kept exactly through its tempo events and seeks from here on.
-  void keepTempo(bool rescale);
-
   // ---- what the song is
   PlayerPhase phase() const { return phase_; }
   bool hasSong() const { return !path_.isEmpty(); }
@@ -122,10 +115,6 @@ class SongPlayer : public QObject {
   double trackGain(int index) const;
   const LyricTimeline& lyrics() const { return lyrics_; }
   double msPerTick() const { return msPerTick_; }
-  // What every tempo of a MIDI song is multiplied by, and the file's own tempo in force
-  // (microseconds per quarter note): the Bpm heard is their product.
-  float tempoFactor() const { return tempoFactor_.load(); }
-  uint32_t fileTempo() const { return fileTempo_.load(); }
   // The song's length at the tempo it stands at, in seconds; 0 without one.
   double plannedSeconds() const;
   // Where the song is as heard, in seconds of its own time; -1 without a stream.

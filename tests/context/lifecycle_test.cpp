@@ -30,7 +30,6 @@
 #include "platform/ui/slider.h"
 #include "shell/song_loading.h"
 #include "smf_writer.h"
-#include "song/song_player.h"
 #include "window/context/config_file.h"
 #include "window/context/controls.h"
 #include "window/context/meter_bitmap.h"
@@ -108,7 +107,7 @@ TEST_F(Startup, LeavesAnIdleCentredWindowWithStartValues) {
   EXPECT_EQ(s.ConfigByte, 3);
   EXPECT_TRUE(s.ConfigFlag);
   EXPECT_EQ(s.ConfigNumber, -7);
-  EXPECT_EQ(app->context().songPlayer().tempoFactor(), 1.0f);
+  EXPECT_EQ(s.MidiTempoFactor, 1.0f);
   EXPECT_EQ(s.RecStep, 200000);
   EXPECT_EQ(s.RecLength, 0);
   EXPECT_EQ(s.RecBuffer.load(), nullptr);

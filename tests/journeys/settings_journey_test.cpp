@@ -9,7 +9,6 @@
 #include "person_fixture.h"
 #include "platform/audio/quorvel_audio.h"
 #include "platform/ui/slider.h"
-#include "song/song_player.h"
 
 namespace quorvel::testing {
 namespace {
@@ -127,7 +126,7 @@ TEST_F(SettingsJourney, EachSongsSavedSettingsComeBackWhenItIsPlayedAgain) {
   EXPECT_EQ(c().SldTempo->value(), 14);
   EXPECT_EQ(c().Sldvol->value(), 3);
   EXPECT_EQ(BASS_MIDI_StreamGetEvent(state().PlayChannel, 0, MIDI_EVENT_TRANSPOSE), 102u);
-  EXPECT_FLOAT_EQ(app->context().songPlayer().tempoFactor(), 20.0f / 16.0f);
+  EXPECT_FLOAT_EQ(state().MidiTempoFactor.load(), 20.0f / 16.0f);
   shot("07-karaoke-again");
   person->click(c().Cmd_Stop);
   EXPECT_TRUE(c().CmdCarica->isEnabled());

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "karaoke_fixture.h"
-#include "song/song_player.h"
 #include "window/context/app_context.h"
 
 using namespace quorvel;
@@ -41,7 +40,7 @@ TEST_F(MidiControlsTest, TempoSliderScalesTheFileTempoAndShowsPercentAndBpm) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.value);
     c().SldTempo->setValue(k.value);
-    EXPECT_FLOAT_EQ(app->context().songPlayer().tempoFactor(), k.factor);
+    EXPECT_FLOAT_EQ(state().MidiTempoFactor, k.factor);
     EXPECT_EQ(event(0, MIDI_EVENT_TEMPO), k.tempo);
     EXPECT_EQ(c().LblTempo->text(), k.label);
     this->k().monitor.tmrMidiTest_Timer();

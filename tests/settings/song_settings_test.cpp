@@ -17,7 +17,6 @@
 #include "platform/ui/picture_box.h"
 #include "platform/ui/slider.h"
 #include "smf_writer.h"
-#include "song/song_player.h"
 #include "song_files.h"
 #include "window/midi/midi_transport.h"
 #include "window_fixture.h"
@@ -135,7 +134,7 @@ TEST_F(SongSettingsWindow, AMidiSongIsSavedSilentlyAndItsSettingsComeBackAtPlay)
   const HSTREAM ch = state().PlayChannel;
   ASSERT_NE(ch, 0u);
   EXPECT_EQ(c().SldTempo->value(), 14);
-  EXPECT_FLOAT_EQ(app->context().songPlayer().tempoFactor(), 20.0f / 16.0f);
+  EXPECT_FLOAT_EQ(state().MidiTempoFactor.load(), 20.0f / 16.0f);
   EXPECT_FALSE(state().TempoFromSettings) << "play clears it once it has used it";
   EXPECT_EQ(c().Vscroll1->value(), -3);
   EXPECT_EQ(BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TRANSPOSE), 103u);

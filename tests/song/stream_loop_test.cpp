@@ -59,10 +59,9 @@ TEST(StreamLoop, MidiSongWithItsNotificationsAndTempoKeeper) {
   const std::string song = std::string(QUORVEL_SOURCE_DIR) + "/data/demo/Fra_Martino.kar";
   PlayerState state;
   std::atomic<float> factor{1.0f};
-  std::atomic<uint32_t> fileTempo{0};
   {
     StreamNotifications notes(state);
-    TempoKeeper keeper(factor, fileTempo);
+    TempoKeeper keeper(factor, state.FileTempo);
     const HSTREAM s = BASS_MIDI_StreamCreateFile(0, song.c_str(), 0, 0, 0, 44100);
     ASSERT_NE(s, 0u) << BASS_ErrorGetCode();
     BASS_MIDI_StreamSetFonts(s, &entry, 1);

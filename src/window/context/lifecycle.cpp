@@ -181,6 +181,7 @@ bool AppLifecycle::Form_Load() {
     return false;
   }
   BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+  s.MidiTempoFactor = 1.0f;
   BASSDLL();
   probeFloat();
   s.EqOn = false;

@@ -51,6 +51,8 @@ struct PlayerState : StreamMarks, CaptureImage {
   double MidiTempo = 0;
   double DivisionQuarter = 0;
   double MsPerTick = 0;
+  std::atomic<uint32_t> FileTempo{0};
+  std::atomic<float> MidiTempoFactor{1.0f};  // read by the tempo notification
   int16_t MelodyChannel = 0;
   int16_t MelodyVolume = 0;
   bool TempoFromSettings = false;

@@ -11,6 +11,7 @@
 #include "platform/ui/slider.h"
 #include "song/phase_record.h"
 #include "song/song_player.h"
+#include "song/tempo_keeper.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/context/master_volume.h"
@@ -54,9 +55,9 @@ void MidiControls::SldTempo_Change() {
   Controls* c = ctx_.controls;
   if (!c || !c->SldTempo) return;
   const double v = c->SldTempo->value();
-  // The slider has steps of 5 % from 10, neutral; the player scales the song by them.
-  if (song::SongPlayer& player = ctx_.songPlayer(); player.kind() == SongKind::Midi)
-    player.setTempo(int(std::lround(5 * (10 - v))));
+  ctx_.state.MidiTempoFactor = midi::tempoFactorForSlider(v);
+  song::ScaleFileTempo(ctx_.state.PlayChannel, ctx_.state.MidiTempoFactor, ctx_.state.FileTempo,
+                       false);
   if (c->LblTempo) c->LblTempo->setText(midi::tempoLabelForSlider(v));
 }
 

@@ -48,7 +48,8 @@ MidiTransport::MidiTransport(AppContext& ctx, AppLifecycle& life, LyricsPane& di
       life_(life),
       display_(display),
       controls_(controls),
-      notifications_(notifications) {}
+      notifications_(notifications),
+      tempo_(ctx.state.MidiTempoFactor, ctx.state.FileTempo) {}
 
 MidiTransport::~MidiTransport() {
   // The song's stream goes with its transport.
@@ -111,6 +112,9 @@ bool MidiTransport::createStream() {
   const HSTREAM ch = song::openMidi(s.SongPath, song::StreamUse::Play);
   ctx_.songPlayer().holdStream(ch, SongKind::Midi);
   if (!ch) return false;
+  // FileTempo holds the file's tempo in force from here on: the tempo notifications keep
+  // it, so it is never read back from a stream that a slider has already scaled.
+  s.FileTempo = BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TEMPO);
   const QWORD bytes = BASS_ChannelGetLength(ch, BASS_POS_BYTE);
   const int64_t seconds = midi::roundHalfEven(BASS_ChannelBytes2Seconds(ch, bytes));
   const QWORD ticks = BASS_ChannelGetLength(ch, BASS_POS_MIDI_TICK);
@@ -124,8 +128,7 @@ bool MidiTransport::createStream() {
     if (c->lblTime) c->lblTime->setText(minutesSeconds(seconds));
   }
   notifications_.installMidi(ch);
-  // The player holds the file's tempo in force from here on, kept by its notifications.
-  ctx_.songPlayer().followTempo();
+  tempo_.followHeardTempo(ch);
   return true;
 }
 
@@ -171,10 +174,11 @@ void MidiTransport::Cmd_play_Click() {
       findNoCase(ctx_.folder.folder(QStringLiteral("SONGCUSTOM")), s.SongFileName + ".txt");
   if (EsisteFile(settings)) ctx_.subsystems.settings().modMidi();
 
-  // The tempo slider may have scaled this stream since it was made (the player keeps the
-  // file's own tempo, so nothing is read back); settings have scaled it already. Whoever
-  // set the factor, every later tempo event and seek must keep it.
-  ctx_.songPlayer().keepTempo(!s.TempoFromSettings);
+  // The tempo slider may have scaled this stream since it was made; FileTempo is the
+  // file's own tempo, so no reading back here. Settings have scaled it already.
+  if (!s.TempoFromSettings) tempo_.scale(s.PlayChannel, false);
+  // Whoever set the factor, every later tempo event and seek must keep it.
+  tempo_.keepExact(s.PlayChannel);
   s.TempoFromSettings = false;
   start(c->tmrSpectrum);
 

@@ -4,6 +4,7 @@
 
 #include "midi/song_facts.h"
 #include "song/player_phase.h"
+#include "song/tempo_keeper.h"
 #include "window/context/subsystems.h"
 
 namespace quorvel {
@@ -55,6 +56,7 @@ class MidiTransport final : public SongTransport {
   LyricsPane& display_;
   MidiControls& controls_;
   song::StreamNotifications& notifications_;
+  song::TempoKeeper tempo_;
   SongFacts facts_;
   QString readError_;
 };

@@ -9,7 +9,6 @@
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/translation.h"
-#include "song/song_player.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/context/master_volume.h"
@@ -44,8 +43,7 @@ void SongMonitor::tmrMidiTest_Timer() {
       const QWORD tick = BASS_ChannelGetPosition(ch, BASS_POS_MIDI_TICK);
       if (tick != ~QWORD{0} && c->Sldposition)
         c->Sldposition->setValue(int(midi::roundHalfEven(double(tick) / kTicksPerSliderUnit)));
-      const song::SongPlayer& player = ctx_.songPlayer();
-      const double scaled = double(player.tempoFactor()) * player.fileTempo();
+      const double scaled = double(float(s.MidiTempoFactor)) * s.FileTempo.load();
       if (scaled > 0 && c->lblBPM)
         c->lblBPM->setText(ui::tr("Bpm: ") + QString::number(60000000.0 / scaled, 'f', 1));
     }

@@ -121,7 +121,7 @@ bool VoiceRecording::Mp3Enc() {
     made += encodeToMp3(voice, QDir(tmpk()).filePath(QStringLiteral("vocaltrack.MP3")), first,
                         1 - first);
     if (s.MidiMode) {
-      Lrc_batch(s.SongPath, ctx_.folder.path, ctx_.songPlayer().tempoFactor(),
+      Lrc_batch(s.SongPath, ctx_.folder.path, s.MidiTempoFactor.load(),
                 ctx_.subsystems.settings().lyricEncoding());
       s.MidiMode = false;
     }

@@ -13,7 +13,6 @@
 #include "platform/ui/translation.h"
 #include "score/score_json.h"
 #include "score/voice_file.h"
-#include "song/song_player.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/score/score_strip.h"
@@ -147,7 +146,7 @@ std::optional<score::SongReference> ScoreSession::midiReference() const {
   DWORD transpose = BASS_MIDI_StreamGetEvent(ch, 0, MIDI_EVENT_TRANSPOSE);
   if (transpose == ~DWORD{0} || transpose > 200) transpose = 100;
   return score::midiReference(s.FileImage, s.MsPerTick, s.Lyrics, int(transpose) - 100,
-                              double(ctx_.songPlayer().tempoFactor()));
+                              double(s.MidiTempoFactor.load()));
 }
 
 void ScoreSession::startPackageAnalysis() {
