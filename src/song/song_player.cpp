@@ -62,6 +62,7 @@ bool SongPlayer::load(const QByteArray& path) {
   msPerTick_ = 0;
   package_ = {};
   tracks_ = {};
+  heldTracks_ = nullptr;
   audible_ = 0;
   if (phase_ != PlayerPhase::Idle) setPhase(PlayerPhase::Idle);
 
@@ -317,7 +318,7 @@ void SongPlayer::applyKey() {
       applyAudioKey(ch, key());
       break;
     case SongKind::Package:
-      applyPackageKey(tracks_, key());
+      applyPackageKey(shapedTracks(), key());
       break;
   }
 }
@@ -334,7 +335,7 @@ void SongPlayer::applyTempo() {
       if (ch) applyAudioTempo(ch, tempo());
       break;
     case SongKind::Package:
-      applyPackageTempo(tracks_, tempo());
+      applyPackageTempo(shapedTracks(), tempo());
       break;
   }
 }

@@ -81,8 +81,22 @@ class SongPlayer : public QObject {
   // ---- the window's transports, which still open the song's stream themselves
   // `stream` is the song's from here on (0: none); the caller has let go of the one before.
   void holdStream(HSTREAM stream) { marks_->PlayChannel = stream; }
+  // ... a stream of a song of `kind`, which setKey, setTempo and setVolume then shape.
+  void holdStream(HSTREAM stream, SongKind kind) {
+    kind_ = kind;
+    if (kind != SongKind::Package) heldTracks_ = nullptr;
+    holdStream(stream);
+  }
+  // ... a package's mixer, whose track streams `tracks` keeps (and outlives the hold):
+  // setKey and setTempo shape those.
+  void holdPackage(HSTREAM mixer, const TrackTable& tracks) {
+    heldTracks_ = &tracks;
+    holdStream(mixer, SongKind::Package);
+  }
   // Frees the song's stream; false when there was none.
   bool releaseStream();
+  // The song's stream handed to the caller, who frees it (0: there was none).
+  HSTREAM takeStream() { return marks_->PlayChannel.exchange(0); }
 
   // ---- what the song is
   PlayerPhase phase() const { return phase_; }
@@ -130,6 +144,8 @@ class SongPlayer : public QObject {
   void tick();
   void onEndHeard();
   bool decoding() const { return setup_.use == StreamUse::Decode; }
+  // The package tracks key and tempo reach: the window's while it holds them.
+  const TrackTable& shapedTracks() const { return heldTracks_ ? *heldTracks_ : tracks_; }
 
   PlayerSetup setup_;
   StreamMarks ownMarks_;
@@ -161,6 +177,7 @@ class SongPlayer : public QObject {
   std::unique_ptr<TemporaryFolder> ownFolder_;
   package::PackageTracks package_;
   TrackTable tracks_;
+  const TrackTable* heldTracks_ = nullptr;
   int audible_ = 0;
 
   QTimer clock_;

@@ -15,6 +15,7 @@
 
 #include "package/package_clock.h"
 #include "package_fixture.h"
+#include "song/song_player.h"
 #include "wav_reader.h"
 #include "window/lyrics/lyrics_display.h"
 
@@ -164,6 +165,8 @@ TEST_F(PackageWindow, TempoAndKeyMoveEveryTrackAndTheLengthShownFollowsTheTempo)
   EXPECT_EQ(c.lblTime->text(), "3:20");
   EXPECT_EQ(c.Sldposition->maximum(), 200);
   play();
+  // The player keeps what the sliders asked for, as a later play or the command line reads it.
+  const song::SongPlayer& player = app->context().songPlayer();
   struct Row {
     int tempo;
     const char* length;
@@ -174,11 +177,13 @@ TEST_F(PackageWindow, TempoAndKeyMoveEveryTrackAndTheLengthShownFollowsTheTempo)
     EXPECT_EQ(c.lblTime->text(), r.length);
     EXPECT_EQ(c.LbltKTM->text(), QString::number(r.tempo) + "%");
     for (int i : {0, 1}) EXPECT_FLOAT_EQ(attribute(track(i), BASS_ATTRIB_TEMPO), float(r.tempo));
+    EXPECT_EQ(player.tempo(), r.tempo);
   }
   for (int key : {-8, 3, 8}) {
     c.HscrollTempo->setValue(key);
     EXPECT_EQ(c.LblToneM->text(), QString::number(key));
     for (int i : {0, 1}) EXPECT_FLOAT_EQ(attribute(track(i), BASS_ATTRIB_TEMPO_PITCH), float(key));
+    EXPECT_EQ(player.key(), key);
   }
   c.LblToneM->clicked();
   EXPECT_EQ(c.HscrollTempo->value(), 0);
@@ -189,6 +194,8 @@ TEST_F(PackageWindow, TempoAndKeyMoveEveryTrackAndTheLengthShownFollowsTheTempo)
   EXPECT_EQ(c.LbltKTM->text(), "0%");
   EXPECT_EQ(c.lblTime->text(), "3:20");
   for (int i : {0, 1}) EXPECT_FLOAT_EQ(attribute(track(i), BASS_ATTRIB_TEMPO), 0.0f);
+  EXPECT_EQ(player.key(), 0);
+  EXPECT_EQ(player.tempo(), 0);
 
   // Seeking: every track to the same second, the second track past its end too.
   for (const int second : {50, 10}) {

@@ -10,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 #include "song/phase_record.h"
+#include "song/song_player.h"
 #include "song/tempo_keeper.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
@@ -74,7 +75,8 @@ void MidiControls::Vscroll1_Change() {
   Controls* c = ctx_.controls;
   if (!c || !c->Vscroll1) return;
   const int semitones = midi::semitonesForKeySlider(c->Vscroll1->value());
-  midi::sendTranspose(ctx_.state.PlayChannel, semitones);
+  if (song::SongPlayer& player = ctx_.songPlayer(); player.kind() == SongKind::Midi)
+    player.setKey(semitones);
   if (c->LblPitch) c->LblPitch->setText(QString::number(semitones));
 }
 

@@ -110,7 +110,7 @@ bool MidiTransport::createStream() {
   PlayerState& s = ctx_.state;
   life_.ensureSoundFont();
   const HSTREAM ch = song::openMidi(s.SongPath, song::StreamUse::Play);
-  ctx_.songPlayer().holdStream(ch);
+  ctx_.songPlayer().holdStream(ch, SongKind::Midi);
   if (!ch) return false;
   // FileTempo holds the file's tempo in force from here on: the tempo notifications keep
   // it, so it is never read back from a stream that a slider has already scaled.

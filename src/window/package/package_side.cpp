@@ -183,7 +183,8 @@ void PackageMix::Decrypt() {
   QApplication::restoreOverrideCursor();
   if (!tracks_.extracted) return;
 
-  ctx_.songPlayer().holdStream(song::openPackageMix(tracks_, s.Tracks, song::StreamUse::Play));
+  ctx_.songPlayer().holdPackage(song::openPackageMix(tracks_, s.Tracks, song::StreamUse::Play),
+                                s.Tracks);
   for (int i = 0; i < s.Tracks.TrackCount; ++i) {
     s.SlotVolume[size_t(i)] = int16_t(package::kTrackSliderStart);
     setValue(c->Slider2[size_t(i)], package::kTrackSliderStart);
@@ -366,7 +367,8 @@ void PackageMix::Hstempo_Change() {
   if (!c || !c->Hstempo) return;
   const int v = c->Hstempo->value();
   PlayerState& s = ctx_.state;
-  song::applyPackageTempo(s.Tracks, v);
+  if (song::SongPlayer& player = ctx_.songPlayer(); player.kind() == SongKind::Package)
+    player.setTempo(v);
   setText(c->LbltKTM, QString::number(v) + QLatin1Char('%'));
   if (!isPackage(s.SongPath)) return;
   const long long b = package::lengthSeconds(s.Tracks);
@@ -388,7 +390,7 @@ void PackageMix::HscrollTempo_Change() {
   Controls* c = ctx_.controls;
   if (!c || !c->HscrollTempo) return;
   const int v = c->HscrollTempo->value();
-  song::applyPackageKey(ctx_.state.Tracks, v);
+  setPackageKey(v);
   setText(c->LblToneM, QString::number(v));
 }
 
@@ -399,8 +401,14 @@ void PackageMix::LblToneM_Click() {
     const QSignalBlocker quiet(c->HscrollTempo);
     setValue(c->HscrollTempo, 0);
   }
-  song::applyPackageKey(ctx_.state.Tracks, 0);
+  setPackageKey(0);
   setText(c->LblToneM, QStringLiteral("0"));
+}
+
+void PackageMix::setPackageKey(int semitones) {
+  // A package's key only: the player may hold a song of another kind.
+  if (song::SongPlayer& player = ctx_.songPlayer(); player.kind() == SongKind::Package)
+    player.setKey(semitones);
 }
 
 void PackageMix::UpdatePosMTK() {

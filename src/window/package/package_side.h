@@ -70,6 +70,7 @@ class PackageMix final : public PackageSide {
   void startLyricTimers();
   void startPrepared();
   void sayNothingHeard();
+  void setPackageKey(int semitones);
 
   AppContext& ctx_;
   AppLifecycle& life_;

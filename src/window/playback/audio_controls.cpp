@@ -5,7 +5,7 @@
 
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
-#include "song/song_streams.h"
+#include "song/song_player.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 
@@ -49,12 +49,14 @@ void AudioControls::SldMp3_Change(int index) {
   Controls* c = ctx_.controls;
   if (!c || !c->SldMp3[size_t(index)]) return;
   const int v = c->SldMp3[size_t(index)]->value();
-  const HSTREAM ch = ctx_.state.PlayChannel;
+  // These sliders shape an audio song only (a MIDI song or a package has its own).
+  song::SongPlayer& player = ctx_.songPlayer();
+  const bool audio = player.kind() == SongKind::Audio;
   if (index == 0) {
-    song::applyAudioKey(ch, v);
+    if (audio) player.setKey(v);
     if (c->LblTone) c->LblTone->setText(QString::number(v));
   } else {
-    song::applyAudioTempo(ch, v);
+    if (audio) player.setTempo(v);
     if (c->Lbltmp) c->Lbltmp->setText(QString::number(v) + QLatin1Char('%'));
   }
   UpdatePositionLabel();
@@ -99,8 +101,7 @@ void AudioControls::SldVolume_Change() {
   Controls* c = ctx_.controls;
   if (!c || !c->SldVolume) return;
   if (songKind(ctx_.state.SongPath) == SongKind::Midi) return;
-  const float vol = float(100 - c->SldVolume->value()) / 100.0f;
-  BASS_ChannelSetAttribute(ctx_.state.PlayChannel, BASS_ATTRIB_VOL, vol);
+  ctx_.songPlayer().setVolume(double(100 - c->SldVolume->value()) / 100.0);
 }
 
 void AudioControls::tmrPlaybackPosition_Timer() {

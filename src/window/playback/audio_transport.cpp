@@ -140,7 +140,7 @@ void AudioTransport::CmdPlw_Click() {
   const HSTREAM source = song::openAudioFile(s.SongPath);
   const HSTREAM tempo = source ? song::tempoStreamOf(source, song::StreamUse::Play) : 0;
   if (source && !tempo) BASS_StreamFree(source);  // nothing else would ever free it
-  ctx_.songPlayer().holdStream(tempo);
+  ctx_.songPlayer().holdStream(tempo, SongKind::Audio);
 
   if (endNotifications_ && tempo) endNotifications_->installEnd(tempo);
 
@@ -183,7 +183,7 @@ void AudioTransport::CmdPlw_Click() {
   }
 
   if (c.Chkrem && c.Chkrem->isChecked()) ctx_.subsystems.effects().applyVocalRemover();
-  if (c.SldMp3[0]) song::applyAudioKey(s.PlayChannel, c.SldMp3[0]->value());
+  if (c.SldMp3[0]) ctx_.songPlayer().setKey(c.SldMp3[0]->value());
 
   ctx_.subsystems.songLevel().levelStream(s.PlayChannel);
   BASS_ChannelPlay(s.PlayChannel, FALSE);

@@ -10,6 +10,7 @@
 #include "platform/ui/picture_box.h"
 #include "record/take_outcome.h"
 #include "song/phase_record.h"
+#include "song/song_player.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -66,7 +67,7 @@ bool VoiceRecording::FinishRecording(const QString& title) {
     noteBackingStart();
     checkCaptureFaults();
   }
-  if (const HSTREAM ch = s.PlayChannel.exchange(0)) {
+  if (const HSTREAM ch = ctx_.songPlayer().takeStream()) {
     if (!BASS_Encode_Stop(ch) &&
         (BASS_ErrorGetCode() == BASS_ERROR_WRITE || BASS_ErrorGetCode() == BASS_ERROR_FILELIMIT) &&
         !backingFaultShown_) {

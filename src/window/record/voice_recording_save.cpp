@@ -21,6 +21,7 @@
 #include "platform/ui/translation.h"
 #include "record/take_outcome.h"
 #include "record/wav_to_mp3.h"
+#include "song/song_player.h"
 #include "window/context/app_context.h"
 #include "window/context/control_ops.h"
 #include "window/context/controls.h"
@@ -220,7 +221,7 @@ void VoiceRecording::BtnMix_Click() {
   auto make = [&]() -> HSTREAM {
     s.Tracks = TrackTable{};
     mixer = record::makeDecodingMixer();
-    s.PlayChannel = mixer;
+    ctx_.songPlayer().holdPackage(mixer, s.Tracks);
     for (const QString& name : tracks) {
       const int n = s.Tracks.TrackCount;
       if (QCheckBox* box = c->Check1[size_t(n)]) {
@@ -237,7 +238,7 @@ void VoiceRecording::BtnMix_Click() {
       // A mixer without sources never ends: no track is an empty mixdown.
       BASS_StreamFree(mixer);
       mixer = 0;
-      s.PlayChannel = 0;
+      ctx_.songPlayer().holdStream(0);
       return mixer;
     }
     const QString settings =
@@ -256,7 +257,7 @@ void VoiceRecording::BtnMix_Click() {
     record::freeMixer(
         mixer, {s.Tracks.TrackStreams[0], s.Tracks.TrackStreams[1], s.Tracks.TrackStreams[2]});
     s.Tracks.TrackStreams = {};
-    s.PlayChannel = 0;
+    ctx_.songPlayer().holdStream(0);
   };
   bool written = true;
   if (packageMix.enter()) {
@@ -286,7 +287,8 @@ void VoiceRecording::BtnMix_Click() {
   }
 
   BASS_Free();
-  s.PlayChannel = 0;
+  // Freed with the rest: only forgotten here.
+  ctx_.songPlayer().holdStream(0);
   s.Tracks.TrackStreams = {};
   for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
     QFile::remove(QDir(folder).filePath(f));
