@@ -16,6 +16,7 @@
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
 #include "window/context/forms/level_window.h"
+#include "window/context/side_window_place.h"
 
 namespace quorvel {
 
@@ -133,25 +134,12 @@ QPoint levelWindowPlace(const QRect& screen, const QRect& mainFrame, QSize size,
 }
 
 void LevelMeter::placeBesideMainWindow() {
-  QWidget* main = ctx_.window;
-  Controls* c = ctx_.controls;
-  if (!main || !main->isVisible() || !main->screen() || !c || !c->CmdCarica) return;
-  const QRect frame = main->frameGeometry();
-  // Before its first showing the window has no frame yet: the main window's tells its size.
-  const QRect inner = main->geometry();
-  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
-                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  MainWindowRoom room;
+  if (!mainWindowRoom(ctx_.window, ctx_.controls, room)) return;
   const QSize size = form_->frameGeometry() != form_->geometry()
                          ? form_->frameGeometry().size()
-                         : form_->size().grownBy(decoration);
-  // Without room beside: the song panel below its buttons, whose song facts nobody needs
-  // while singing, and clear of the lyrics, the transport and the sliders.
-  const QWidget* songPanel = c->CmdCarica->parentWidget();
-  const QRect panel(songPanel->mapToGlobal(QPoint(0, 0)), songPanel->size());
-  const int belowButtons = c->CmdCarica->mapToGlobal(QPoint(0, c->CmdCarica->height())).y();
-  const QRect spare = QRect(QPoint(panel.left(), belowButtons), panel.bottomRight())
-                          .marginsRemoved(QMargins(4, 4, 4, 4));
-  form_->move(levelWindowPlace(main->screen()->availableGeometry(), frame, size, spare));
+                         : form_->size().grownBy(room.decoration);
+  form_->move(levelWindowPlace(room.screen, room.frame, size, room.spare));
 }
 
 bool LevelMeter::takeUnderWay() const {

@@ -16,6 +16,7 @@
 #include "platform/ui/picture_box.h"
 #include "window/context/app_context.h"
 #include "window/context/controls.h"
+#include "window/context/side_window_place.h"
 #include "window/playlist/library_scanner.h"
 #include "window/playlist/playlist_lists.h"
 #include "window/playlist/playlist_place.h"
@@ -105,12 +106,15 @@ bool Playlist::openLibrary() {
 void Playlist::showPlaylist(bool shown) {
   if (!shown) {
     if (window_) window_->hide();
+    if (buttonPoll_) buttonPoll_->stop();  // nothing to follow while nobody looks
     return;
   }
   const bool first = !window_;
   if (first) build();
   place();
   window_->show();
+  updateButtons();
+  buttonPoll_->start();
   window_->raise();
   window_->activateWindow();
   window_->search->setFocus();
@@ -175,31 +179,20 @@ void Playlist::connectWindow() {
     if (playlistButton_) playlistButton_();
   });
   // LOAD FILE's state belongs to the main window: Next follows it.
-  auto* poll = new QTimer(window_);
-  poll->setInterval(250);
-  connect(poll, &QTimer::timeout, this, [this] { updateButtons(); });
-  poll->start();
+  buttonPoll_ = new QTimer(window_);
+  buttonPoll_->setInterval(250);
+  connect(buttonPoll_, &QTimer::timeout, this, [this] { updateButtons(); });
   updateButtons();
 }
 
 void Playlist::place() {
-  QWidget* main = ctx_.window;
-  Controls* c = ctx_.controls;
-  if (!main || !main->isVisible() || !main->screen() || !c || !c->CmdCarica) return;
-  const QRect frame = main->frameGeometry();
-  const QRect inner = main->geometry();
-  const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
-                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
   // Without room beside: the song panel below its buttons, as the level window.
-  const QWidget* songPanel = c->CmdCarica->parentWidget();
-  const QRect panel(songPanel->mapToGlobal(QPoint(0, 0)), songPanel->size());
-  const int belowButtons = c->CmdCarica->mapToGlobal(QPoint(0, c->CmdCarica->height())).y();
-  const QRect spare = QRect(QPoint(panel.left(), belowButtons), panel.bottomRight())
-                          .marginsRemoved(QMargins(4, 4, 4, 4));
-  const QRect place = playlistWindowPlace(main->screen()->availableGeometry(), frame,
-                                          PlaylistWindow::wantedSize().grownBy(decoration),
-                                          PlaylistWindow::leastSize().grownBy(decoration), spare);
-  window_->resize(place.size().shrunkBy(decoration));
+  MainWindowRoom room;
+  if (!mainWindowRoom(ctx_.window, ctx_.controls, room)) return;
+  const QRect place = playlistWindowPlace(
+      room.screen, room.frame, PlaylistWindow::wantedSize().grownBy(room.decoration),
+      PlaylistWindow::leastSize().grownBy(room.decoration), room.spare);
+  window_->resize(place.size().shrunkBy(room.decoration));
   window_->move(place.topLeft());
 }
 

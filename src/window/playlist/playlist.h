@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -80,8 +81,9 @@ class Playlist final : public QObject, public PlaylistView {
   QPointer<PlaylistWindow> window_;  // a window of the main window's
   std::unique_ptr<LibraryScanner> scanner_;
   std::unique_ptr<QueueCountdown> countdown_;
-  QString counted_;           // the song the countdown will play
-  bool stopOffered_ = false;  // "Stop the queue" is offered: a countdown was under way
+  QString counted_;              // the song the countdown will play
+  QPointer<QTimer> buttonPoll_;  // Next and the others follow LOAD FILE while shown
+  bool stopOffered_ = false;     // "Stop the queue" is offered: a countdown was under way
 };
 
 }  // namespace quorvel::playlist
